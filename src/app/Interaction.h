@@ -1,0 +1,41 @@
+// Every modal interaction of the program goes through this interface: message boxes, the OK /
+// Cancel question, the beep, the file dialogs and mascot scripts. The desktop program implements
+// it with Qt and the mascot notifier; tests put a scripted stand-in in its place.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+struct FileDialogRequest {
+    std::string title;
+    // "Description|*.A;*.B|Description|*.C" as the program writes its filters.
+    std::string filter;
+    std::string defaultExtension;  // added when the chosen name has none ("" for none)
+    std::string fileName;          // initial file name
+    bool fileMustExist = false;
+    bool overwritePrompt = false;
+    bool createPrompt = false;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // A message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A message box with OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const std::string& text) = 0;
+    virtual void Beep() = 0;
+
+    // The chosen path, or nothing when the dialog was cancelled.
+    virtual std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) = 0;
+
+    // The mascot notifier's two calls.
+    virtual bool MascotAvailable() = 0;
+    virtual void SendScript(const std::string& script) = 0;
+};
+
+}  // namespace tolvane

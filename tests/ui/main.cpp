@@ -1,0 +1,17 @@
+// Window tests run inside one QApplication (QT_QPA_PLATFORM=offscreen under ctest).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <clocale>
+
+#include "app/ui/Fonts.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    tolvane::RegisterFontSubstitutions();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
