@@ -1,0 +1,63 @@
+// The scripted stand-in for every modal interaction: records what the program showed or sent and
+// answers questions and file dialogs from queues set up by the test.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Interaction.h"
+
+namespace tolvane::test {
+
+class ScriptedInteraction : public Interaction {
+public:
+    // One event a line, in order: "message: …", "ask: …", "beep", "open: <title>", "save: <title>",
+    // "script: …".
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    std::vector<std::string> scripts;
+    std::vector<FileDialogRequest> dialogs;
+
+    bool mascotAvailable = false;
+    std::deque<bool> okCancelAnswers;                    // empty: OK
+    std::deque<std::optional<std::string>> fileAnswers;  // empty: cancelled
+
+    void ShowMessage(const std::string& text) override {
+        events.push_back("message: " + text);
+        messages.push_back(text);
+    }
+    bool AskOkCancel(const std::string& text) override {
+        events.push_back("ask: " + text);
+        if (okCancelAnswers.empty()) return true;
+        const bool answer = okCancelAnswers.front();
+        okCancelAnswers.pop_front();
+        return answer;
+    }
+    void Beep() override { events.push_back("beep"); }
+    std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override {
+        events.push_back("open: " + request.title);
+        return NextFile(request);
+    }
+    std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override {
+        events.push_back("save: " + request.title);
+        return NextFile(request);
+    }
+    bool MascotAvailable() override { return mascotAvailable; }
+    void SendScript(const std::string& script) override {
+        events.push_back("script: " + script);
+        scripts.push_back(script);
+    }
+
+private:
+    std::optional<std::string> NextFile(const FileDialogRequest& request) {
+        dialogs.push_back(request);
+        if (fileAnswers.empty()) return std::nullopt;
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace tolvane::test
