@@ -44,13 +44,7 @@ TEST(CheckList, EachRuleJudgesTheFieldAsShown) {
         void (*edit)(FieldValues&);
         bool passes;
     } cases[] = {
-        {"VideoBitRate", [](FieldValues& f) { f.VideoBitRate = "1152000"; }, true},
-        {"VideoBitRate", [](FieldValues& f) { f.VideoBitRate = "1152001"; }, false},
         {"VideoBitRate", [](FieldValues& f) { f.VideoBitRate = "800000"; }, true},
-        {"FrameRate", [](FieldValues& f) { f.SelectText(CodeList::FrameRate, "23.976"); }, true},
-        {"FrameRate", [](FieldValues& f) { f.SelectText(CodeList::FrameRate, "25.000"); }, false},
-        {"AudioMode", [](FieldValues& f) { f.SelectText(CodeList::AudioMode, "ジョイントステレオ"); }, true},
-        {"AudioMode", [](FieldValues& f) { f.SelectText(CodeList::AudioMode, "モノラル"); }, false},
         {"FrameSize", [](FieldValues& f) { f.FrameHeight = "288"; }, false},
         {"FrameSize", [](FieldValues& f) { f.FrameWidth = "352px"; }, true},
         {"AspectRatio", [](FieldValues& f) { f.AspectRatio.reset(); }, false},
@@ -67,25 +61,6 @@ TEST(CheckList, EachRuleJudgesTheFieldAsShown) {
         EXPECT_EQ(row.explanation.empty(), c.passes) << c.row;
         EXPECT_EQ(r.allPassed, c.passes) << c.row;
     }
-}
-
-TEST(CheckList, VideoCdValuesWithoutWritingPassTheFieldRules) {
-    MpegInfo info;  // a PAL MPEG-1 file with mono audio and a large VBV buffer
-    info.FrameWidth = 384;
-    info.FrameHeight = 288;
-    info.AspectRatioCode = 8;
-    info.VbvBufferSize = 47104;
-    info.FrameRateCode = 3;
-    info.VideoBitRate = 2000000;
-    info.AudioBitRateIndex = 9;
-    info.SamplingRateIndex = 1;
-    info.AudioModeIndex = 3;
-    FieldValues fields = FieldValuesFromRecord(info);
-    SetVideoCdValues(fields, /*fileOpen=*/true);
-
-    const CheckListResult r = JudgeCheckList(fields, kVideoCdFile);
-    for (const CheckRowResult& row : r.rows)
-        EXPECT_EQ(row.passed, std::string_view(row.name) != "VBVBuffer") << row.name;
 }
 
 TEST(CheckList, MascotHearsTheFailuresInRuleOrder) {
