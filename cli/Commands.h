@@ -9,4 +9,7 @@ constexpr int kExitUsage = 2;
 
 int Run(int argc, char** argv);
 
+// The subcommands; argv[0] is the subcommand's name.
+int RunCalc(int argc, char** argv);
+
 }  // namespace tolvane::cli

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/Interaction.h"
+#include "calc/CalculatorSettings.h"
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
@@ -23,7 +24,7 @@
 namespace tolvane {
 namespace {
 
-constexpr const char* kSection = "BitRateCalc";
+constexpr const char* kSection = kCalculatorSection;
 
 constexpr const char* kOpeningHint =
     "\\h\\s[0]計算したい項目を選択して\\nビットレート・ファイルサイズ・再生時間から\\n"
@@ -208,9 +209,7 @@ void CalcBitRate::BuildControls() {
 
 void CalcBitRate::ReadSettings() {
     const auto read = [this](const char* key) { return ReadSetting(settings_, kSection, key); };
-    model_.media.cdSectors1 = ReadLeadingNumber(read("CdMediaNumOfSector1"));
-    model_.media.cdSectors2 = ReadLeadingNumber(read("CdMediaNumOfSector2"));
-    model_.media.dvdSizeMb = ReadLeadingNumber(read("DvdMediaSize"));
+    model_.media = ReadMediaCapacities(settings_);
     media74_->setText(Text(read("CdMediaText1")));
     media80_->setText(Text(read("CdMediaText2")));
     mediaDvd_->setText(Text(read("DvdMediaText")));
