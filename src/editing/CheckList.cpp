@@ -121,6 +121,17 @@ CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileVal
     return result;
 }
 
+std::string FormatCheckList(const CheckListResult& result) {
+    std::string text;
+    for (const CheckRowResult& row : result.rows) {
+        text += row.caption;
+        text += row.passed ? kCheckPassed : kCheckFailed;
+        text += '\n';
+        if (!row.passed) text += "  " + row.explanation + "\n";
+    }
+    return text;
+}
+
 CheckListResult RunCheckList(const FieldValues& fields, const CheckListFileValues& file,
                              std::string& pendingScript, Interaction& interaction) {
     CheckListResult result = JudgeCheckList(fields, file);

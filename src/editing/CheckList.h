@@ -43,6 +43,11 @@ struct CheckListResult {
 
 CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileValues& file);
 
+// The check list as text: one line a row in screen order, the caption followed by the result
+// ("フレームサイズ ・・・ 問題なし"), and under each failed row its explanation indented by two
+// blanks. LF line ends.
+std::string FormatCheckList(const CheckListResult& result);
+
 // The whole judgement as the window runs it: builds `pendingScript` while judging, sends the
 // mascot its script when it is there (nothing is shown without it) and empties `pendingScript`.
 CheckListResult RunCheckList(const FieldValues& fields, const CheckListFileValues& file,

@@ -63,6 +63,23 @@ TEST(CheckList, EachRuleJudgesTheFieldAsShown) {
     }
 }
 
+TEST(CheckList, TextListsTheRowsWithTheExplanationsOfFailures) {
+    CheckListFileValues file = kVideoCdFile;
+    file.VideoPackSize = 2048;
+    const std::string text = FormatCheckList(JudgeCheckList(VideoCdFields(), file));
+    EXPECT_EQ(text.substr(0, text.find("オーディオパディング")),
+              "ビデオパディングパック ・・・ 問題なし\n"
+              "フレームサイズ ・・・ 問題なし\n"
+              "アスペクト比 ・・・ 問題なし\n"
+              "ＶＢＶバッファサイズ ・・・ 問題なし\n"
+              "フレームレート ・・・ 問題なし\n"
+              "ビデオビットレート ・・・ 問題なし\n"
+              "ビデオパックサイズ ・・・ 規格外\n"
+              "  Video-CDの規格ではビデオパックサイズは2324Bytesです。値をそろえる場合は、何らかのソフトでReMultiplexしてください。\n");
+    const std::string last = "オーディオパックサイズ ・・・ 問題なし\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
 TEST(CheckList, MascotHearsTheFailuresInRuleOrder) {
     FieldValues fields = VideoCdFields();
     fields.VideoBitRate = "2000000";
