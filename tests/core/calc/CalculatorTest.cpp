@@ -60,6 +60,17 @@ TEST(Calculator, ZeroAndNegativeResultsAreShownAsTheyCome) {
     time.UpdateCalculator();
     EXPECT_EQ(time.fields.PlayMin, "0");
     EXPECT_EQ(time.fields.PlaySec, "00");
+
+    // A medium from the settings so large that the play time does not fit 32 bits: no time
+    // rather than an overflow.
+    Calculator huge = Opened();
+    huge.media.dvdSizeMb = 1e15;
+    huge.SelectComputed(ComputedQuantity::PlayTime);
+    huge.SelectDisc(DiscType::DataDisc);
+    huge.PressMedium(Medium::Dvd);
+    EXPECT_EQ(huge.fields.MpegFileSize, "1000000000000000.00");
+    EXPECT_EQ(huge.fields.PlayMin, "0");
+    EXPECT_EQ(huge.fields.PlaySec, "00");
 }
 
 TEST(Calculator, SecondCdMediumTargetIsRoundedToTwoDecimals) {
