@@ -99,6 +99,10 @@ void CalcBitRate::BuildControls() {
     playMin_->setAlignment(Qt::AlignRight);
     playSec_ = lineEdit("PlaySec", "00", "再生時間(秒)を入力します。");
     playSec_->setAlignment(Qt::AlignRight);
+    for (QLineEdit* edit : {videoBitRate_, mpegFileSize_, datFileSize_})
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+    for (QLineEdit* edit : {playMin_, playSec_})
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
 
     holdBitrate_ = option("HoldBitrate", "", "計算の対象を選択します。");
     holdMpegSize_ = option("HoldMpegSize", "", "計算の対象を選択します。");
@@ -152,6 +156,7 @@ void CalcBitRate::BuildControls() {
     time->addWidget(unit("分"));
     time->addWidget(playSec_);
     time->addWidget(unit("秒"));
+    time->addStretch();
     fieldsGrid->addWidget(Caption("再生時間", this), 4, 0);
     fieldsGrid->addLayout(time, 4, 1);
     fieldsGrid->addWidget(holdTime_, 4, 3);
