@@ -39,6 +39,8 @@ constexpr Subcommand kSubcommands[] = {
     {"restore", RunRestore},
     {"pad", RunPad},
     {"batch", RunBatch},
+    {"calc", RunCalc},
+    {"check", RunCheck},
 };
 
 }  // namespace

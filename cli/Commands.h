@@ -15,5 +15,7 @@ int RunWrite(int argc, char** argv);
 int RunRestore(int argc, char** argv);
 int RunPad(int argc, char** argv);
 int RunBatch(int argc, char** argv);
+int RunCalc(int argc, char** argv);
+int RunCheck(int argc, char** argv);
 
 }  // namespace tolvane::cli
