@@ -426,11 +426,12 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     return 0;
 }
 
-// Aims at the middle of the frame so that rounding of time stamps cannot land on a neighbour,
-// and waits until the player has shown it.
+// An exact seek shows the first picture whose time stamp is at or after the target. The target
+// is a quarter frame before the picture's own time, so that rounding of time stamps cannot skip
+// it and the picture before it is never shown; then waits until the player has shown it.
 std::int32_t MpvMediaService::SeekToFrame(Media& m, std::int64_t frame) {
     frame = std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(m.summary.pictures, 1));
-    const double t = std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 0.5) / m.Fps());
+    const double t = std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 1.25) / m.Fps());
     const std::string target = FormatSeconds(t);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     if (mpv_command(m.player, args) < 0) return kMediaErrOutOfRange;
