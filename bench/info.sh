@@ -27,12 +27,13 @@ if [[ ! -s $DATA/long.mpg ]]; then
     mv "$DATA/long.mpg.tmp.mpg" "$DATA/long.mpg"
 fi
 
-# Median wall time in seconds of RUNS runs of the command; its last output line goes to $LAST.
+# Median wall time in seconds of RUNS runs of the command; its last output line goes to $OUT.
+OUT=$DATA/.last
 median() {
     local times=() t0 t1
     for _ in $(seq 1 "$RUNS"); do
         t0=$(date +%s.%N)
-        LAST=$("$@" 2>/dev/null | tail -n 1)
+        "$@" 2>/dev/null | tail -n 1 > "$OUT"
         t1=$(date +%s.%N)
         times+=("$(echo "$t1 - $t0" | bc)")
     done
@@ -50,9 +51,9 @@ printf '%-11s %8s | %-22s | %-22s | %-22s | %-9s | %s\n' file MB "tolvane-cli in
 for f in "$DATA/joined.mpg" "$DATA/long.mpg"; do
     cat "$f" > /dev/null  # warm the page cache
     mb=$(( $(stat -c %s "$f") / 1000000 ))
-    t_cli=$(median frames_cli "$f"); n_cli=$LAST
-    t_pkt=$(median packets "$f"); n_pkt=$LAST
-    t_frm=$(median frames "$f"); n_frm=$LAST
+    t_cli=$(median frames_cli "$f"); n_cli=$(cat "$OUT")
+    t_pkt=$(median packets "$f"); n_pkt=$(cat "$OUT")
+    t_frm=$(median frames "$f"); n_frm=$(cat "$OUT")
     t_cat=$(median floor "$f")
     printf '%-11s %8s | %8ss %10s fr | %8ss %10s pk | %8ss %10s fr | %8ss | %s\n' "$(basename "$f")" "$mb" \
         "$t_cli" "$n_cli" "$t_pkt" "$n_pkt" "$t_frm" "$n_frm" "$t_cat" "$(duration "$f")"
