@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ConsoleInteraction.h"
+#include "OpenForCli.h"
 #include "analysis/OpenFile.h"
 #include "editing/CheckList.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
 
 namespace tolvane::cli {
 namespace {
@@ -43,27 +41,9 @@ int RunCheck(int argc, char** argv) {
         return kExitUsage;
     }
 
-    MpvMediaService service;
-    MediaCommands media(service);
     ConsoleInteraction interaction;
-    const FileAnalysis a = AnalyseFile(files[0], media, interaction);
-    switch (a.result) {
-        case OpenResult::Unreadable:
-            std::fprintf(stderr, "%s%s%s\n", kBadFileNameMessage, a.reason.empty() ? "" : ": ",
-                         a.reason.c_str());
-            return kExitFailed;
-        case OpenResult::NotMpeg:
-            std::fprintf(stderr, "%s\n", kBadMpegFileMessage);
-            return kExitFailed;
-        case OpenResult::DatFile:
-            std::fprintf(stderr, "%s: DAT file, convert it with dat2mpg\n", kBadMpegFileMessage);
-            return kExitFailed;
-        case OpenResult::Analysed:
-            break;
-    }
-    // Notices of the analysis (a failed frame-count query) do not change the judgement.
-    for (const std::string& message : interaction.messages)
-        std::fprintf(stderr, "%s\n", message.c_str());
+    FileAnalysis a;
+    if (auto code = OpenForCli(files[0], interaction, a)) return *code;
 
     const CheckListResult result =
         JudgeCheckList(FieldValuesFromRecord(a.info), CheckListFileValuesOf(a.info));

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "Commands.h"
+#include "OpenForCli.h"
 #include "analysis/OpenFile.h"
 #include "app/Interaction.h"
 #include "common/Numbers.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
 
 namespace tolvane::cli {
 namespace {
@@ -22,19 +21,6 @@ constexpr const char* kInfoUsage =
     "\n"
     "  --json   print the stream information record, the estimated video bit rate and the\n"
     "           recovery file path as one JSON object\n";
-
-// No windows here: messages are kept and printed on stderr, there is no mascot.
-class QuietInteraction : public Interaction {
-public:
-    std::vector<std::string> messages;
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool AskOkCancel(const std::string&) override { return false; }
-    void Beep() override {}
-    std::optional<std::string> AskOpenFileName(const FileDialogRequest&) override { return std::nullopt; }
-    std::optional<std::string> AskSaveFileName(const FileDialogRequest&) override { return std::nullopt; }
-    bool MascotAvailable() override { return false; }
-    void SendScript(const std::string&) override {}
-};
 
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
@@ -142,24 +128,9 @@ int RunInfo(int argc, char** argv) {
         return kExitUsage;
     }
 
-    MpvMediaService service;
-    MediaCommands media(service);
-    QuietInteraction interaction;
-    const FileAnalysis a = AnalyseFile(files[0], media, interaction);
-    switch (a.result) {
-        case OpenResult::Unreadable:
-            std::fprintf(stderr, "%s%s%s\n", kBadFileNameMessage, a.reason.empty() ? "" : ": ", a.reason.c_str());
-            return kExitFailed;
-        case OpenResult::NotMpeg:
-            std::fprintf(stderr, "%s\n", kBadMpegFileMessage);
-            return kExitFailed;
-        case OpenResult::DatFile:
-            std::fprintf(stderr, "%s: DAT file, convert it with dat2mpg\n", kBadMpegFileMessage);
-            return kExitFailed;
-        case OpenResult::Analysed:
-            break;
-    }
-    for (const std::string& message : interaction.messages) std::fprintf(stderr, "%s\n", message.c_str());
+    ConsoleInteraction interaction;
+    FileAnalysis a;
+    if (auto code = OpenForCli(files[0], interaction, a)) return *code;
     const std::string out = json ? Json(a) : WithLineFeeds(a.reportText);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitOk;

@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ConsoleInteraction.h"
+#include "OpenForCli.h"
 #include "Values.h"
 #include "analysis/OpenFile.h"
 #include "app/ProgramState.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
 
 namespace tolvane::cli {
 namespace {
@@ -59,23 +57,9 @@ std::optional<int> ParseEditArgs(const char* command, int argc, char** argv, boo
 
 // Opens the file as the main window does and fills the fields from it, then applies VALUES.
 // Prints the failure and gives an exit code when that is not possible.
-std::optional<int> OpenWithValues(const char* command, const EditArgs& args, MediaCommands& media,
-                                  ConsoleInteraction& ui, FileAnalysis& analysis, FieldValues& fields) {
-    analysis = AnalyseFile(args.file, media, ui);
-    switch (analysis.result) {
-        case OpenResult::Analysed: break;
-        case OpenResult::Unreadable:
-            std::fprintf(stderr, "%s%s%s\n", kBadFileNameMessage, analysis.reason.empty() ? "" : ": ",
-                         analysis.reason.c_str());
-            return kExitFailed;
-        case OpenResult::NotMpeg:
-            std::fprintf(stderr, "%s\n", kBadMpegFileMessage);
-            return kExitFailed;
-        case OpenResult::DatFile:
-            std::fprintf(stderr, "%s: DAT file, convert it with dat2mpg\n", kBadMpegFileMessage);
-            return kExitFailed;
-    }
-    ui.messages.clear();  // the analysis's own notices (a frame count that could not be had) stay quiet
+std::optional<int> OpenWithValues(const char* command, const EditArgs& args, ConsoleInteraction& ui,
+                                  FileAnalysis& analysis, FieldValues& fields) {
+    if (auto code = OpenForCli(args.file, ui, analysis)) return code;
     fields = FieldValuesFromRecord(analysis.info);
     if (auto error = ApplyValueOptions(args.values, /*fileOpen=*/true, fields)) {
         std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error->c_str());
@@ -94,12 +78,10 @@ int RunWrite(int argc, char** argv) {
                                   "The recovery file (FILE.TVN) is written first unless --no-recovery.\n",
                                   args))
         return *code;
-    MpvMediaService service;
-    MediaCommands media(service);
     ConsoleInteraction ui;
     FileAnalysis analysis;
     FieldValues fields;
-    if (auto code = OpenWithValues("write", args, media, ui, analysis, fields)) return *code;
+    if (auto code = OpenWithValues("write", args, ui, analysis, fields)) return *code;
 
     ProgramState state;
     state.CurrentInfo = analysis.info;
@@ -118,12 +100,10 @@ int RunPad(int argc, char** argv) {
                                   "and the header values changed by VALUES; print the new file's path.\n",
                                   args))
         return *code;
-    MpvMediaService service;
-    MediaCommands media(service);
     ConsoleInteraction ui;
     FileAnalysis analysis;
     FieldValues fields;
-    if (auto code = OpenWithValues("pad", args, media, ui, analysis, fields)) return *code;
+    if (auto code = OpenWithValues("pad", args, ui, analysis, fields)) return *code;
     if (analysis.info.HasAudioPaddingPack) {
         std::fprintf(stderr, "ファイルの書き込みに失敗しました。: the file already has an audio padding pack\n");
         return kExitFailed;

@@ -1,5 +1,7 @@
 #include "analysis/OpenFile.h"
 
+#include "editing/RecoveryFile.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -24,14 +26,7 @@ FileKind KindOfFileHead(std::string_view head) {
 }
 
 std::string RecoveryFilePath(std::string_view mpegFileName) {
-    std::string path(mpegFileName);
-    if (path.size() >= 4) {
-        std::string tail = path.substr(path.size() - 4);
-        for (char& c : tail)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (tail == ".MPG" || tail == ".DAT") path.resize(path.size() - 4);
-    }
-    return path + ".TVN";
+    return RecoveryPathFor(mpegFileName, /*replaceDat=*/true);
 }
 
 std::string DisplayedComment(std::string_view comment) {

@@ -2,12 +2,33 @@
 // closes it on every path.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolvane {
+
+// An open file descriptor, closed when the object goes away.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the system reports an error (a delayed write failure).
+    bool Close();
+
+private:
+    int fd_;
+};
+
+// Reads or writes exactly `size` bytes at `offset`; false on an error or a short file.
+bool PreadAll(int fd, void* out, std::size_t size, std::int64_t offset);
+bool PwriteAll(int fd, const void* data, std::size_t size, std::int64_t offset);
 
 // The whole content of a regular file; nothing when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
