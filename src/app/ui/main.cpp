@@ -1,12 +1,18 @@
-// The desktop program's entry point.
+// The desktop program's entry point (MainModule): the command line, the mascot settings, the main
+// window and its load.
 #include <QApplication>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
+#include "app/ui/DesktopInteraction.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/MainForm.h"
+#include "media/MediaCommands.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 
@@ -18,6 +24,18 @@ bool HaveDisplay() {
     return false;
 }
 
+// Until the playback service is part of the program, every media command fails with a text.
+class NoMediaService : public tolvane::MediaService {
+public:
+    std::int32_t SendCommand(const std::string&, std::string& reply) override {
+        reply.clear();
+        return 263;
+    }
+    std::optional<std::string> ErrorText(std::int32_t) override {
+        return "メディアサービスを利用できません。";
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -27,11 +45,25 @@ int main(int argc, char** argv) {
                      "or use tolvane-cli for the same operations on the command line.\n");
         return 1;
     }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
     // libmpv needs the C number format; QApplication set the locale's.
     std::setlocale(LC_NUMERIC, "C");
     tolvane::RegisterFontSubstitutions();
-    tolvane::MainForm form;
+
+    tolvane::SettingsFile settings(
+        tolvane::SettingsLocation::ForExecutable(tolvane::RunningExecutablePath()));
+    tolvane::ProgramState state;
+    state.CommandLine = tolvane::JoinCommandLine(arguments);
+    state.Mascot = tolvane::ReadMascotSettings(settings);
+
+    tolvane::DesktopInteraction interaction(state.Mascot);
+    NoMediaService mediaService;
+    tolvane::MediaCommands media(mediaService);
+    tolvane::ClockRandomSource random;
+    tolvane::MainForm form(state, settings, interaction, media, random);
+    interaction.SetOwner(&form);
     form.show();
+    form.Load();
     return app.exec();
 }
