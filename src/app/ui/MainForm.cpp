@@ -273,55 +273,55 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     frame->setObjectName("Video");
     Place(frame, 120, 480, 6720, RowTop(5) + 45);
     AcceptDrops(frame);
-    // Left column: caption at 120, value at 1260; right column: caption at 3480, value at 4620.
+    // Left column: caption at 120, value at 1260; right column: caption at 3330, value at 4500.
     Caption(QStringLiteral("フレームサイズ"), frame, 120, RowTop(0), 1140);
     NumberBox(NumberField::FrameWidth, frame, 1260, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
     Caption(QStringLiteral("×"), frame, 2130, RowTop(0), 210)->setAlignment(Qt::AlignCenter);
     NumberBox(NumberField::FrameHeight, frame, 2370, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
-    Caption(QStringLiteral("アスペクト比"), frame, 3480, RowTop(0), 1140);
-    List(CodeList::AspectRatio, frame, 4620, RowTop(0), 1110)
+    Caption(QStringLiteral("アスペクト比"), frame, 3330, RowTop(0), 1140);
+    List(CodeList::AspectRatio, frame, 4500, RowTop(0), 1050)
         ->setToolTip(QStringLiteral("アスペクト比を選択します。"));
 
     Caption(QStringLiteral("VBV バッファ"), frame, 120, RowTop(1), 1140);
     NumberBox(NumberField::VBVBuffer, frame, 1260, RowTop(1), 1260)
         ->setToolTip(QStringLiteral("ＶＢＶバッファを入力します。"));
     Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(1), 840);
-    Caption(QStringLiteral("フレームレート"), frame, 3480, RowTop(1), 1140);
-    List(CodeList::FrameRate, frame, 4620, RowTop(1), 1110)
+    Caption(QStringLiteral("フレームレート"), frame, 3330, RowTop(1), 1140);
+    List(CodeList::FrameRate, frame, 4500, RowTop(1), 1050)
         ->setToolTip(QStringLiteral("フレームレートを選択します。"));
-    Caption(QStringLiteral("Frames/Sec"), frame, 5790, RowTop(1), 900);
+    Caption(QStringLiteral("Frames/Sec"), frame, 5600, RowTop(1), 1020);
 
     Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(2), 1140);
     NumberBox(NumberField::VideoBitRate, frame, 1260, RowTop(2), 1260)
         ->setToolTip(QStringLiteral("ビデオストリームのビットレートを入力します。"));
     Caption(QStringLiteral("Bits/Sec"), frame, 2580, RowTop(2), 840);
-    Caption(QStringLiteral("→　 推定値"), frame, 3480, RowTop(2), 1140);
+    Caption(QStringLiteral("→　 推定値"), frame, 3330, RowTop(2), 1140);
     videoBitRateCalc_ = new QLineEdit(frame);
     videoBitRateCalc_->setObjectName("VideoBitRateCalc");
     videoBitRateCalc_->setReadOnly(true);
     videoBitRateCalc_->setAlignment(Qt::AlignRight);
     videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
-    Place(videoBitRateCalc_, 4620, RowTop(2), 1110, kBoxHeight);
-    Caption(QStringLiteral("Bits/Sec"), frame, 5790, RowTop(2), 900);
+    Place(videoBitRateCalc_, 4500, RowTop(2), 1050, kBoxHeight);
+    Caption(QStringLiteral("Bits/Sec"), frame, 5600, RowTop(2), 1020);
 
     Caption(QStringLiteral("フレーム数"), frame, 120, RowTop(3), 1140);
     numberOfFrames_ = Value("NumberOfFrames", frame, 1260, RowTop(3), 1260);
     numberOfFrames_->setToolTip(QStringLiteral("MPEGファイルの総フレーム数"));
     Caption(QStringLiteral("Frames"), frame, 2580, RowTop(3), 840);
-    Caption(QStringLiteral("再生時間"), frame, 3480, RowTop(3), 1140);
-    numberOfTimes_ = Value("NumberOfTimes", frame, 4620, RowTop(3), 1110);
+    Caption(QStringLiteral("再生時間"), frame, 3330, RowTop(3), 1140);
+    numberOfTimes_ = Value("NumberOfTimes", frame, 4500, RowTop(3), 1050);
     numberOfTimes_->setToolTip(QStringLiteral(
         "フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
-    Caption(QStringLiteral("Seconds"), frame, 5790, RowTop(3), 900);
+    Caption(QStringLiteral("Seconds"), frame, 5600, RowTop(3), 1020);
 
     Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(4), 1140);
     videoPackSize_ = Value("VideoPackSize", frame, 1260, RowTop(4), 1260);
     Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(4), 840);
-    Caption(QStringLiteral("Ｍｕｘレート"), frame, 3480, RowTop(4), 1140);
-    muxRate_ = Value("MuxRate", frame, 4620, RowTop(4), 1110);
-    Caption(QStringLiteral("Bytes"), frame, 5790, RowTop(4), 900);
+    Caption(QStringLiteral("Ｍｕｘレート"), frame, 3330, RowTop(4), 1140);
+    muxRate_ = Value("MuxRate", frame, 4500, RowTop(4), 1050);
+    Caption(QStringLiteral("Bytes"), frame, 5600, RowTop(4), 1020);
     return frame;
 }
 
@@ -372,28 +372,29 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         const char* name;
         QString caption;
         QString tip;
+        int width;  // twips
         std::function<void()> click;
     };
     const Button buttons[] = {
-        {"PlayFile", QStringLiteral("再    生"), QStringLiteral("現在指定しているファイルを再生します。"),
+        {"PlayFile", QStringLiteral("再    生"), QStringLiteral("現在指定しているファイルを再生します。"), 900,
          [this] { Call(hooks.onPlayFile); }},
         {"ViewCheckList", QStringLiteral("チェックリスト"),
-         QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"),
+         QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
          [this] {
              if (!MpegFileName().empty()) Call(hooks.onViewCheckList);
          }},
         {"VCDValue", QStringLiteral("VCD規格値入力"),
-         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"),
+         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1380,
          [this] {
              SetVideoCdValues();
              if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kVideoCdValues);
          }},
-        {"WriteInfo", QStringLiteral("情報書換"), QStringLiteral("変更した各MPEG情報をファイルに書込みます。"),
+        {"WriteInfo", QStringLiteral("情報書換"), QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
          [this] { Call(hooks.onWriteInfo); }},
         {"Recovery", QStringLiteral("復    元"),
-         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
+         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"), 900,
          [this] { Call(hooks.onRecovery); }},
-        {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"),
+        {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };
     const int top = 2280 + RowTop(4) + 45 + 75;
@@ -402,9 +403,9 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         auto* button = new QPushButton(b.caption, parent);
         button->setObjectName(b.name);
         button->setToolTip(b.tip);
-        Place(button, left, top, 1080, 375);
+        Place(button, left, top, b.width, 375);
         connect(button, &QPushButton::clicked, this, b.click);
-        left += 1080 + 48;
+        left += b.width + 90;
     }
 }
 
