@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
-    form.show();
+    // The load runs before the window is shown, so that it appears with the command-line file
+    // already analysed.
     form.Load();
+    form.show();
     return app.exec();
 }
