@@ -34,7 +34,8 @@ struct Subcommand {
 
 // One row for each subcommand; each lives in a file of its own.
 constexpr Subcommand kSubcommands[] = {
-    {"", nullptr},
+    {"restore", RunRestore},
+    {"batch", RunBatch},
 };
 
 }  // namespace

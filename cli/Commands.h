@@ -9,4 +9,8 @@ constexpr int kExitUsage = 2;
 
 int Run(int argc, char** argv);
 
+// The subcommands; argv[0] is the subcommand's own name.
+int RunRestore(int argc, char** argv);
+int RunBatch(int argc, char** argv);
+
 }  // namespace tolvane::cli

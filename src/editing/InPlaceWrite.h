@@ -1,0 +1,31 @@
+// Changing a few bytes of an existing file in place, all or nothing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace tolvane {
+
+struct BytePatch {
+    std::int64_t position;                 // 1-based position of the first byte
+    std::span<const std::uint8_t> bytes;
+};
+
+enum class InPlaceResult {
+    Written,     // every patch is on disk
+    NotWritten,  // the file is byte for byte as it was (it could not be opened, a position lies
+                 // outside it, or a write failed and the old bytes were put back)
+    Damaged,     // a write failed and the old bytes could not all be put back
+};
+
+// Opens the existing file for reading and writing (never creating or truncating it), checks that
+// every patch lies inside the file, and only then writes the patches in order, flushes them to
+// disk and closes the file. Position 0 or below is outside the file.
+InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
+                                std::span<const BytePatch> patches);
+
+// True when the file can be opened for writing and every patch lies inside it; writes nothing.
+bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches);
+
+}  // namespace tolvane

@@ -1,0 +1,167 @@
+#include "editing/PaddedCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "editing/HeaderBytes.h"
+
+namespace tolvane {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool Close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool PreadAll(int fd, void* out, std::size_t size, off_t offset) {
+    auto* p = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool PwriteAll(int fd, const void* data, std::size_t size, off_t offset) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Copies `size` bytes from `in` at `from` to `out` at `to`, in the kernel where it can, else
+// through `buffer`.
+bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vector<char>& buffer) {
+    while (size > 0) {
+        loff_t inOff = from, outOff = to;
+        const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // not supported here (or the source ended): copy by hand
+        from += n;
+        to += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    while (size > 0) {
+        if (buffer.empty()) buffer.resize(kCopyBlockBytes);
+        const std::size_t chunk = std::min(size, buffer.size());
+        if (!PreadAll(in, buffer.data(), chunk, from) || !PwriteAll(out, buffer.data(), chunk, to))
+            return false;
+        from += static_cast<off_t>(chunk);
+        to += static_cast<off_t>(chunk);
+        size -= chunk;
+    }
+    return true;
+}
+
+bool EndsWithMpgIgnoringCase(std::string_view s) {
+    if (s.size() < 4) return false;
+    std::string tail(s.substr(s.size() - 4));
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return tail == ".MPG";
+}
+
+}  // namespace
+
+std::string PaddedCopyPath(std::string_view sourcePath) {
+    if (EndsWithMpgIgnoringCase(sourcePath))
+        return std::string(sourcePath.substr(0, sourcePath.size() - 4)) + "_Tolv.MPG";
+    return std::string(sourcePath) + "_Tolv.MPG";
+}
+
+bool WritePaddedCopy(const PaddedCopyRequest& request) {
+    Fd out(::open(request.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.get() < 0) return false;
+    Fd in(::open(request.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::int64_t sourceSize = st.st_size;
+
+    const MpegInfo& info = request.info;
+    const std::int64_t s = info.VideoPaddingPackSize;
+    const auto bytes = HeaderBytesFromFields(request.fields, info.SequenceHeaderBytes[7],
+                                             info.AudioHeaderBytes[0], info.AudioHeaderBytes[1]);
+    // Everything is checked before the first byte is copied: a video padding pack to duplicate,
+    // the audio padding mark inside the copy of it, header positions inside the source.
+    if (s <= 0 || s > sourceSize || s < 26 || !bytes) return false;
+    if (info.SequenceHeaderPos < 1 || info.SequenceHeaderPos + 7 > sourceSize) return false;
+    if (info.AudioHeaderPos < 1 || info.AudioHeaderPos + 1 > sourceSize) return false;
+
+    std::vector<char> buffer;
+    if (!CopyRange(in.get(), 0, out.get(), 0, static_cast<std::size_t>(s), buffer)) return false;
+    std::int64_t done = 0;
+    while (done < sourceSize) {
+        const auto block = static_cast<std::size_t>(
+            std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
+        if (!CopyRange(in.get(), done, out.get(), s + done, block, buffer)) return false;
+        if (request.onBlock) request.onBlock(block);
+        done += static_cast<std::int64_t>(block);
+    }
+    buffer.clear();
+    buffer.shrink_to_fit();
+
+    const std::uint8_t audioPadding = 0xC0;
+    const bool patched =
+        PwriteAll(out.get(), &audioPadding, 1, static_cast<off_t>(s + 26 - 1)) &&
+        PwriteAll(out.get(), bytes->sequence.data(), 8,
+                  static_cast<off_t>(info.SequenceHeaderPos + s - 1)) &&
+        PwriteAll(out.get(), bytes->audio.data(), 2, static_cast<off_t>(info.AudioHeaderPos + s - 1));
+    return patched && ::fsync(out.get()) == 0 && out.Close();
+}
+
+bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
+                            const ProgramState& state, Interaction& ui, bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    if (ui.MascotAvailable())
+        ui.SendScript("\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
+    const std::string output = PaddedCopyPath(mpegPath);
+    if (!ui.AskOkCancel(output + " を作成します。")) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr};
+    if (WritePaddedCopy(request)) {
+        if (ui.MascotAvailable())
+            ui.SendScript("\\h\\s[0]ファイルを作成しました。");
+        else
+            ui.ShowMessage("ファイルを作成しました。");
+        return true;
+    }
+    if (ui.MascotAvailable())
+        ui.SendScript("\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。");
+    else
+        ui.ShowMessage("ファイルの書き込みに失敗しました。");
+    return false;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+#include "editing/RecoveryFile.h"
+
+#include "common/Files.h"
+
+namespace tolvane {
+namespace {
+
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetLe(std::string_view in, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<std::uint8_t>(in[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char a = s[s.size() - suffix.size() + i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (a != suffix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeRecoveryRecord(const RecoveryRecord& r) {
+    std::string out;
+    PutLe(out, static_cast<std::uint32_t>(kRecoveryIdentification.size()), 2);
+    out.append(kRecoveryIdentification);
+    PutLe(out, static_cast<std::uint32_t>(r.sequenceHeaderPos), 4);
+    out.append(reinterpret_cast<const char*>(r.sequenceHeaderBytes.data()), 8);
+    PutLe(out, static_cast<std::uint32_t>(r.audioHeaderPos), 4);
+    out.append(reinterpret_cast<const char*>(r.audioHeaderBytes.data()), 2);
+    return out;
+}
+
+bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record) {
+    return WriteNewFile(path, EncodeRecoveryRecord(record));
+}
+
+RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
+    RecoveryReadResult result;
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes || bytes->size() < 2) return result;
+    const auto length = static_cast<std::int16_t>(GetLe(*bytes, 0, 2));
+    if (length < 0) return result;
+    const std::size_t textEnd = 2 + static_cast<std::size_t>(length);
+    if (bytes->size() < textEnd) return result;
+    if (std::string_view(*bytes).substr(2, static_cast<std::size_t>(length)) !=
+        kRecoveryIdentification) {
+        result.status = RecoveryReadStatus::WrongIdentification;
+        return result;
+    }
+    if (bytes->size() < textEnd + 18) return result;
+    RecoveryRecord& r = result.record;
+    r.sequenceHeaderPos = static_cast<std::int32_t>(GetLe(*bytes, textEnd, 4));
+    for (std::size_t i = 0; i < 8; ++i)
+        r.sequenceHeaderBytes[i] = static_cast<std::uint8_t>((*bytes)[textEnd + 4 + i]);
+    r.audioHeaderPos = static_cast<std::int32_t>(GetLe(*bytes, textEnd + 12, 4));
+    for (std::size_t i = 0; i < 2; ++i)
+        r.audioHeaderBytes[i] = static_cast<std::uint8_t>((*bytes)[textEnd + 16 + i]);
+    result.status = RecoveryReadStatus::Ok;
+    return result;
+}
+
+std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat) {
+    if (EndsWithIgnoringCase(mpegPath, ".MPG") || (replaceDat && EndsWithIgnoringCase(mpegPath, ".DAT")))
+        return std::string(mpegPath.substr(0, mpegPath.size() - 4)) + ".TVN";
+    return std::string(mpegPath) + ".TVN";
+}
+
+}  // namespace tolvane
