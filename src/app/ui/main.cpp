@@ -1,6 +1,7 @@
 // The desktop program's entry point (MainModule): the command line, the mascot settings, the main
 // window and its load.
 #include <QApplication>
+#include <QPointer>
 
 #include <clocale>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "app/ui/DesktopInteraction.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/MainForm.h"
+#include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 
@@ -63,6 +65,25 @@ int main(int argc, char** argv) {
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
+
+    // The batch window: one at a time, opened by its menu item or by a drop of several files.
+    QPointer<tolvane::WriteAll> batch;
+    const auto openBatch = [&] {
+        if (batch) {
+            batch->show();
+            batch->raise();
+        } else {
+            batch = tolvane::OpenBatchWindow(interaction, [&form] { return form.Values(); }, &form);
+        }
+    };
+    form.hooks.onFileAll = openBatch;
+    form.hooks.onBatch = [&](const QStringList& files) {
+        openBatch();
+        batch->AddFiles(files);
+    };
+    form.hooks.onCloseBatch = [&] {
+        if (batch) batch->close();
+    };
     // The load runs before the window is shown, so that it appears with the command-line file
     // already analysed.
     form.Load();
