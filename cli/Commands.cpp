@@ -34,6 +34,7 @@ struct Subcommand {
 
 // One row for each subcommand; each lives in a file of its own.
 constexpr Subcommand kSubcommands[] = {
+    {"info", RunInfo},
     {"restore", RunRestore},
     {"batch", RunBatch},
 };

@@ -10,6 +10,7 @@ constexpr int kExitUsage = 2;
 int Run(int argc, char** argv);
 
 // The subcommands; argv[0] is the subcommand's own name.
+int RunInfo(int argc, char** argv);
 int RunRestore(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 

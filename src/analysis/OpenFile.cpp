@@ -1,0 +1,166 @@
+#include "analysis/OpenFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "analysis/StreamScanner.h"
+#include "common/FileReader.h"
+#include "common/Numbers.h"
+#include "common/Sjis.h"
+
+namespace tolvane {
+namespace {
+
+using namespace std::string_view_literals;
+
+std::string ListText(CodeList list, int code) { return TextOfCode(list, code).value_or(""); }
+
+}  // namespace
+
+FileKind KindOfFileHead(std::string_view head) {
+    if (head.substr(0, 6) == "\x00\x00\x01\xBA\x21\x00"sv) return FileKind::Mpeg;
+    if (head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt") return FileKind::Dat;
+    return FileKind::None;
+}
+
+std::string RecoveryFilePath(std::string_view mpegFileName) {
+    std::string path(mpegFileName);
+    if (path.size() >= 4) {
+        std::string tail = path.substr(path.size() - 4);
+        for (char& c : tail)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (tail == ".MPG" || tail == ".DAT") path.resize(path.size() - 4);
+    }
+    return path + ".TVN";
+}
+
+std::string DisplayedComment(std::string_view comment) {
+    const std::size_t nul = comment.find('\0');
+    if (nul == std::string_view::npos) return std::string(comment);
+    // A NUL hides the rest of the text; encoders that write a two-character length before the
+    // text (high byte, low byte) make the box show the last L characters instead.
+    const std::u16string chars = Utf8ToUtf16(comment);
+    for (std::size_t i = 0; i < 20 && i + 1 < chars.size(); ++i) {
+        const std::size_t length = 256u * chars[i] + chars[i + 1];
+        if (chars.size() - (i + 2) == length) return Utf16ToUtf8(chars.substr(i + 2));
+    }
+    return std::string(comment.substr(0, nul));
+}
+
+std::string CommentScript(std::string_view shownComment) {
+    std::string escaped;
+    for (const char c : shownComment) {
+        switch (c) {
+            case '\\': escaped += "\\\\"; break;
+            case '%': escaped += "\\%"; break;
+            case '\r': escaped += "\\n"; break;
+            case '\n': break;
+            default: escaped += c;
+        }
+    }
+    return "\\h\\s[0]んっ？・・・なにか、書いてある。\\n\\n" + escaped +
+           "\\u\\s[10]\\w8\\w8微妙にビットレートが無駄になっとるんじゃ・・・。";
+}
+
+std::string PlayTimeText(const MpegInfo& info) { return Format0_00(info.PlayTimeMs / 1000.0); }
+
+std::string FrameCountText(const MpegInfo& info) { return std::to_string(info.FrameCount); }
+
+std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& info) {
+    const double t = ReadLeadingNumber(PlayTimeText(info));
+    const double p = info.VideoPackSize;
+    const double a = ReadLeadingNumber(ListText(CodeList::AudioBitRate, info.AudioBitRateIndex));
+    if (p == 0 || t == 0) return "0";
+    const double s = static_cast<double>(fileSize);
+    return FormatInteger(1000 * RoundHalfEven(8 * (s / 1000 * 0.9853515625 / t - a / 1000 / 8)));
+}
+
+std::string BuildReportText(std::string_view fileName, const MpegInfo& info, std::string_view shownComment) {
+    const std::string lines[] = {
+        std::string("Tolvane Version ") + TOLVANE_VERSION_TEXT,
+        "",
+        "ファイル名 : " + std::string(fileName),
+        "",
+        "---ビデオ---",
+        "フレームサイズ　: " + std::to_string(info.FrameWidth) + "×" + std::to_string(info.FrameHeight),
+        "アスペクト比　　: " + ListText(CodeList::AspectRatio, info.AspectRatioCode),
+        "ＶＢＶバッファ　: " + std::to_string(info.VbvBufferSize) + " Bytes",
+        "フレームレート　: " + ListText(CodeList::FrameRate, info.FrameRateCode) + " fps",
+        "ビットレート　　: " + std::to_string(info.VideoBitRate) + " bps",
+        "総フレーム数　　: " + FrameCountText(info) + " Frames",
+        "再生時間　　　　: " + PlayTimeText(info) + " Seconds",
+        "パックサイズ　　: " + std::to_string(info.VideoPackSize) + " Bytes",
+        "Ｍｕｘレート　　: " + std::to_string(info.MuxRate) + " Bytes",
+        "---オーディオ---",
+        "ビットレート　　　　: " + ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) + " bps",
+        "サンプリング周波数　: " + ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
+        "チャンネルモード　　: " + ListText(CodeList::AudioMode, info.AudioModeIndex),
+        "パックサイズ　　　　: " + std::to_string(info.AudioPackSize) + " Bytes",
+        "---コメント---",
+        std::string(shownComment),
+    };
+    std::string text;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        if (i > 0) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
+                         const AnalyseOptions& options) {
+    FileAnalysis out;
+    auto unreadable = [&](std::string reason) {
+        interaction.ShowMessage(kBadFileNameMessage);
+        out.result = OpenResult::Unreadable;
+        out.reason = std::move(reason);
+        return out;
+    };
+
+    // The head of the file (up to 15 bytes). An empty file reads fine and fails the kind test.
+    std::string head;
+    std::uint64_t fileSize = 0;
+    {
+        FileReader file(path);
+        if (!file.Ok()) return unreadable(file.Reason());
+        head = file.Read(1, 15);
+        if (!file.Ok()) return unreadable(file.Reason());
+        fileSize = static_cast<std::uint64_t>(file.Size());
+    }
+
+    if (options.checkKind) {
+        switch (KindOfFileHead(head)) {
+            case FileKind::Mpeg:
+                break;
+            case FileKind::Dat:
+                out.result = OpenResult::DatFile;
+                return out;
+            case FileKind::None:
+                if (interaction.MascotAvailable()) {
+                    interaction.SendScript("\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！");
+                } else {
+                    interaction.Beep();
+                    interaction.ShowMessage(kBadMpegFileMessage);
+                }
+                out.result = OpenResult::NotMpeg;
+                return out;
+        }
+    }
+
+    ScanOutcome scan = ScanStream(path, media, interaction);
+    if (scan.result != ScanResult::Scanned) return unreadable(scan.reason);
+
+    out.result = OpenResult::Analysed;
+    out.info = std::move(scan.info);
+    out.shownComment = DisplayedComment(out.info.Comment);
+    if (!out.info.Comment.empty() && interaction.MascotAvailable())
+        interaction.SendScript(CommentScript(out.shownComment));
+    out.playTimeText = PlayTimeText(out.info);
+    out.frameCountText = FrameCountText(out.info);
+    out.reportText = BuildReportText(path, out.info, out.shownComment);
+    out.estimatedVideoBitRate = EstimatedVideoBitRateText(fileSize, out.info);
+    out.recoveryFilePath = RecoveryFilePath(path);
+    return out;
+}
+
+}  // namespace tolvane

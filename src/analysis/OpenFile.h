@@ -1,0 +1,95 @@
+// Opening and analysing one file: the part of the main window's ShowFile / OpenFile that needs no
+// window, shared by the main window and `tolvane-cli info`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/MpegInfo.h"
+#include "app/Interaction.h"
+#include "media/MediaCommands.h"
+
+namespace tolvane {
+
+enum class FileKind { None, Mpeg, Dat };
+
+// The kind of a file by its first bytes (up to 15 are looked at): "MPEG" when the first six are
+// 00 00 01 BA 21 00 exactly (an MPEG-1 pack start; an MPEG-2 pack, 00 00 01 BA 44 …, is not),
+// "DAT" when bytes 1-4 are "RIFF" and bytes 9-15 are "CDXAfmt", otherwise none.
+FileKind KindOfFileHead(std::string_view head);
+
+// The recovery file of an MPEG file: a name ending in ".MPG" or ".DAT" (any letter case) gets
+// ".TVN" in place of those four characters, any other name gets ".TVN" appended ("" -> ".TVN").
+std::string RecoveryFilePath(std::string_view mpegFileName);
+
+// What the comment box shows for a stored comment: the text up to its first NUL, or, when the
+// comment holds a NUL and starts (within its first 21 characters) with a two-character length
+// prefix that matches the rest, the last L characters.
+std::string DisplayedComment(std::string_view comment);
+
+// The mascot script that reads a shown comment out (backslash doubled, "%" -> "\%", CR -> "\n",
+// LF dropped) between the two fixed texts.
+std::string CommentScript(std::string_view shownComment);
+
+// The texts of the play time box ("0.00") and the frame count box.
+std::string PlayTimeText(const MpegInfo& info);
+std::string FrameCountText(const MpegInfo& info);
+
+// The estimated video bit rate as the "#0" text of VideoBitRateCalc: with S the file size, T the
+// play time text read back as a number, P the video pack size and A the number at the start of
+// the audio bit rate text, 1000 × round-half-even(8 × (S / 1000 × 0.9853515625 / T − A / 1000 /
+// 8)) when P and T are both non-zero, otherwise "0".
+std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& info);
+
+// The analysis report, lines joined by CR LF (no CR LF after the last line, the shown comment).
+// `fileName` is the text of the file-name box.
+std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
+                            std::string_view shownComment);
+
+enum class OpenResult {
+    Analysed,    // `info` and everything derived from it are filled
+    Unreadable,  // "ファイル名が不正です。" was shown; clear the display
+    NotMpeg,     // "ＭＰＥＧファイルが不正です。" (or the mascot script) was shown; clear the display
+    DatFile,     // a Video-CD DAT file: nothing shown; the caller converts it (or refuses it)
+};
+
+struct FileAnalysis {
+    OpenResult result = OpenResult::Unreadable;
+    MpegInfo info;                       // the new CurrentInfo (only when Analysed)
+    std::string shownComment;            // what MpegComment shows
+    std::string playTimeText;            // NumberOfTimes, "0.00"
+    std::string frameCountText;          // NumberOfFrames
+    std::string estimatedVideoBitRate;   // VideoBitRateCalc, "#0"
+    std::string reportText;              // ReportText, CR LF between lines
+    std::string recoveryFilePath;        // RecoveryFilePath(path) (when Analysed)
+    std::string reason;                  // system error text when Unreadable, else ""
+};
+
+struct AnalyseOptions {
+    // False after a DAT conversion: the new file is analysed without a further check of its kind.
+    bool checkKind = true;
+};
+
+// Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath:
+//  1. reads the head of the file; failure (missing, empty name, a folder, no access):
+//     message box "ファイル名が不正です。" through `interaction` -> Unreadable (an empty file reads
+//     fine and fails the kind test);
+//  2. kind test (unless options.checkKind is false): none -> the mascot script when
+//     MascotAvailable, otherwise a beep and "ＭＰＥＧファイルが不正です。" -> NotMpeg; a DAT file
+//     -> DatFile without any notice;
+//  3. ScanStream (which itself tells a failed frame-count query through `interaction`);
+//  4. the shown comment, and when the comment is not empty and the mascot is available, the
+//     script that reads it out;
+//  5. the report, the play time and frame count texts, the estimate, the recovery file path.
+// The window then stores `info` in CurrentInfo, fills its fields and ReportText from the result,
+// and on any other result clears its display. The busy pointer and closing the playback window
+// before the call are the window's business.
+FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
+                         const AnalyseOptions& options = {});
+
+// The message box texts of the two failures.
+inline constexpr const char* kBadFileNameMessage = "ファイル名が不正です。";
+inline constexpr const char* kBadMpegFileMessage = "ＭＰＥＧファイルが不正です。";
+
+}  // namespace tolvane

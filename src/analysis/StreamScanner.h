@@ -1,0 +1,48 @@
+// The stream scanner: reads one MPEG-1 program stream file into an MpegInfo record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/MpegInfo.h"
+#include "app/Interaction.h"
+#include "media/MediaCommands.h"
+
+namespace tolvane {
+
+enum class ScanResult {
+    Scanned,     // the record is filled as far as the file allowed
+    Unreadable,  // the file could not be opened or read: "ファイル名が不正です。"
+};
+
+struct ScanOutcome {
+    ScanResult result = ScanResult::Unreadable;
+    MpegInfo info;
+    std::string reason;  // the system's error text when unreadable
+};
+
+// Reads `path` with start-code searches in a fixed order (sequence header, pack walk, comment),
+// then asks the media layer, under the alias "mpeg", for the play time and the frame count. A
+// failing media open is told through `interaction` (message box, then the mascot script) and
+// leaves FrameCount and PlayTimeMs 0; nothing else is shown here.
+//
+// What a file without the usual Video-CD layout gives:
+// - every search stops at the end of the file; what was never found stays 0 or empty;
+// - a pack whose start was found but whose end was never seen (the last pack of the file) ends at
+//   the end of the file + 1, so its size is its real length;
+// - no sequence header: no comment search (SequenceHeaderPos stays 0, which the rewrite refuses);
+// - a pack size above 32767 is reported as 32767 rather than wrapping to a negative number;
+// - positions beyond the record's 32-bit range (files over 2 GiB) are stored as 0 (not found), so
+//   nothing is ever written at a wrong place.
+ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction);
+
+// The start-code searches alone (steps 1 to 4), without the media queries: used by ScanStream and
+// by tests. Nothing when the file cannot be opened or read.
+struct ScanFileResult {
+    bool readable = false;
+    MpegInfo info;
+    std::string reason;
+};
+ScanFileResult ScanStreamFile(const std::string& path);
+
+}  // namespace tolvane

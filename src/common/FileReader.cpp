@@ -1,0 +1,96 @@
+#include "common/FileReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tolvane {
+
+FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
+    buf_.resize(std::max<std::size_t>(bufferSize, 4096));
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        reason_ = std::strerror(errno);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        reason_ = std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason_ = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return;
+    }
+    size_ = st.st_size;
+    ok_ = true;
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::Fill(std::int64_t pos) {
+    if (!ok_ || pos < 1 || pos > size_) return false;
+    // Keep a little of what lies before `pos`: the searches step back a few bytes at times.
+    const std::int64_t start = std::max<std::int64_t>(1, pos - 64);
+    std::size_t got = 0;
+    while (got < buf_.size()) {
+        const ssize_t n = ::pread(fd_, buf_.data() + got, buf_.size() - got,
+                                  static_cast<off_t>(start - 1 + static_cast<std::int64_t>(got)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason_ = std::strerror(errno);
+            ok_ = false;
+            bufLen_ = 0;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bufStart_ = start;
+    bufLen_ = static_cast<std::int64_t>(got);
+    return pos < bufStart_ + bufLen_;
+}
+
+bool FileReader::Matches(std::int64_t pos, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (At(pos + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(bytes[i])) return false;
+    return true;
+}
+
+std::string FileReader::Read(std::int64_t pos, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int b = At(pos + static_cast<std::int64_t>(i));
+        if (b < 0) break;
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+
+std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {
+    if (pattern.empty()) return from;
+    const auto plen = static_cast<std::int64_t>(pattern.size());
+    std::int64_t pos = std::max<std::int64_t>(from, 1);
+    while (pos + plen - 1 <= size_) {
+        if (At(pos) < 0) return 0;
+        // Search what the buffer holds from `pos` on; a match that straddles the buffer's end is
+        // found by the next round, which starts at the last place a match could begin.
+        const auto* begin = buf_.data() + (pos - bufStart_);
+        const auto* end = buf_.data() + bufLen_;
+        const void* hit = ::memmem(begin, static_cast<std::size_t>(end - begin), pattern.data(), pattern.size());
+        if (hit) return bufStart_ + (static_cast<const unsigned char*>(hit) - buf_.data());
+        const std::int64_t next = bufStart_ + bufLen_ - plen + 1;
+        if (next <= pos) return 0;
+        pos = next;
+        if (!Fill(pos)) return 0;
+    }
+    return 0;
+}
+
+}  // namespace tolvane

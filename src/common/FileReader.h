@@ -1,0 +1,51 @@
+// Buffered reading of one file by 1-based byte positions, with 64-bit positions throughout. The
+// file is open for the life of the object and closed on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+class FileReader {
+public:
+    // Opens `path` for reading; check Ok() (a folder or a missing file is not ok).
+    explicit FileReader(const std::string& path, std::size_t bufferSize = 1 << 16);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // False once the file could not be opened or a read failed.
+    bool Ok() const { return ok_; }
+    // The system's text for the failure ("" while Ok()).
+    const std::string& Reason() const { return reason_; }
+    std::int64_t Size() const { return size_; }
+
+    // The byte at 1-based position `pos`, or -1 beyond the end of the file (or after a failure).
+    int At(std::int64_t pos) {
+        if (pos >= bufStart_ && pos < bufStart_ + bufLen_) return buf_[static_cast<std::size_t>(pos - bufStart_)];
+        return Fill(pos) ? buf_[static_cast<std::size_t>(pos - bufStart_)] : -1;
+    }
+    // True when the bytes at `pos` equal `bytes` (false when they reach past the end).
+    bool Matches(std::int64_t pos, std::string_view bytes);
+    // Up to `count` bytes at `pos` (fewer at the end of the file).
+    std::string Read(std::int64_t pos, std::size_t count);
+    // The first position p >= from at which `pattern` stands, or 0 when it does not occur before
+    // the end of the file.
+    std::int64_t Find(std::string_view pattern, std::int64_t from);
+
+private:
+    bool Fill(std::int64_t pos);
+
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string reason_;
+    std::int64_t size_ = 0;
+    std::basic_string<unsigned char> buf_;
+    std::int64_t bufStart_ = 1;  // position of buf_[0]
+    std::int64_t bufLen_ = 0;
+};
+
+}  // namespace tolvane

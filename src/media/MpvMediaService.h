@@ -1,0 +1,91 @@
+// The media service of the desktop program: the command strings of the media layer carried out by
+// libmpv. Lengths come from our own walk over the stream, which is exact and needs no player; a
+// player (one libmpv core for each alias) is started only when a command needs one (play, seek,
+// pause, …), so that the scanner's length queries stay fast and headless.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/MediaService.h"
+#include "media/VideoStreamWalk.h"
+
+struct mpv_handle;
+
+namespace tolvane {
+
+// The error codes of the command-string service that the program's callers know.
+enum MediaError : std::int32_t {
+    kMediaErrInvalidDeviceId = 257,
+    kMediaErrUnrecognizedKeyword = 259,
+    kMediaErrUnrecognizedCommand = 261,
+    kMediaErrHardware = 262,
+    kMediaErrInvalidDeviceName = 263,
+    kMediaErrMissingParameter = 273,
+    kMediaErrUnsupportedFunction = 274,
+    kMediaErrFileNotFound = 275,
+    kMediaErrBadInteger = 270,
+    kMediaErrOutOfRange = 282,
+    kMediaErrDuplicateAlias = 289,
+    kMediaErrBadTimeFormat = 293,
+    kMediaErrInvalidFile = 296,
+};
+
+class MpvMediaService : public MediaService {
+public:
+    struct Options {
+        std::string videoOutput = "null";  // "gpu" (with a window handle) in the desktop program
+        std::string audioOutput = "null";  // "" for libmpv's default device
+        std::vector<std::pair<std::string, std::string>> extraOptions;  // e.g. gpu-context
+        double waitSeconds = 5.0;          // longest wait for the player to settle after a command
+    };
+
+    MpvMediaService();
+    explicit MpvMediaService(Options options);
+    ~MpvMediaService() override;
+    MpvMediaService(const MpvMediaService&) = delete;
+    MpvMediaService& operator=(const MpvMediaService&) = delete;
+
+    // Commands: open "PATH" alias A | close A|all | play A [from N] [to N] [repeat] [fullscreen] |
+    // pause A | stop A | resume A | seek A to N|start|end | set A time format milliseconds|ms|frames
+    // | set A speed N | window A handle N | put A destination at X Y W H | status A length |
+    // position | mode | media present | time format | number of tracks | current track |
+    // position track N.
+    std::int32_t SendCommand(const std::string& command, std::string& reply) override;
+    std::optional<std::string> ErrorText(std::int32_t code) override;
+
+    // Called from libmpv's threads whenever a player has events; the desktop program posts a
+    // queued call to DrainEvents on the UI thread.
+    void SetWakeupCallback(std::function<void()> callback);
+    void DrainEvents();
+
+private:
+    struct Media;
+    using Words = std::vector<std::string>;
+
+    std::int32_t Open(const Words& w);
+    std::int32_t Close(const Words& w);
+    std::int32_t Play(Media& m, const Words& w);
+    std::int32_t Seek(Media& m, const Words& w);
+    std::int32_t Set(Media& m, const Words& w);
+    std::int32_t Window(Media& m, const Words& w);
+    std::int32_t Put(Media& m, const Words& w);
+    std::int32_t Status(Media& m, const Words& w, std::string& reply);
+    std::int32_t SetPaused(Media& m, bool paused, const char* mode);
+
+    std::int32_t StartPlayer(Media& m);
+    std::int32_t SeekToFrame(Media& m, std::int64_t frame);
+    std::int64_t CurrentFrame(Media& m);
+    std::int64_t LengthInUnit(const Media& m) const;
+    void StopPlayer(Media& m);
+    bool WaitForEvent(mpv_handle* h, int eventId, int* endFileError = nullptr);
+
+    Options options_;
+    std::map<std::string, std::unique_ptr<Media>> media_;
+    std::function<void()> wakeup_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,29 @@
+// A walk over an MPEG program stream (or a bare MPEG video stream) that counts the coded pictures
+// of the first video stream exactly. Time-stamp based durations go wrong on streams joined end to
+// end; this count does not.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+struct VideoStreamSummary {
+    bool programStream = false;     // packs were found (otherwise a bare video stream)
+    bool hasSequenceHeader = false;
+    std::int64_t pictures = 0;      // picture start codes in the payload of stream E0
+    int frameRateCode = 0;          // of the first sequence header (0 when none)
+    std::int64_t longestGop = 0;    // most pictures between two GOP headers
+};
+
+// Reads `path` in large blocks and follows its packs and packets; only the payload of video
+// packets of stream E0 is searched, so start codes that lie in audio data, padding or packet
+// headers are not counted, and a start code split between two video packets is found. Junk
+// between packs is skipped up to the next start code. Nothing when the file cannot be read.
+std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path);
+
+// The frame rate of a picture_rate code as a fraction; false for codes without a rate.
+bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominator);
+
+}  // namespace tolvane
