@@ -84,6 +84,8 @@ inline constexpr const char* kPlayAfterOpening =
     "\\h\\s[0]ファイルを開いたとき解析が終わったら、すぐに再生を始めるように設定しました。";
 inline constexpr const char* kPlayWindowFront =
     "\\h\\s[0]再生ウィンドウを常に手前に表示するように設定しました。";
+inline constexpr const char* kChooseFile =
+    "\\h\\s[0]MPEGファイルを選択してください。\\u\\s[10]\\w5Video-CDのDATファイルを選べば、MPEGに変換できるらしいよ。";
 inline constexpr const char* kVideoCdValues =
     "\\h\\s[0]VBVバッファ以外の項目にVideo-CDの規格値を入力しました。\\u\\s[11]\\w5VBVバッファはいいのか？"
     "\\h\\s[0]\\w5\\n\\n変えなくても問題ないことが多いからいいんだよ。\\u\\s[10]\\w5\\n\\nそうか・・・";

@@ -13,18 +13,21 @@
 
 #include <memory>
 
-#include "analysis/FileDisplay.h"
+#include "analysis/ReportExport.h"
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/DesktopInteraction.h"
 #include "app/ui/UpDownSpinner.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackHost.h"
+#include "support/RunCli.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StreamBuilder.h"
 
 namespace tolvane {
 namespace {
@@ -33,34 +36,10 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-constexpr std::string_view kPackStart("\x00\x00\x01\xBA\x21\x00\x01\x00\x01\x80\x1B\x91", 12);
-
 struct FixedRandom : RandomSource {
     float value = 0;
     float Next() override { return value; }
 };
-
-// A record as the scanner gives it for a Video-CD stream.
-MpegInfo VideoCdRecord(const std::string& path) {
-    MpegInfo info;
-    info.FilePath = path;
-    info.FrameWidth = 352;
-    info.FrameHeight = 240;
-    info.AspectRatioCode = 12;
-    info.VbvBufferSize = 40960;
-    info.FrameRateCode = 4;
-    info.VideoBitRate = 1150000;
-    info.VideoPackSize = 2324;
-    info.MuxRate = 3528;
-    info.AudioBitRateIndex = 11;
-    info.SamplingRateIndex = 0;
-    info.AudioModeIndex = 1;
-    info.AudioPackSize = 2279;
-    info.HasAudioPaddingPack = true;
-    info.FrameCount = 1798;
-    info.PlayTimeMs = 60000;
-    return info;
-}
 
 class MainFormTest : public ::testing::Test {
 protected:
@@ -72,17 +51,23 @@ protected:
     MediaCommands media{service};
     FixedRandom random;
     std::unique_ptr<MainForm> form;
-    MpegInfo record;  // what the scanner hook answers
-    std::vector<std::string> scanned;
+    // What the media service answers for the play time and the frame count.
+    int lengthMs = 2002;
+    int frames = 60;
+    std::string timeFormat;
+
+    void SetUp() override {
+        service.fallback = [this](const std::string& command) {
+            if (command.starts_with("set mpeg time format ")) timeFormat = command.substr(21);
+            if (command == "status mpeg length")
+                return test::FakeMediaService::Answer{
+                    0, std::to_string(timeFormat == "frames" ? frames : lengthMs)};
+            return test::FakeMediaService::Answer{};
+        };
+    }
 
     MainForm& Make() {
         form = std::make_unique<MainForm>(state, settings, ui, media, random);
-        form->hooks.scanStream = [this](const std::string& path) {
-            scanned.push_back(path);
-            MpegInfo info = record;
-            info.FilePath = path;
-            return info;
-        };
         return *form;
     }
     MainForm& Loaded() {
@@ -108,11 +93,20 @@ protected:
     void Trigger(const char* name) { Find<QAction>(name)->trigger(); }
     bool Checked(const char* name) { return Find<QAction>(name)->isChecked(); }
 
-    std::string MpegFile(const std::string& name, std::size_t size = 10'000'000) {
+    // A copy of a fixture under another name in the test folder.
+    std::string Copy(const char* fixture, const std::string& name = "clip.mpg") {
         const auto path = dir / name;
-        std::string bytes(kPackStart);
-        bytes.resize(size, '\0');
-        WriteBytes(path, bytes);
+        WriteBytes(path, ReadBytes(test::Fixture(fixture)));
+        return path.string();
+    }
+    // A stream that holds `comment` as user data behind its sequence header.
+    std::string CommentStream(const std::string& comment) {
+        std::string tail(200, '\x55');
+        const std::string data = test::Bytes({0x00, 0x00, 0x01, 0xB2}) + comment +
+                                 test::Bytes({0x00, 0x00, 0x01, 0xB8});
+        tail.replace(136 - 8, data.size(), data);
+        const auto path = dir / "comment.mpg";
+        WriteBytes(path, test::Pack(test::SequenceHeader() + tail, 400));
         return path.string();
     }
     // Opens a file as a single drop does.
@@ -144,7 +138,7 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     const char* texts[] = {"352", "240", "1.0950", "29.970", "40960", "1150000", "224000", "44100",
                            "ステレオ"};
     for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(TextOf(names[i]), texts[i]) << names[i];
-    EXPECT_TRUE(scanned.empty());
+    EXPECT_TRUE(service.commands.empty());
 }
 
 TEST_F(MainFormTest, UnloadWritesTheOptionsPositionAndMascotValues) {
@@ -166,7 +160,7 @@ TEST_F(MainFormTest, UnloadWritesTheOptionsPositionAndMascotValues) {
 
 TEST_F(MainFormTest, CommandLineFileIsOpenedInItsLongForm) {
     std::filesystem::create_directories(dir / "Video Files");
-    const std::string path = MpegFile("Video Files/a b.MPG");
+    const std::string path = Copy("ffmpeg-ntsc-vcd.mpg", "Video Files/a b.MPG");
     const std::string root = dir.path().string();
     struct Case {
         std::string commandLine;
@@ -180,9 +174,8 @@ TEST_F(MainFormTest, CommandLineFileIsOpenedInItsLongForm) {
         state.CommandLine = c.commandLine;
         Loaded();
         EXPECT_EQ(form->MpegFileName(), c.shown);
-        EXPECT_EQ(scanned, std::vector<std::string>{c.shown});
+        EXPECT_EQ(state.CurrentInfo.FilePath, c.shown);
         EXPECT_TRUE(ui.messages.empty());
-        scanned.clear();
     }
 
     // A relative path is taken from the working folder.
@@ -257,12 +250,10 @@ TEST_F(MainFormTest, AddPaddingDisablesTheRecoveryFileOption) {
 
     // A file that already has its audio padding pack greys AddPadding, so the option counts again.
     Trigger("AddPadding");
-    record = VideoCdRecord("");
-    Open(MpegFile("a.mpg"));
+    Open(Copy("ffmpeg-ntsc-vcd.mpg"));
     EXPECT_FALSE(Find<QAction>("AddPadding")->isEnabled());
     EXPECT_TRUE(recovery->isEnabled());
-    record.HasAudioPaddingPack = false;
-    Open(MpegFile("b.mpg"));
+    Open(Copy("video-only.mpg"));
     EXPECT_TRUE(Find<QAction>("AddPadding")->isEnabled());
     EXPECT_FALSE(recovery->isEnabled());
 }
@@ -271,10 +262,15 @@ TEST_F(MainFormTest, AddPaddingDisablesTheRecoveryFileOption) {
 
 TEST_F(MainFormTest, ShowingAFileFillsEveryFieldLabelListAndTheReport) {
     Loaded();
-    record = VideoCdRecord("");
-    record.AspectRatioCode = 15;  // no entry: no selection, empty report text
-    record.Comment = std::string("\0\x05Hello", 7);
-    const std::string path = MpegFile("clip.mpg");
+    // The ffmpeg stream with aspect ratio code 15 (no entry: no selection, an empty report text),
+    // grown to 10,000,000 bytes and said to play 60.00 s.
+    const std::string path = Copy("ffmpeg-ntsc-vcd.mpg");
+    std::string bytes = ReadBytes(path);
+    bytes[2357 - 1 + 3] = static_cast<char>(0xF4);
+    bytes.resize(10'000'000, '\0');
+    WriteBytes(path, bytes);
+    lengthMs = 60000;
+    frames = 1798;
     Open(path);
 
     const std::pair<const char*, const char*> shown[] = {
@@ -282,8 +278,8 @@ TEST_F(MainFormTest, ShowingAFileFillsEveryFieldLabelListAndTheReport) {
         {"AspectRatio", ""},            {"VBVBuffer", "40960"},      {"FrameRate", "29.970"},
         {"VideoBitRate", "1150000"},    {"NumberOfFrames", "1798"},  {"NumberOfTimes", "60.00"},
         {"VideoPackSize", "2324"},      {"MuxRate", "3528"},         {"AudioBitRate", "224000"},
-        {"SamplingRate", "44100"},      {"AudioMode", "ジョイントステレオ"},
-        {"AudioPackSize", "2279"},      {"MpegComment", "Hello"},
+        {"SamplingRate", "44100"},      {"AudioMode", "ステレオ"},
+        {"AudioPackSize", "2324"},      {"MpegComment", ""},
         {"VideoBitRateCalc", "1090000"},  // 10,000,000 bytes, 60.00 s, 224000 bit/s
     };
     for (const auto& [name, text] : shown) EXPECT_EQ(TextOf(name), text) << name;
@@ -305,15 +301,53 @@ TEST_F(MainFormTest, ShowingAFileFillsEveryFieldLabelListAndTheReport) {
                   "---オーディオ---\r\n"
                   "ビットレート　　　　: 224000 bps\r\n"
                   "サンプリング周波数　: 44100 Hz\r\n"
-                  "チャンネルモード　　: ジョイントステレオ\r\n"
-                  "パックサイズ　　　　: 2279 Bytes\r\n"
-                  "---コメント---\r\n"
-                  "Hello");
+                  "チャンネルモード　　: ステレオ\r\n"
+                  "パックサイズ　　　　: 2324 Bytes\r\n"
+                  "---コメント---\r\n");
+}
+
+// The number after "Key": in the CLI's JSON object.
+std::string JsonNumber(const std::string& json, const std::string& key) {
+    const auto at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "?";
+    const auto from = at + key.size() + 4;
+    return json.substr(from, json.find_first_of(",\n", from) - from);
+}
+
+TEST_F(MainFormTest, EachFixtureShowsWhatTheAnalysisAndTheCliSay) {
+    MpvMediaService mpv;  // the program's own media service
+    MediaCommands realMedia(mpv);
+    form = std::make_unique<MainForm>(state, settings, ui, realMedia, random);
+    form->Load();
+    for (const char* name : {"ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "film-23976-mono.mpg",
+                             "pal-25.mpg", "video-only.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = test::Fixture(name).string();
+        Open(path);
+        test::ScriptedInteraction quiet;
+        const FileAnalysis a = AnalyseFile(path, realMedia, quiet);
+        EXPECT_EQ(state.CurrentInfo, a.info);
+        EXPECT_EQ(form->Values(), FieldValuesFromRecord(a.info));
+        EXPECT_EQ(state.ReportText, a.reportText);
+        EXPECT_EQ(TextOf("NumberOfTimes"), a.playTimeText);
+        EXPECT_EQ(TextOf("VideoPackSize"), std::to_string(a.info.VideoPackSize));
+        EXPECT_EQ(TextOf("MuxRate"), std::to_string(a.info.MuxRate));
+        EXPECT_EQ(TextOf("AudioPackSize"), std::to_string(a.info.AudioPackSize));
+
+        const test::CliResult cli = test::RunCli({"info", "--json", path});
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+        EXPECT_EQ(JsonNumber(cli.out, "FrameCount"), TextOf("NumberOfFrames"));
+        EXPECT_EQ(JsonNumber(cli.out, "EstimatedVideoBitRate"), TextOf("VideoBitRateCalc"));
+        EXPECT_EQ(JsonNumber(cli.out, "VbvBufferSize"), TextOf("VBVBuffer"));
+        EXPECT_EQ(JsonNumber(cli.out, "FrameWidth"), TextOf("FrameWidth"));
+        EXPECT_NE(cli.out.find("\"RecoveryFilePath\": \"" + form->RecoveryFilePath() + "\""),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(MainFormTest, CommentBoxAndMascotReading) {
     Loaded();
-    record = VideoCdRecord("");
     const struct {
         std::string comment;
         std::string shown;
@@ -328,8 +362,7 @@ TEST_F(MainFormTest, CommentBoxAndMascotReading) {
     ui.mascotAvailable = true;
     for (const auto& c : cases) {
         ui.scripts.clear();
-        record.Comment = c.comment;
-        Open(MpegFile("c.mpg"));
+        Open(CommentStream(c.comment));
         EXPECT_EQ(TextOf("MpegComment"), c.shown);
         EXPECT_TRUE(state.ReportText.ends_with("---コメント---\r\n" + c.reported));
         if (c.comment.empty()) {
@@ -345,21 +378,18 @@ TEST_F(MainFormTest, CommentBoxAndMascotReading) {
 
 TEST_F(MainFormTest, EstimateIsZeroWithoutPlayTimeOrPackSize) {
     Loaded();
-    record = VideoCdRecord("");
-    record.PlayTimeMs = 0;
-    Open(MpegFile("a.mpg"));
+    lengthMs = 0;
+    Open(Copy("ffmpeg-ntsc-vcd.mpg"));
+    EXPECT_EQ(TextOf("NumberOfTimes"), "0.00");
     EXPECT_EQ(TextOf("VideoBitRateCalc"), "0");
-    record = VideoCdRecord("");
-    record.VideoPackSize = 0;
-    Open(MpegFile("b.mpg"));
+    lengthMs = 2002;
+    Open(Copy("audio-only.mpg"));  // no video pack
     EXPECT_EQ(TextOf("VideoBitRateCalc"), "0");
 }
 
 TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
     Loaded();
-    record = VideoCdRecord("");
-    record.Comment = "kept";
-    const std::string good = MpegFile("good.mpg");
+    const std::string good = CommentStream("kept");
     Open(good);
     const std::string report = state.ReportText;
     const MpegInfo info = state.CurrentInfo;
@@ -389,7 +419,7 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
         EXPECT_EQ(TextOf("MpegComment"), "");
         EXPECT_EQ(TextOf("VideoBitRateCalc"), "");
         EXPECT_FALSE(Find<QAction>("mnuTxtOutput")->isEnabled());
-        EXPECT_EQ(TextOf("NumberOfFrames"), "1798");
+        EXPECT_EQ(TextOf("NumberOfFrames"), "60");
         EXPECT_EQ(state.CurrentInfo, info);
         EXPECT_EQ(state.ReportText, report);
     }
@@ -397,13 +427,12 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
 
 TEST_F(MainFormTest, DatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     Loaded();
-    record = VideoCdRecord("");
     const auto source = dir / "AVSEQ01.Dat";
     WriteBytes(source, std::string("RIFF\x10\x00\x00\x00" "CDXAfmt data", 19));
     std::vector<std::pair<std::string, std::string>> conversions;
     form->hooks.convertDatToMpeg = [&](const std::string& from, const std::string& to) {
         conversions.emplace_back(from, to);
-        MpegFile("out.MPG");
+        Copy("mplex-vcd.mpg", "out.MPG");
     };
     const std::string target = (dir / "out.MPG").string();
     ui.fileAnswers = {std::nullopt, target};
@@ -418,25 +447,23 @@ TEST_F(MainFormTest, DatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     ASSERT_EQ(conversions.size(), 1u);
     EXPECT_EQ(conversions[0].first, source.string());
     EXPECT_EQ(form->MpegFileName(), target);
-    EXPECT_EQ(scanned, std::vector<std::string>{target});
+    EXPECT_EQ(state.CurrentInfo.FilePath, target);
     EXPECT_EQ(form->RecoveryFilePath(), (dir / "out.TVN").string());
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(MainFormTest, RecoveryFileNameFollowsTheExtension) {
     Loaded();
-    record = VideoCdRecord("");
     const std::pair<const char*, const char*> cases[] = {
         {"a.mpg", "a.TVN"}, {"a.mpeg", "a.mpeg.TVN"}, {"b.MPG", "b.TVN"}, {"noext", "noext.TVN"}};
     for (const auto& [name, recovery] : cases) {
-        Open(MpegFile(name));
+        Open(Copy("pal-25.mpg", name));
         EXPECT_EQ(form->RecoveryFilePath(), (dir / recovery).string());
     }
 }
 
 TEST_F(MainFormTest, FileDialogRoad) {
     Loaded();
-    record = VideoCdRecord("");
     bool played = false;
     form->hooks.onPlayFile = [&] { played = true; };
     ui.mascotAvailable = true;
@@ -447,11 +474,11 @@ TEST_F(MainFormTest, FileDialogRoad) {
     EXPECT_EQ(request.filter, "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(request.defaultExtension, ".MPG");
     EXPECT_TRUE(request.fileMustExist);
-    EXPECT_TRUE(scanned.empty());
+    EXPECT_TRUE(service.commands.empty());
 
     ui.mascotAvailable = false;
     Trigger("mnuSettingsPlay");
-    const std::string path = MpegFile("pick.mpg");
+    const std::string path = Copy("pal-25.mpg", "pick.mpg");
     ui.fileAnswers = {path};
     Trigger("mnuFileOpen");
     EXPECT_EQ(form->MpegFileName(), path);
@@ -463,15 +490,15 @@ TEST_F(MainFormTest, FileDialogRoad) {
 
 TEST_F(MainFormTest, DropsOfOneFileOpenItAndOfSeveralGoToTheBatch) {
     Loaded();
-    record = VideoCdRecord("");
     QStringList batch;
     int batchCalls = 0;
     form->hooks.onBatch = [&](const QStringList& files) {
         batch = files;
         ++batchCalls;
     };
-    const QString a = QString::fromStdString(MpegFile("a.mpg"));
-    const QString b = QString::fromStdString(MpegFile("b.mpg", 100));
+    const QString a = QString::fromStdString(Copy("pal-25.mpg", "a.mpg"));
+    const QString b = QString::fromStdString((dir / "b.mpg").string());
+    WriteBytes(dir / "b.mpg", "x");
     const QString empty = QString::fromStdString((dir / "empty.mpg").string());
     WriteBytes(dir / "empty.mpg", "");
 
@@ -482,7 +509,7 @@ TEST_F(MainFormTest, DropsOfOneFileOpenItAndOfSeveralGoToTheBatch) {
     EXPECT_EQ(batch, (QStringList{b, a}));
     EXPECT_EQ(form->MpegFileName(), "");
     EXPECT_TRUE(ui.events.empty());
-    EXPECT_TRUE(scanned.empty());
+    EXPECT_TRUE(service.commands.empty());
 }
 
 // ------------------------------------------------------------------ edit fields
@@ -542,23 +569,22 @@ TEST_F(MainFormTest, SpinnersStepTheirBoxWithinTheirLimits) {
 
 TEST_F(MainFormTest, VideoCdValuesKeepTheFilesVbvAndFilmRate) {
     Loaded();
-    record = VideoCdRecord("");
-    record.VbvBufferSize = 20480;
-    record.FrameRateCode = 1;  // 23.976
-    record.AudioModeIndex = 3; // mono
-    record.FrameWidth = 176;
-    Open(MpegFile("film.mpg"));
+    Open(Copy("film-23976-mono.mpg"));  // 176 x 120, VBV 10240, 23.976, mono
     ui.mascotAvailable = true;
     Click("VCDValue");
     EXPECT_EQ(TextOf("FrameWidth"), "352");
-    EXPECT_EQ(TextOf("VBVBuffer"), "20480");
+    EXPECT_EQ(TextOf("VBVBuffer"), "10240");
     EXPECT_EQ(TextOf("FrameRate"), "23.976");
     EXPECT_EQ(TextOf("AudioMode"), "ステレオ");
     EXPECT_EQ(ui.scripts.back(), scripts::kVideoCdValues);
 
-    record.FrameRateCode = 3;  // 25.000
-    record.AudioModeIndex = 1;
-    Open(MpegFile("pal.mpg"));
+    // 25.000 with joint stereo (mode bits 01 in the fourth byte of the audio frame header).
+    const std::string pal = Copy("pal-25.mpg");
+    std::string bytes = ReadBytes(pal);
+    const MpegInfo palInfo = AnalyseFile(pal, media, ui).info;
+    bytes[palInfo.AudioHeaderPos] = static_cast<char>((bytes[palInfo.AudioHeaderPos] & 0x3F) | 0x40);
+    WriteBytes(pal, bytes);
+    Open(pal);
     Click("VCDValue");
     EXPECT_EQ(TextOf("FrameRate"), "29.970");
     EXPECT_EQ(TextOf("AudioMode"), "ジョイントステレオ");
@@ -591,8 +617,7 @@ TEST_F(MainFormTest, CheckListOpensOnlyWithAFile) {
     form->hooks.onViewCheckList = [&] { ++opened; };
     Click("ViewCheckList");
     EXPECT_EQ(opened, 0);
-    record = VideoCdRecord("");
-    Open(MpegFile("a.mpg"));
+    Open(Copy("ffmpeg-ntsc-vcd.mpg"));
     Click("ViewCheckList");
     EXPECT_EQ(opened, 1);
 }
@@ -601,8 +626,7 @@ TEST_F(MainFormTest, CheckListOpensOnlyWithAFile) {
 
 TEST_F(MainFormTest, TextExportWritesTheReportInShiftJisWithoutAFinalLineEnd) {
     Loaded();
-    record = VideoCdRecord("");
-    Open(MpegFile("a.mpg"));
+    Open(Copy("ffmpeg-ntsc-vcd.mpg"));
     const auto out = dir / "report.txt";
     WriteBytes(out, std::string(20000, 'x'));  // replaced, not overwritten in part
     ui.fileAnswers = {std::nullopt, out.string()};

@@ -15,11 +15,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "analysis/FileDisplay.h"
 #include "analysis/ReportExport.h"
 #include "app/About.h"
 #include "app/Interaction.h"
@@ -65,24 +63,13 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
-// Bytes 1 to 15 of a file (fewer for a short file); nothing when it cannot be opened or read.
-std::optional<std::string> ReadHead(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    char buf[15];
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return std::string(buf, n);
-}
-
 std::uintmax_t FileSize(const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     return ec ? 0 : size;
 }
+
+constexpr const char* kNotMpegScript = "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
 
 void Call(const std::function<void()>& hook) {
     if (hook) hook();
@@ -585,7 +572,7 @@ void MainForm::OpenFile() {
     // The scanner needs the media alias that playback holds.
     Call(hooks.onClosePlayback);
     ShowFile();
-    recoveryFilePath_ = RecoveryFilePathFor(MpegFileName());
+    recoveryFilePath_ = tolvane::RecoveryFilePath(MpegFileName());
 }
 
 void MainForm::ClearDisplay() {
@@ -597,25 +584,19 @@ void MainForm::ClearDisplay() {
 
 void MainForm::ShowFile() {
     BusyPointer busy;
-    const auto head = ReadHead(MpegFileName());
-    if (!head) {
-        interaction_.ShowMessage(messages::kBadFileName);
-        ClearDisplay();
-        return;
-    }
-    FileKind kind = DetectFileKind(*head);
-    if (kind == FileKind::Dat && !hooks.convertDatToMpeg) kind = FileKind::None;
-    if (kind == FileKind::None) {
-        if (interaction_.MascotAvailable()) {
-            interaction_.SendScript(scripts::kNotMpeg);
-        } else {
-            interaction_.Beep();
-            interaction_.ShowMessage(messages::kNotMpeg);
+    FileAnalysis analysis = AnalyseFile(MpegFileName(), media_, interaction_);
+    if (analysis.result == OpenResult::DatFile) {
+        if (!hooks.convertDatToMpeg) {
+            // Without the conversion a DAT file is just not an MPEG file.
+            if (interaction_.MascotAvailable()) {
+                interaction_.SendScript(kNotMpegScript);
+            } else {
+                interaction_.Beep();
+                interaction_.ShowMessage(kBadMpegFileMessage);
+            }
+            ClearDisplay();
+            return;
         }
-        ClearDisplay();
-        return;
-    }
-    if (kind == FileKind::Dat) {
         const std::string source = MpegFileName();
         FileDialogRequest request;
         request.title = "出力するMPEGファイルの名前を指定してください。";
@@ -633,14 +614,19 @@ void MainForm::ShowFile() {
         dialogFileName_ = *target;
         hooks.convertDatToMpeg(source, *target);
         SetMpegFileName(*target);
+        AnalyseOptions options;
+        options.checkKind = false;
+        analysis = AnalyseFile(*target, media_, interaction_, options);
     }
-    MpegInfo info;
-    if (hooks.scanStream) info = hooks.scanStream(MpegFileName());
-    else info.FilePath = MpegFileName();
-    ShowRecord(info);
+    if (analysis.result != OpenResult::Analysed) {
+        ClearDisplay();
+        return;
+    }
+    ShowAnalysis(analysis);
 }
 
-void MainForm::ShowRecord(const MpegInfo& info) {
+void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
+    const MpegInfo& info = analysis.info;
     state_.CurrentInfo = info;
     SetValues(FieldValuesFromRecord(info));
     videoPackSize_->setText(QString::number(info.VideoPackSize));
@@ -650,38 +636,13 @@ void MainForm::ShowRecord(const MpegInfo& info) {
     addPadding_->setEnabled(!info.HasAudioPaddingPack);
     UpdateRecoveryFileEnabling();
 
-    numberOfTimes_->setText(Q(Format0_00(info.PlayTimeMs / 1000.0)));
-    numberOfFrames_->setText(QString::number(info.FrameCount));
+    numberOfTimes_->setText(Q(analysis.playTimeText));
+    numberOfFrames_->setText(Q(analysis.frameCountText));
+    comment_->setPlainText(Q(analysis.shownComment));
 
-    const std::string shown = ShownComment(info.Comment);
-    comment_->setPlainText(Q(shown));
-    if (!info.Comment.empty() && interaction_.MascotAvailable())
-        interaction_.SendScript(scripts::kCommentBefore + EscapeForScript(shown) +
-                                scripts::kCommentAfter);
-
-    const FieldValues values = Values();
-    ShownValues v;
-    v.fileName = MpegFileName();
-    v.frameWidth = values.FrameWidth;
-    v.frameHeight = values.FrameHeight;
-    v.aspectRatio = values.ListText(CodeList::AspectRatio);
-    v.vbvBuffer = values.VBVBuffer;
-    v.frameRate = values.ListText(CodeList::FrameRate);
-    v.videoBitRate = values.VideoBitRate;
-    v.numberOfFrames = S(numberOfFrames_->text());
-    v.numberOfTimes = S(numberOfTimes_->text());
-    v.videoPackSize = S(videoPackSize_->text());
-    v.muxRate = S(muxRate_->text());
-    v.audioBitRate = values.ListText(CodeList::AudioBitRate);
-    v.samplingRate = values.ListText(CodeList::SamplingRate);
-    v.audioMode = values.ListText(CodeList::AudioMode);
-    v.audioPackSize = S(audioPackSize_->text());
-    v.comment = shown;
-    state_.ReportText = BuildReportText(v);
+    state_.ReportText = analysis.reportText;
     txtOutput_->setEnabled(true);
-
-    videoBitRateCalc_->setText(Q(EstimateVideoBitRate(FileSize(MpegFileName()), v.numberOfTimes,
-                                                      v.videoPackSize, v.audioBitRate)));
+    videoBitRateCalc_->setText(Q(analysis.estimatedVideoBitRate));
 }
 
 // ---------------------------------------------------------------- text export and about

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/MpegInfo.h"
+#include "analysis/OpenFile.h"
 #include "editing/EditFields.h"
 
 class QAction;
@@ -34,8 +34,6 @@ public:
     // What the window calls on commands whose windows and routines live elsewhere. An empty
     // function does nothing.
     struct Hooks {
-        // Analyses the file at a path into a record (the stream scanner).
-        std::function<MpegInfo(const std::string& path)> scanStream;
         // Converts a DAT file into an MPEG file. Without it a DAT file is not a file to open.
         std::function<void(const std::string& source, const std::string& target)> convertDatToMpeg;
         std::function<void()> onPlayFile;
@@ -72,8 +70,8 @@ public:
     // Opening and showing a file.
     void OpenFile();
     void ShowFile();
-    // Fills the window from an analysis of the file named in MpegFileName.
-    void ShowRecord(const MpegInfo& info);
+    // Fills the window from a successful analysis of the file named in MpegFileName.
+    void ShowAnalysis(const FileAnalysis& analysis);
     void HandleDroppedFiles(const QStringList& paths);
     void ChooseFile();  // the click of FileSelectButton
 

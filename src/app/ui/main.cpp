@@ -14,6 +14,7 @@
 #include "app/ui/MainForm.h"
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -25,18 +26,6 @@ bool HaveDisplay() {
     }
     return false;
 }
-
-// Until the playback service is part of the program, every media command fails with a text.
-class NoMediaService : public tolvane::MediaService {
-public:
-    std::int32_t SendCommand(const std::string&, std::string& reply) override {
-        reply.clear();
-        return 263;
-    }
-    std::optional<std::string> ErrorText(std::int32_t) override {
-        return "メディアサービスを利用できません。";
-    }
-};
 
 }  // namespace
 
@@ -60,7 +49,7 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    NoMediaService mediaService;
+    tolvane::MpvMediaService mediaService;
     tolvane::MediaCommands media(mediaService);
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
