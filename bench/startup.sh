@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up to a shown main window, with a file named on the command line.
-# Usage (needs a display; under Xvfb: xvfb-run -a bench/startup.sh FILE [RUNS]):
+# Usage (needs a display; under Xvfb start the server with -noreset, since a server that resets
+# when its last client leaves refuses the next run: xvfb-run -a -s "-noreset" bench/startup.sh …):
 #   bench/startup.sh FILE [RUNS]
 # Prints the time from starting build/tolvane until its main window is mapped, once per run, in
 # milliseconds. The program's settings file is left as the runs find it.
@@ -13,6 +14,7 @@ for ((i = 0; i < runs; i++)); do
     "$here/build/tolvane" "$file" &
     pid=$!
     until xwininfo -name 'Tolvane        Halvorn.' 2>/dev/null | grep -q 'IsViewable'; do
+        kill -0 "$pid" 2>/dev/null || { echo "tolvane ended before its window was shown" >&2; exit 1; }
         sleep 0.005
     done
     end=$(date +%s%N)
