@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -510,6 +512,34 @@ TEST_F(MainFormTest, DropsOfOneFileOpenItAndOfSeveralGoToTheBatch) {
     EXPECT_EQ(form->MpegFileName(), "");
     EXPECT_TRUE(ui.events.empty());
     EXPECT_TRUE(service.commands.empty());
+}
+
+TEST_F(MainFormTest, TheWindowAndItsFiveDropTargetsOpenADroppedFile) {
+    Loaded();
+    form->show();
+    const std::string path = Copy("pal-25.mpg");
+    const char* targets[] = {"MainForm", "MpegFileName", "Video", "Audio", "Comment", "MpegComment"};
+    for (const char* name : targets) {
+        SCOPED_TRACE(name);
+        form->SetMpegFileName("");
+        QWidget* target = std::string_view(name) == "MainForm" ? form.get() : Find<QWidget>(name);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(target)) target = text->viewport();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(form->MpegFileName(), path);
+    }
+    // A drop that carries no files is not handled.
+    QMimeData text;
+    text.setText(QStringLiteral("/tmp/a.mpg"));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    form->SetMpegFileName("");
+    QApplication::sendEvent(Find<QWidget>("Video"), &drop);
+    EXPECT_EQ(form->MpegFileName(), "");
 }
 
 // ------------------------------------------------------------------ edit fields
