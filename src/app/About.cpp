@@ -10,7 +10,8 @@ VersionNumbers ProgramVersion() {
     VersionNumbers v;
     const auto dot = text.find('.');
     v.major = std::atoi(std::string(text.substr(0, dot)).c_str());
-    if (dot != std::string_view::npos) v.minor = std::atoi(std::string(text.substr(dot + 1)).c_str());
+    if (dot != std::string_view::npos)
+        v.minor = std::atoi(std::string(text.substr(dot + 1)).c_str());
     v.revision = TOLVANE_REVISION;
     return v;
 }

@@ -27,15 +27,15 @@ std::string PathFromCommandLine(std::string_view commandLine);
 // listing spells it: the exact name, else the one entry that matches without regard to case. A
 // component that is not found becomes empty. An empty text stays empty; a path that starts with
 // two slashes is returned unchanged.
-std::string ToLongPath(std::string_view path,
-                       const std::filesystem::path& workingFolder = std::filesystem::current_path());
+std::string ToLongPath(std::string_view path, const std::filesystem::path& workingFolder =
+                                                  std::filesystem::current_path());
 
 // Section "Main": the option check marks and the window position in twips.
 struct MainSettings {
-    bool openAfterPlay = false;        // mnuSettingsPlay
-    bool writeRecoveryFile = true;     // WriteRecoveryFile
-    bool addPadding = false;           // AddPadding
-    bool playDialogAlwaysFront = false;// mnuSettingsPlayFront
+    bool openAfterPlay = false;          // mnuSettingsPlay
+    bool writeRecoveryFile = true;       // WriteRecoveryFile
+    bool addPadding = false;             // AddPadding
+    bool playDialogAlwaysFront = false;  // mnuSettingsPlayFront
     double top = 0;
     double left = 0;
 };
@@ -55,18 +55,18 @@ bool WriteUnloadSettings(const SettingsFile& file, const MainSettings& main,
 
 // Numbers in [0, 1) for the end button's one-in-ten refusal; tests put a fixed source in its place.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual float Next() = 0;
 };
 
 // Seeded from the clock when created.
 class ClockRandomSource : public RandomSource {
-public:
+  public:
     ClockRandomSource();
     float Next() override;
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -76,19 +76,24 @@ inline bool EndIsRefused(float r) { return r >= 0.9f; }
 
 namespace scripts {
 inline constexpr const char* kEndRefused =
-    "\\h\\s[2]ん？ 終了できないっ！\\w8\\w8\\w8\\u\\s[11]・・・・極悪やな。\\w8\\w8\\w8\\w8\\h\\s[8]\\c・"
+    "\\h\\s[2]ん？ "
+    "終了できないっ！\\w8\\w8\\w8\\u\\s[11]・・・・極悪やな。\\w8\\w8\\w8\\w8\\h\\s[8]\\c・"
     "\\w5・\\w5・\\w5・\\w5。";
 inline constexpr const char* kFarewell =
-    "\\h\\s[0]Tolvaneを終了しました。\\u\\s[10]送る(SendTo)に登録すれば、ファイルをすぐに解析できるよ。";
+    "\\h\\s[0]Tolvaneを終了しました。\\u\\s[10]送る(SendTo)"
+    "に登録すれば、ファイルをすぐに解析できるよ。";
 inline constexpr const char* kPlayAfterOpening =
     "\\h\\s[0]ファイルを開いたとき解析が終わったら、すぐに再生を始めるように設定しました。";
 inline constexpr const char* kPlayWindowFront =
     "\\h\\s[0]再生ウィンドウを常に手前に表示するように設定しました。";
 inline constexpr const char* kChooseFile =
-    "\\h\\s[0]MPEGファイルを選択してください。\\u\\s[10]\\w5Video-CDのDATファイルを選べば、MPEGに変換できるらしいよ。";
+    "\\h\\s[0]MPEGファイルを選択してください。\\u\\s[10]\\w5Video-"
+    "CDのDATファイルを選べば、MPEGに変換できるらしいよ。";
 inline constexpr const char* kVideoCdValues =
-    "\\h\\s[0]VBVバッファ以外の項目にVideo-CDの規格値を入力しました。\\u\\s[11]\\w5VBVバッファはいいのか？"
-    "\\h\\s[0]\\w5\\n\\n変えなくても問題ないことが多いからいいんだよ。\\u\\s[10]\\w5\\n\\nそうか・・・";
+    "\\h\\s[0]VBVバッファ以外の項目にVideo-CDの規格値を入力しました。\\u\\s[11]"
+    "\\w5VBVバッファはいいのか？"
+    "\\h\\s[0]\\w5\\n\\n変えなくても問題ないことが多いからいいんだよ。\\u\\s[10]"
+    "\\w5\\n\\nそうか・・・";
 }  // namespace scripts
 
 }  // namespace tolvane

@@ -17,7 +17,7 @@
 namespace tolvane::test {
 
 class LoopbackHost {
-public:
+  public:
     LoopbackHost() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -49,7 +49,7 @@ public:
         return received_;
     }
 
-private:
+  private:
     void Serve() {
         while (!stop_) {
             const int c = ::accept(fd_, nullptr, nullptr);
@@ -57,7 +57,8 @@ private:
             std::string bytes;
             char buf[1024];
             ssize_t n;
-            while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+            while ((n = ::recv(c, buf, sizeof buf, 0)) > 0)
+                bytes.append(buf, static_cast<std::size_t>(n));
             ::send(c, "SSTP/1.4 200 OK\r\n\r\n", 19, MSG_NOSIGNAL);
             ::close(c);
             if (!bytes.empty()) {

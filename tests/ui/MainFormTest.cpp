@@ -1,5 +1,3 @@
-#include "app/ui/MainForm.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,17 +6,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
+#include <QUrl>
 #include <memory>
 
 #include "analysis/ReportExport.h"
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/DesktopInteraction.h"
+#include "app/ui/MainForm.h"
 #include "app/ui/UpDownSpinner.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
@@ -44,7 +42,7 @@ struct FixedRandom : RandomSource {
 };
 
 class MainFormTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
     ProgramState state;
@@ -86,8 +84,10 @@ protected:
     std::string TextOf(const char* name) {
         if (auto* edit = form->findChild<QLineEdit*>(name)) return edit->text().toStdString();
         if (auto* label = form->findChild<QLabel*>(name)) return label->text().toStdString();
-        if (auto* combo = form->findChild<QComboBox*>(name)) return combo->currentText().toStdString();
-        if (auto* text = form->findChild<QPlainTextEdit*>(name)) return text->toPlainText().toStdString();
+        if (auto* combo = form->findChild<QComboBox*>(name))
+            return combo->currentText().toStdString();
+        if (auto* text = form->findChild<QPlainTextEdit*>(name))
+            return text->toPlainText().toStdString();
         ADD_FAILURE() << "no control " << name;
         return {};
     }
@@ -104,8 +104,8 @@ protected:
     // A stream that holds `comment` as user data behind its sequence header.
     std::string CommentStream(const std::string& comment) {
         std::string tail(200, '\x55');
-        const std::string data = test::Bytes({0x00, 0x00, 0x01, 0xB2}) + comment +
-                                 test::Bytes({0x00, 0x00, 0x01, 0xB8});
+        const std::string data =
+            test::Bytes({0x00, 0x00, 0x01, 0xB2}) + comment + test::Bytes({0x00, 0x00, 0x01, 0xB8});
         tail.replace(136 - 8, data.size(), data);
         const auto path = dir / "comment.mpg";
         WriteBytes(path, test::Pack(test::SequenceHeader() + tail, 400));
@@ -135,11 +135,12 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     EXPECT_EQ(state.RangeStartPercent, 0);
     EXPECT_EQ(state.RangeEndPercent, 100);
     EXPECT_FALSE(Find<QAction>("mnuTxtOutput")->isEnabled());
-    const char* names[] = {"FrameWidth", "FrameHeight", "AspectRatio", "FrameRate", "VBVBuffer",
+    const char* names[] = {"FrameWidth",   "FrameHeight",  "AspectRatio",  "FrameRate", "VBVBuffer",
                            "VideoBitRate", "AudioBitRate", "SamplingRate", "AudioMode"};
-    const char* texts[] = {"352", "240", "1.0950", "29.970", "40960", "1150000", "224000", "44100",
-                           "ステレオ"};
-    for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(TextOf(names[i]), texts[i]) << names[i];
+    const char* texts[] = {"352",     "240",    "1.0950", "29.970",  "40960",
+                           "1150000", "224000", "44100",  "ステレオ"};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(TextOf(names[i]), texts[i]) << names[i];
     EXPECT_TRUE(service.commands.empty());
 }
 
@@ -238,7 +239,8 @@ TEST_F(MainFormTest, OptionItemsSendTheirScriptsOnlyWhenSwitchedOn) {
     Trigger("mnuSettingsPlay");
     Trigger("mnuSettingsPlayFront");
     Trigger("mnuSettingsPlayFront");
-    EXPECT_EQ(ui.scripts, (std::vector<std::string>{scripts::kPlayAfterOpening, scripts::kPlayWindowFront}));
+    EXPECT_EQ(ui.scripts,
+              (std::vector<std::string>{scripts::kPlayAfterOpening, scripts::kPlayWindowFront}));
     EXPECT_EQ(front, (std::vector<bool>{true, false}));
 }
 
@@ -276,36 +278,45 @@ TEST_F(MainFormTest, ShowingAFileFillsEveryFieldLabelListAndTheReport) {
     Open(path);
 
     const std::pair<const char*, const char*> shown[] = {
-        {"MpegFileName", path.c_str()}, {"FrameWidth", "352"},       {"FrameHeight", "240"},
-        {"AspectRatio", ""},            {"VBVBuffer", "40960"},      {"FrameRate", "29.970"},
-        {"VideoBitRate", "1150000"},    {"NumberOfFrames", "1798"},  {"NumberOfTimes", "60.00"},
-        {"VideoPackSize", "2324"},      {"MuxRate", "3528"},         {"AudioBitRate", "224000"},
-        {"SamplingRate", "44100"},      {"AudioMode", "ステレオ"},
-        {"AudioPackSize", "2324"},      {"MpegComment", ""},
+        {"MpegFileName", path.c_str()},
+        {"FrameWidth", "352"},
+        {"FrameHeight", "240"},
+        {"AspectRatio", ""},
+        {"VBVBuffer", "40960"},
+        {"FrameRate", "29.970"},
+        {"VideoBitRate", "1150000"},
+        {"NumberOfFrames", "1798"},
+        {"NumberOfTimes", "60.00"},
+        {"VideoPackSize", "2324"},
+        {"MuxRate", "3528"},
+        {"AudioBitRate", "224000"},
+        {"SamplingRate", "44100"},
+        {"AudioMode", "ステレオ"},
+        {"AudioPackSize", "2324"},
+        {"MpegComment", ""},
         {"VideoBitRateCalc", "1090000"},  // 10,000,000 bytes, 60.00 s, 224000 bit/s
     };
     for (const auto& [name, text] : shown) EXPECT_EQ(TextOf(name), text) << name;
     EXPECT_EQ(state.CurrentInfo.FilePath, path);
     EXPECT_EQ(form->RecoveryFilePath(), (dir / "clip.TVN").string());
     EXPECT_TRUE(Find<QAction>("mnuTxtOutput")->isEnabled());
-    EXPECT_EQ(state.ReportText,
-              "Tolvane Version 0.92\r\n\r\nファイル名 : " + path +
-                  "\r\n\r\n---ビデオ---\r\n"
-                  "フレームサイズ　: 352×240\r\n"
-                  "アスペクト比　　: \r\n"
-                  "ＶＢＶバッファ　: 40960 Bytes\r\n"
-                  "フレームレート　: 29.970 fps\r\n"
-                  "ビットレート　　: 1150000 bps\r\n"
-                  "総フレーム数　　: 1798 Frames\r\n"
-                  "再生時間　　　　: 60.00 Seconds\r\n"
-                  "パックサイズ　　: 2324 Bytes\r\n"
-                  "Ｍｕｘレート　　: 3528 Bytes\r\n"
-                  "---オーディオ---\r\n"
-                  "ビットレート　　　　: 224000 bps\r\n"
-                  "サンプリング周波数　: 44100 Hz\r\n"
-                  "チャンネルモード　　: ステレオ\r\n"
-                  "パックサイズ　　　　: 2324 Bytes\r\n"
-                  "---コメント---\r\n");
+    EXPECT_EQ(state.ReportText, "Tolvane Version 0.92\r\n\r\nファイル名 : " + path +
+                                    "\r\n\r\n---ビデオ---\r\n"
+                                    "フレームサイズ　: 352×240\r\n"
+                                    "アスペクト比　　: \r\n"
+                                    "ＶＢＶバッファ　: 40960 Bytes\r\n"
+                                    "フレームレート　: 29.970 fps\r\n"
+                                    "ビットレート　　: 1150000 bps\r\n"
+                                    "総フレーム数　　: 1798 Frames\r\n"
+                                    "再生時間　　　　: 60.00 Seconds\r\n"
+                                    "パックサイズ　　: 2324 Bytes\r\n"
+                                    "Ｍｕｘレート　　: 3528 Bytes\r\n"
+                                    "---オーディオ---\r\n"
+                                    "ビットレート　　　　: 224000 bps\r\n"
+                                    "サンプリング周波数　: 44100 Hz\r\n"
+                                    "チャンネルモード　　: ステレオ\r\n"
+                                    "パックサイズ　　　　: 2324 Bytes\r\n"
+                                    "---コメント---\r\n");
 }
 
 // The number after "Key": in the CLI's JSON object.
@@ -399,14 +410,18 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
     const auto mpeg2 = dir / "mpeg2.mpg";
     WriteBytes(mpeg2, std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10));
     const auto datLike = dir / "clip.DAT";
-    WriteBytes(datLike, std::string("RIFF\x10\x00\x00\x00" "CDXAfmt data", 19));
+    WriteBytes(datLike, std::string("RIFF\x10\x00\x00\x00"
+                                    "CDXAfmt data",
+                                    19));
     const struct {
         std::string path;
         bool mascot;
         std::vector<std::string> events;
     } cases[] = {
         {mpeg2.string(), false, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
-        {mpeg2.string(), true, {"script: \\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！"}},
+        {mpeg2.string(),
+         true,
+         {"script: \\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！"}},
         // Until DAT conversion is part of the program a DAT file is not a file to open.
         {datLike.string(), false, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
         {dir.path().string(), false, {"message: ファイル名が不正です。"}},
@@ -430,7 +445,9 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
 TEST_F(MainFormTest, DatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     Loaded();
     const auto source = dir / "AVSEQ01.Dat";
-    WriteBytes(source, std::string("RIFF\x10\x00\x00\x00" "CDXAfmt data", 19));
+    WriteBytes(source, std::string("RIFF\x10\x00\x00\x00"
+                                   "CDXAfmt data",
+                                   19));
     std::vector<std::pair<std::string, std::string>> conversions;
     form->hooks.convertDatToMpeg = [&](const std::string& from, const std::string& to) {
         conversions.emplace_back(from, to);
@@ -473,7 +490,8 @@ TEST_F(MainFormTest, FileDialogRoad) {
     EXPECT_EQ(ui.events, (std::vector<std::string>{"script: " + std::string(scripts::kChooseFile),
                                                    "open: MPEGファイルの選択"}));
     const FileDialogRequest& request = ui.dialogs.at(0);
-    EXPECT_EQ(request.filter, "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*");
+    EXPECT_EQ(request.filter,
+              "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(request.defaultExtension, ".MPG");
     EXPECT_TRUE(request.fileMustExist);
     EXPECT_TRUE(service.commands.empty());
@@ -518,7 +536,8 @@ TEST_F(MainFormTest, TheWindowAndItsFiveDropTargetsOpenADroppedFile) {
     Loaded();
     form->show();
     const std::string path = Copy("pal-25.mpg");
-    const char* targets[] = {"MainForm", "MpegFileName", "Video", "Audio", "Comment", "MpegComment"};
+    const char* targets[] = {"MainForm", "MpegFileName", "Video",
+                             "Audio",    "Comment",      "MpegComment"};
     for (const char* name : targets) {
         SCOPED_TRACE(name);
         form->SetMpegFileName("");
@@ -553,7 +572,7 @@ TEST_F(MainFormTest, FocusLossCheckPullsEachBoxIntoItsRange) {
         const char* typed;
         const char* kept;
     } cases[] = {
-        {"FrameWidth", "", "16"},        {"FrameWidth", "5000", "4095"},
+        {"FrameWidth", "", "16"},         {"FrameWidth", "5000", "4095"},
         {"FrameWidth", "352.7", "352.7"}, {"FrameHeight", "240px", "240"},
         {"VideoBitRate", "0", "400"},     {"VideoBitRate", "200000000", "104857500"},
         {"VBVBuffer", "1000", "4096"},    {"VBVBuffer", "2000000", "1044480"},
@@ -612,7 +631,8 @@ TEST_F(MainFormTest, VideoCdValuesKeepTheFilesVbvAndFilmRate) {
     const std::string pal = Copy("pal-25.mpg");
     std::string bytes = ReadBytes(pal);
     const MpegInfo palInfo = AnalyseFile(pal, media, ui).info;
-    bytes[palInfo.AudioHeaderPos] = static_cast<char>((bytes[palInfo.AudioHeaderPos] & 0x3F) | 0x40);
+    bytes[palInfo.AudioHeaderPos] =
+        static_cast<char>((bytes[palInfo.AudioHeaderPos] & 0x3F) | 0x40);
     WriteBytes(pal, bytes);
     Open(pal);
     Click("VCDValue");
@@ -638,7 +658,8 @@ TEST_F(MainFormTest, ValuesRoundTripAndListsAreSelectionOnly) {
     form->SetValues(v);
     EXPECT_EQ(form->Values(), v);
     EXPECT_EQ(TextOf("AspectRatio"), "");
-    for (const ListFieldSpec& spec : ListFields()) EXPECT_FALSE(Find<QComboBox>(spec.name)->isEditable());
+    for (const ListFieldSpec& spec : ListFields())
+        EXPECT_FALSE(Find<QComboBox>(spec.name)->isEditable());
 }
 
 TEST_F(MainFormTest, CheckListOpensOnlyWithAFile) {
@@ -671,7 +692,8 @@ TEST_F(MainFormTest, TextExportWritesTheReportInShiftJisWithoutAFinalLineEnd) {
     EXPECT_EQ(bytes, Utf8ToSjis(state.ReportText));
     EXPECT_TRUE(bytes.ends_with("---\r\n"));  // "---コメント---" CR LF: no comment
     EXPECT_EQ(bytes.find("\xEF\xBB\xBF"), std::string::npos);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"解析結果をテキストファイルに書き出しました。"});
+    EXPECT_EQ(ui.messages,
+              std::vector<std::string>{"解析結果をテキストファイルに書き出しました。"});
 
     ui.mascotAvailable = true;
     ui.fileAnswers = {(dir / "no such folder" / "r.txt").string()};

@@ -1,5 +1,3 @@
-#include "app/ui/VersionInfoDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +10,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/VersionInfoDialog.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
@@ -60,8 +59,9 @@ TEST(VersionInfoDialogWindow, ShowsTheVersionAndLinksThatLightUpUnderThePointer)
     EXPECT_EQ(Colour(mail), blue);
 
     for (QLabel* link : {home, mail}) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                            link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(link, &release);
     }
     EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://halvorn.example/tolvane/"),

@@ -12,9 +12,11 @@ QStringList ToQtFilters(const std::string& filter) {
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString description = parts[i].trimmed();
-        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        const QString patterns =
+            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
         const QString suffix = QStringLiteral("(%1)").arg(patterns);
-        result << (description.endsWith(suffix) ? description : description + QLatin1Char(' ') + suffix);
+        result << (description.endsWith(suffix) ? description
+                                                : description + QLatin1Char(' ') + suffix);
     }
     return result;
 }
@@ -22,7 +24,9 @@ QStringList ToQtFilters(const std::string& filter) {
 DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
     : notifier_(
           mascot,
-          [this]() -> std::int64_t { return owner_ ? static_cast<std::int64_t>(owner_->winId()) : 0; },
+          [this]() -> std::int64_t {
+              return owner_ ? static_cast<std::int64_t>(owner_->winId()) : 0;
+          },
           [this](const std::string& text) { ShowMessage(text); }) {}
 
 void DesktopInteraction::ShowMessage(const std::string& text) {
@@ -65,7 +69,8 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
         const QString chosen = dialog.selectedFiles().constFirst();
         // A name that does not exist yet is confirmed before the caller creates it.
         if (request.createPrompt && !QFileInfo::exists(chosen) &&
-            !AskOkCancel((QFileInfo(chosen).fileName() + QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
+            !AskOkCancel((QFileInfo(chosen).fileName() +
+                          QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
                              .toStdString()))
             continue;
         return chosen.toStdString();

@@ -16,7 +16,7 @@ namespace tolvane {
 QStringList ToQtFilters(const std::string& filter);
 
 class DesktopInteraction : public Interaction {
-public:
+  public:
     explicit DesktopInteraction(const MascotSettings& mascot);
 
     // The window that owns the dialogs and whose id goes with every mascot script.
@@ -32,7 +32,7 @@ public:
 
     MascotNotifier& Notifier() { return notifier_; }
 
-private:
+  private:
     std::optional<std::string> AskFileName(const FileDialogRequest& request, bool save);
 
     QPointer<QWidget> owner_;

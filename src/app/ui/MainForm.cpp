@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
-
 #include <filesystem>
 #include <system_error>
 
@@ -56,7 +55,7 @@ int RowTop(int row) { return 240 + row * kRowHeight; }
 
 // Busy pointer for the length of an operation, restored on every way out.
 class BusyPointer {
-public:
+  public:
     BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
     BusyPointer(const BusyPointer&) = delete;
@@ -69,7 +68,8 @@ std::uintmax_t FileSize(const std::string& path) {
     return ec ? 0 : size;
 }
 
-constexpr const char* kNotMpegScript = "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
+constexpr const char* kNotMpegScript =
+    "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
 
 void Call(const std::function<void()>& hook) {
     if (hook) hook();
@@ -79,13 +79,16 @@ void Call(const std::function<void()>& hook) {
 
 MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
                    MediaCommands& media, RandomSource& random, QWidget* parent)
-    : QMainWindow(parent), state_(state), settings_(settings), interaction_(interaction),
-      media_(media), random_(random) {
+    : QMainWindow(parent),
+      state_(state),
+      settings_(settings),
+      interaction_(interaction),
+      media_(media),
+      random_(random) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("Tolvane        Halvorn."));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPointSize(9);
     setFont(font);
@@ -122,10 +125,12 @@ void MainForm::BuildMenus() {
     QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     file->setObjectName("mnuFile");
     file->menuAction()->setObjectName("mnuFile");
-    QAction* open = Action("mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
+    QAction* open =
+        Action("mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
     connect(open, &QAction::triggered, this, &MainForm::ChooseFile);
     file->addAction(open);
-    QAction* play = Action("mnuFilePlay", QStringLiteral("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
+    QAction* play =
+        Action("mnuFilePlay", QStringLiteral("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
     connect(play, &QAction::triggered, this, [this] { Call(hooks.onPlayFile); });
     file->addAction(play);
     separator(file, "mnuFileBar6");
@@ -133,10 +138,12 @@ void MainForm::BuildMenus() {
     connect(dat, &QAction::triggered, this, [this] { Call(hooks.onDat2Mpg); });
     file->addAction(dat);
     separator(file, "mnuFileBar2");
-    QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"), QKeySequence(QStringLiteral("Ctrl+W")));
+    QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"),
+                            QKeySequence(QStringLiteral("Ctrl+W")));
     connect(write, &QAction::triggered, this, [this] { Call(hooks.onWriteInfo); });
     file->addAction(write);
-    QAction* recovery = Action("mnuFileRecovery", QStringLiteral("情報復元(&R)"), QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction* recovery = Action("mnuFileRecovery", QStringLiteral("情報復元(&R)"),
+                               QKeySequence(QStringLiteral("Ctrl+R")));
     connect(recovery, &QAction::triggered, this, [this] { Call(hooks.onRecovery); });
     file->addAction(recovery);
     separator(file, "mnuFileBar5");
@@ -145,11 +152,13 @@ void MainForm::BuildMenus() {
     connect(txtOutput_, &QAction::triggered, this, &MainForm::ExportReport);
     file->addAction(txtOutput_);
     separator(file, "mnuFileBar0");
-    QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"), QKeySequence(QStringLiteral("Ctrl+A")));
+    QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"),
+                          QKeySequence(QStringLiteral("Ctrl+A")));
     connect(all, &QAction::triggered, this, [this] { Call(hooks.onFileAll); });
     file->addAction(all);
     separator(file, "mnuFileBar1");
-    QAction* exit = Action("mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QAction* exit =
+        Action("mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit, &QAction::triggered, this, &MainForm::EndProgram);
     file->addAction(exit);
 
@@ -164,11 +173,14 @@ void MainForm::BuildMenus() {
     settingsMenu->setObjectName("mnuSettings");
     settingsMenu->menuAction()->setObjectName("mnuSettings");
     settingsPlay_ = Action("mnuSettingsPlay", QStringLiteral("ファイル解析後再生する(&P)"));
-    settingsPlayFront_ = Action("mnuSettingsPlayFront", QStringLiteral("再生ウィンドウを常に最前面に表示する(&F)"));
-    writeRecoveryFile_ = Action("WriteRecoveryFile", QStringLiteral("復元用ファイルの書き込み(&R)"));
+    settingsPlayFront_ =
+        Action("mnuSettingsPlayFront", QStringLiteral("再生ウィンドウを常に最前面に表示する(&F)"));
+    writeRecoveryFile_ =
+        Action("WriteRecoveryFile", QStringLiteral("復元用ファイルの書き込み(&R)"));
     addPadding_ = Action("AddPadding", QStringLiteral("オーディオパディングパックの追加(&A)"));
     settingsSstp_ = Action("mnuSettingsSSTP", QStringLiteral("Direct SSTP(&S)"));
-    for (QAction* a : {settingsPlay_, settingsPlayFront_, writeRecoveryFile_, addPadding_, settingsSstp_})
+    for (QAction* a :
+         {settingsPlay_, settingsPlayFront_, writeRecoveryFile_, addPadding_, settingsSstp_})
         a->setCheckable(true);
     writeRecoveryFile_->setChecked(true);
     settingsMenu->addAction(settingsPlay_);
@@ -180,11 +192,13 @@ void MainForm::BuildMenus() {
     settingsMenu->addAction(settingsSstp_);
 
     connect(settingsPlay_, &QAction::triggered, this, [this](bool checked) {
-        if (checked && interaction_.MascotAvailable()) interaction_.SendScript(scripts::kPlayAfterOpening);
+        if (checked && interaction_.MascotAvailable())
+            interaction_.SendScript(scripts::kPlayAfterOpening);
     });
     connect(settingsPlayFront_, &QAction::triggered, this, [this](bool checked) {
         if (hooks.onPlayFrontChanged) hooks.onPlayFrontChanged(checked);
-        if (checked && interaction_.MascotAvailable()) interaction_.SendScript(scripts::kPlayWindowFront);
+        if (checked && interaction_.MascotAvailable())
+            interaction_.SendScript(scripts::kPlayWindowFront);
     });
     connect(addPadding_, &QAction::triggered, this, &MainForm::UpdateRecoveryFileEnabling);
     connect(settingsSstp_, &QAction::triggered, this,
@@ -363,7 +377,8 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         std::function<void()> click;
     };
     const Button buttons[] = {
-        {"PlayFile", QStringLiteral("再    生"), QStringLiteral("現在指定しているファイルを再生します。"), 900,
+        {"PlayFile", QStringLiteral("再    生"),
+         QStringLiteral("現在指定しているファイルを再生します。"), 900,
          [this] { Call(hooks.onPlayFile); }},
         {"ViewCheckList", QStringLiteral("チェックリスト"),
          QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
@@ -376,11 +391,12 @@ void MainForm::BuildButtonRow(QWidget* parent) {
              SetVideoCdValues();
              if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kVideoCdValues);
          }},
-        {"WriteInfo", QStringLiteral("情報書換"), QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
+        {"WriteInfo", QStringLiteral("情報書換"),
+         QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
          [this] { Call(hooks.onWriteInfo); }},
         {"Recovery", QStringLiteral("復    元"),
-         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"), 900,
-         [this] { Call(hooks.onRecovery); }},
+         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
+         900, [this] { Call(hooks.onRecovery); }},
         {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };
@@ -474,7 +490,8 @@ void MainForm::SetValues(const FieldValues& values) {
     for (const NumberFieldSpec& spec : NumberFields())
         numberBoxes_[static_cast<int>(spec.field)]->setText(Q(values.Text(spec.field)));
     for (const ListFieldSpec& spec : ListFields())
-        lists_[static_cast<int>(spec.list)]->setCurrentIndex(values.Selection(spec.list).value_or(-1));
+        lists_[static_cast<int>(spec.list)]->setCurrentIndex(
+            values.Selection(spec.list).value_or(-1));
 }
 
 void MainForm::SetVideoCdValues() {
@@ -509,7 +526,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -525,7 +543,8 @@ void MainForm::ChooseFile() {
     FileDialogRequest request;
     request.title = "MPEGファイルの選択";
     request.defaultExtension = ".MPG";
-    request.filter = "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+    request.filter =
+        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
     request.fileName = dialogFileName_;
     request.fileMustExist = true;
     const auto chosen = interaction_.AskOpenFileName(request);
@@ -660,11 +679,15 @@ void MainForm::ExportReport() {
     const bool written = ExportReportText(*path, state_.ReportText);
     const bool mascot = interaction_.MascotAvailable();
     if (written) {
-        if (mascot) interaction_.SendScript(scripts::kReportWritten);
-        else interaction_.ShowMessage(messages::kReportWritten);
+        if (mascot)
+            interaction_.SendScript(scripts::kReportWritten);
+        else
+            interaction_.ShowMessage(messages::kReportWritten);
     } else {
-        if (mascot) interaction_.SendScript(scripts::kReportFailed);
-        else interaction_.ShowMessage(messages::kReportFailed);
+        if (mascot)
+            interaction_.SendScript(scripts::kReportFailed);
+        else
+            interaction_.ShowMessage(messages::kReportFailed);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,7 +29,7 @@ struct ProgramState;
 
 class MainForm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // What the window calls on commands whose windows and routines live elsewhere. An empty
     // function does nothing.
     struct Hooks {
@@ -86,13 +85,13 @@ public:
 
     MediaCommands& Media() { return media_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     QWidget* BuildFileRow(QWidget* parent);
     QGroupBox* BuildVideoFrame(QWidget* parent);

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +12,11 @@ namespace tolvane {
 
 UpDownSpinner::UpDownSpinner(QLineEdit* buddy, int step, int minimum, int maximum, int initial,
                              QWidget* parent)
-    : QWidget(parent), buddy_(buddy), step_(step), minimum_(minimum), maximum_(maximum),
+    : QWidget(parent),
+      buddy_(buddy),
+      step_(step),
+      minimum_(minimum),
+      maximum_(maximum),
       position_(initial) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

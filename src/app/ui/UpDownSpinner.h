@@ -11,7 +11,7 @@ namespace tolvane {
 
 class UpDownSpinner : public QWidget {
     Q_OBJECT
-public:
+  public:
     UpDownSpinner(QLineEdit* buddy, int step, int minimum, int maximum, int initial,
                   QWidget* parent = nullptr);
 
@@ -20,7 +20,7 @@ public:
     void StepDown() { StepBy(-step_); }
     int Position() const { return position_; }
 
-private:
+  private:
     void StepBy(int delta);
 
     QLineEdit* buddy_;

@@ -138,7 +138,8 @@ bool VersionInfoDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == homePageLink_) openUrl(QUrl(QString::fromUtf8(kMakerHomePage)));
+        if (watched == homePageLink_)
+            openUrl(QUrl(QString::fromUtf8(kMakerHomePage)));
         else if (watched == mailLink_)
             openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kMakerMailAddress)));
     }

@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QUrl>
-
 #include <functional>
 
 class QLabel;
@@ -12,16 +11,16 @@ namespace tolvane {
 
 class VersionInfoDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit VersionInfoDialog(QWidget* owner = nullptr);
 
     // Opens a link; the desktop's handler unless a test puts something else here.
     std::function<void(const QUrl&)> openUrl;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void PointerOver(QWidget* widget);
     static void SetLinkColour(QLabel* label, bool hot);
 

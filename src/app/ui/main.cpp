@@ -2,7 +2,6 @@
 // window and its load.
 #include <QApplication>
 #include <QPointer>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +61,8 @@ int main(int argc, char** argv) {
             batch->show();
             batch->raise();
         } else {
-            batch = tolvane::OpenBatchWindow(interaction, [&form] { return form.Values(); }, &form);
+            batch = tolvane::OpenBatchWindow(
+                interaction, [&form] { return form.Values(); }, &form);
         }
     };
     form.hooks.onFileAll = openBatch;

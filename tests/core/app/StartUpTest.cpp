@@ -1,7 +1,6 @@
-#include "app/StartUp.h"
-
 #include <gtest/gtest.h>
 
+#include "app/StartUp.h"
 #include "common/Sjis.h"
 #include "settings/SettingsFile.h"
 #include "support/Fixtures.h"
@@ -34,7 +33,8 @@ TEST(LongPath, SpellsEachComponentAsTheListingDoes) {
     const std::string root = dir.path().string();
 
     EXPECT_EQ(ToLongPath(root + "/video files/test.mpg"), root + "/Video Files/Test.MPG");
-    EXPECT_EQ(ToLongPath("video files/./x/../TEST.mpg", dir.path()), root + "/Video Files/Test.MPG");
+    EXPECT_EQ(ToLongPath("video files/./x/../TEST.mpg", dir.path()),
+              root + "/Video Files/Test.MPG");
     EXPECT_EQ(ToLongPath(root + "/VIDEO FILES/"), root + "/Video Files/");
     // What is not found becomes an empty component.
     EXPECT_EQ(ToLongPath(root + "/Video Files/missing.mpg"), root + "/Video Files/");
@@ -43,7 +43,7 @@ TEST(LongPath, SpellsEachComponentAsTheListingDoes) {
 }
 
 class StartUpSettings : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     SettingsFile file{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
 };
@@ -63,9 +63,10 @@ TEST_F(StartUpSettings, DefaultsWithoutASettingsFile) {
 }
 
 TEST_F(StartUpSettings, UnreadableValuesFallBackAndNumbersAreReadFromTheStart) {
-    test::WriteBytes(dir / "tolvane.ini",
-                     "[Main]\r\nWriteRecoveryFile=maybe\r\nAddPadding=1\r\nTop=1500twips\r\nLeft=x\r\n"
-                     "[Message]\r\nPort=12345.6abc\r\nSendMessage=TRUE\r\n");
+    test::WriteBytes(
+        dir / "tolvane.ini",
+        "[Main]\r\nWriteRecoveryFile=maybe\r\nAddPadding=1\r\nTop=1500twips\r\nLeft=x\r\n"
+        "[Message]\r\nPort=12345.6abc\r\nSendMessage=TRUE\r\n");
     const MainSettings main = ReadMainSettings(file);
     EXPECT_TRUE(main.writeRecoveryFile);
     EXPECT_TRUE(main.addPadding);
