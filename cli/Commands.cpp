@@ -35,8 +35,12 @@ struct Subcommand {
 // One row for each subcommand; each lives in a file of its own.
 constexpr Subcommand kSubcommands[] = {
     {"info", RunInfo},
+    {"write", RunWrite},
     {"restore", RunRestore},
+    {"pad", RunPad},
     {"batch", RunBatch},
+    {"calc", RunCalc},
+    {"check", RunCheck},
 };
 
 }  // namespace

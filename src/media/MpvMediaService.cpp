@@ -1,5 +1,6 @@
 #include "media/MpvMediaService.h"
 
+#include <dlfcn.h>
 #include <mpv/client.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <type_traits>
 
 #include "common/Numbers.h"
 
@@ -29,6 +31,55 @@ struct MpvMediaService::Media {
 };
 
 namespace {
+
+// libmpv is loaded when the first player starts, not when the program starts: it pulls in a few
+// hundred shared libraries, and opening a file and asking for its length need none of them.
+struct MpvApi {
+    decltype(&mpv_command) command = nullptr;
+    decltype(&mpv_create) create = nullptr;
+    decltype(&mpv_free) free = nullptr;
+    decltype(&mpv_get_property) get_property = nullptr;
+    decltype(&mpv_get_property_string) get_property_string = nullptr;
+    decltype(&mpv_initialize) initialize = nullptr;
+    decltype(&mpv_set_option_string) set_option_string = nullptr;
+    decltype(&mpv_set_property) set_property = nullptr;
+    decltype(&mpv_set_property_string) set_property_string = nullptr;
+    decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
+    decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
+    decltype(&mpv_wait_event) wait_event = nullptr;
+};
+
+const MpvApi* LoadMpv() {
+    static const MpvApi* api = [] () -> const MpvApi* {
+        void* lib = nullptr;
+        for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"})
+            if ((lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+        if (!lib) return nullptr;
+        static MpvApi loaded;
+        bool complete = true;
+        auto bind = [&](auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, symbol));
+            complete = complete && fn != nullptr;
+        };
+        bind(loaded.command, "mpv_command");
+        bind(loaded.create, "mpv_create");
+        bind(loaded.free, "mpv_free");
+        bind(loaded.get_property, "mpv_get_property");
+        bind(loaded.get_property_string, "mpv_get_property_string");
+        bind(loaded.initialize, "mpv_initialize");
+        bind(loaded.set_option_string, "mpv_set_option_string");
+        bind(loaded.set_property, "mpv_set_property");
+        bind(loaded.set_property_string, "mpv_set_property_string");
+        bind(loaded.set_wakeup_callback, "mpv_set_wakeup_callback");
+        bind(loaded.terminate_destroy, "mpv_terminate_destroy");
+        bind(loaded.wait_event, "mpv_wait_event");
+        return complete ? &loaded : nullptr;
+    }();
+    return api;
+}
+
+// Only called once a player exists, that is after LoadMpv() succeeded.
+const MpvApi& Mpv() { return *LoadMpv(); }
 
 // Splits a command into words at blanks; a word in double quotes may hold blanks.
 std::vector<std::string> SplitWords(const std::string& command) {
@@ -72,24 +123,24 @@ std::string FormatSeconds(double seconds) {
 }
 
 void SetOption(mpv_handle* h, const char* name, const std::string& value) {
-    mpv_set_option_string(h, name, value.c_str());
+    Mpv().set_option_string(h, name, value.c_str());
 }
 
 void SetProperty(mpv_handle* h, const char* name, const std::string& value) {
-    mpv_set_property_string(h, name, value.c_str());
+    Mpv().set_property_string(h, name, value.c_str());
 }
 
 std::string GetString(mpv_handle* h, const char* name) {
-    char* s = mpv_get_property_string(h, name);
+    char* s = Mpv().get_property_string(h, name);
     if (!s) return {};
     std::string out = s;
-    mpv_free(s);
+    Mpv().free(s);
     return out;
 }
 
 bool GetFlag(mpv_handle* h, const char* name) {
     int flag = 0;
-    return mpv_get_property(h, name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
+    return Mpv().get_property(h, name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
 }
 
 }  // namespace
@@ -106,7 +157,7 @@ void MpvMediaService::SetWakeupCallback(std::function<void()> callback) { wakeup
 void MpvMediaService::DrainEvents() {
     for (auto& [alias, m] : media_) {
         if (!m->player) continue;
-        while (mpv_wait_event(m->player, 0)->event_id != MPV_EVENT_NONE) {
+        while (Mpv().wait_event(m->player, 0)->event_id != MPV_EVENT_NONE) {
         }
     }
 }
@@ -262,7 +313,7 @@ std::int32_t MpvMediaService::Window(Media& m, const Words& w) {
     m.hasWindow = true;
     if (m.player) {
         const std::int64_t frame = CurrentFrame(m);
-        mpv_set_property(m.player, "wid", MPV_FORMAT_INT64, &handle);
+        Mpv().set_property(m.player, "wid", MPV_FORMAT_INT64, &handle);
         SetProperty(m.player, "vid", "no");
         SetProperty(m.player, "vid", "auto");
         SeekToFrame(m, frame);
@@ -354,7 +405,7 @@ bool MpvMediaService::WaitForEvent(mpv_handle* h, int eventId, int* endFileError
     for (;;) {
         const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
-        const mpv_event* e = mpv_wait_event(h, std::min(left, 0.05));
+        const mpv_event* e = Mpv().wait_event(h, std::min(left, 0.05));
         if (e->event_id == eventId) return true;
         if (e->event_id == MPV_EVENT_END_FILE) {
             const auto* end = static_cast<const mpv_event_end_file*>(e->data);
@@ -371,7 +422,8 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     if (m.player) return 0;
     // libmpv refuses to start under a locale whose decimal point is not ".".
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* h = mpv_create();
+    if (!LoadMpv()) return kMediaErrHardware;
+    mpv_handle* h = Mpv().create();
     if (!h) return kMediaErrHardware;
     SetOption(h, "config", "no");
     SetOption(h, "terminal", "no");
@@ -392,33 +444,33 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "speed", FormatSeconds(m.speed / 1000.0));
     if (m.hasWindow) SetOption(h, "wid", std::to_string(m.windowHandle));
     for (const auto& [name, value] : options_.extraOptions) SetOption(h, name.c_str(), value);
-    if (mpv_initialize(h) < 0) {
-        mpv_terminate_destroy(h);
+    if (Mpv().initialize(h) < 0) {
+        Mpv().terminate_destroy(h);
         return kMediaErrHardware;
     }
     const char* args[] = {"loadfile", m.path.c_str(), nullptr};
     int error = 0;
-    if (mpv_command(h, args) < 0 || !WaitForEvent(h, MPV_EVENT_FILE_LOADED, &error)) {
-        mpv_terminate_destroy(h);
+    if (Mpv().command(h, args) < 0 || !WaitForEvent(h, MPV_EVENT_FILE_LOADED, &error)) {
+        Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }
     // A file that the player shows as something other than MPEG video is not ours to play.
     const std::string format = GetString(h, "file-format");
     const std::string codec = GetString(h, "current-tracks/video/codec");
     if (format.find("mpeg") == std::string::npos || (codec != "mpeg1video" && codec != "mpeg2video")) {
-        mpv_terminate_destroy(h);
+        Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }
     if (!WaitForEvent(h, MPV_EVENT_PLAYBACK_RESTART)) {
-        mpv_terminate_destroy(h);
+        Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }
     double t0 = 0;
-    mpv_get_property(h, "time-pos", MPV_FORMAT_DOUBLE, &t0);
+    Mpv().get_property(h, "time-pos", MPV_FORMAT_DOUBLE, &t0);
     m.firstFrameTime = t0;
     m.player = h;
     if (wakeup_) {
-        mpv_set_wakeup_callback(h, [](void* self) {
+        Mpv().set_wakeup_callback(h, [](void* self) {
             auto* service = static_cast<MpvMediaService*>(self);
             if (service->wakeup_) service->wakeup_();
         }, this);
@@ -426,14 +478,15 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     return 0;
 }
 
-// Aims at the middle of the frame so that rounding of time stamps cannot land on a neighbour,
-// and waits until the player has shown it.
+// An exact seek shows the first picture whose time stamp is at or after the target. The target
+// is a quarter frame before the picture's own time, so that rounding of time stamps cannot skip
+// it and the picture before it is never shown; then waits until the player has shown it.
 std::int32_t MpvMediaService::SeekToFrame(Media& m, std::int64_t frame) {
     frame = std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(m.summary.pictures, 1));
-    const double t = std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 0.5) / m.Fps());
+    const double t = std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 1.25) / m.Fps());
     const std::string target = FormatSeconds(t);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
-    if (mpv_command(m.player, args) < 0) return kMediaErrOutOfRange;
+    if (Mpv().command(m.player, args) < 0) return kMediaErrOutOfRange;
     if (!WaitForEvent(m.player, MPV_EVENT_SEEK) || !WaitForEvent(m.player, MPV_EVENT_PLAYBACK_RESTART))
         return kMediaErrHardware;
     return 0;
@@ -443,15 +496,15 @@ std::int64_t MpvMediaService::CurrentFrame(Media& m) {
     if (!m.player) return 1;
     if (GetFlag(m.player, "eof-reached")) return m.summary.pictures;
     double t = 0;
-    if (mpv_get_property(m.player, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return 1;
+    if (Mpv().get_property(m.player, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return 1;
     const auto frame = static_cast<std::int64_t>(std::llround((t - m.firstFrameTime) * m.Fps())) + 1;
     return std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(m.summary.pictures, 1));
 }
 
 void MpvMediaService::StopPlayer(Media& m) {
     if (!m.player) return;
-    mpv_set_wakeup_callback(m.player, nullptr, nullptr);
-    mpv_terminate_destroy(m.player);
+    Mpv().set_wakeup_callback(m.player, nullptr, nullptr);
+    Mpv().terminate_destroy(m.player);
     m.player = nullptr;
 }
 

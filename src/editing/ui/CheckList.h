@@ -1,0 +1,37 @@
+// The Video-CD (NTSC) check list window: twelve rows with the judgement of the main window's
+// fields, an explanation as the tooltip of each failed row. Each opening judges afresh.
+#pragma once
+
+#include <QDialog>
+
+#include "editing/CheckList.h"
+
+class QLabel;
+class QString;
+
+namespace tolvane {
+
+class Interaction;
+struct ProgramState;
+
+class CheckList : public QDialog {
+    Q_OBJECT
+public:
+    // Judges `fields` (the main window's fields as they stand) with the padding packs and pack
+    // sizes of state.CurrentInfo; sends the mascot its script through `interaction`, collecting it
+    // in state.PendingScript.
+    CheckList(const FieldValues& fields, ProgramState& state, Interaction& interaction,
+              QWidget* parent);
+
+    const CheckListResult& Result() const { return result_; }
+
+private:
+    CheckListResult result_;
+};
+
+// The click of ViewCheckList: opens the check list modally, owned by `owner`, when a file name is
+// present; otherwise nothing. True when the window was shown.
+bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, ProgramState& state,
+                   Interaction& interaction, QWidget* owner);
+
+}  // namespace tolvane

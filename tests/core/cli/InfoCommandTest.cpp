@@ -1,0 +1,101 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "support/Fixtures.h"
+
+namespace tolvane {
+namespace {
+
+using namespace test;
+using namespace std::string_literals;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::string& args) {
+    TempDir dir;
+    const std::string command = std::string(TOLVANE_CLI_PATH) + " " + args + " >" + (dir / "out").string() +
+                                " 2>" + (dir / "err").string();
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "out"), ReadBytes(dir / "err")};
+}
+
+std::string Arg(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+TEST(InfoCommand, PrintsTheReportAndTheRecord) {
+    const auto file = Fixture("ffmpeg-ntsc-vcd.mpg");
+    const CliRun report = RunCli("info " + Arg(file));
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(report.err, "");
+    EXPECT_EQ(report.out.rfind("Tolvane Version 0.92\n\nファイル名 : " + file.string() + "\n\n---ビデオ---\n", 0), 0u);
+    for (const char* line : {"\n総フレーム数　　: 60 Frames\n", "\n再生時間　　　　: 2.00 Seconds\n",
+                             "\nビットレート　　　　: 224000 bps\n", "\nサンプリング周波数　: 44100 Hz\n",
+                             "\nチャンネルモード　　: ステレオ\n"})
+        EXPECT_NE(report.out.find(line), std::string::npos) << line;
+    const std::string end = "---コメント---\n\n";
+    EXPECT_EQ(report.out.substr(report.out.size() - end.size()), end);
+    EXPECT_EQ(report.out.find('\r'), std::string::npos);
+
+    const CliRun json = RunCli("info --json " + Arg(file));
+    EXPECT_EQ(json.exitCode, 0);
+    for (const std::string& field : std::vector<std::string>
+         {"\"FrameCount\": 60,", "\"PlayTimeMs\": 2002,", "\"HasVideoPaddingPack\": true,",
+          "\"AudioPaddingPackPos\": 4649,", "\"MuxRate\": 3528,", "\"SequenceHeaderBytes\": \"16 00 F0 14 02 CE E0 A0\",",
+          "\"AudioHeaderBytes\": \"B0 04\",", "\"EstimatedVideoBitRate\": 1132000,", "\"Comment\": \"\",",
+          "\"RecoveryFilePath\": \"" + (file.parent_path() / "ffmpeg-ntsc-vcd.TVN").string() + "\""})
+        EXPECT_NE(json.out.find(field), std::string::npos) << field;
+}
+
+TEST(InfoCommand, CountsEveryFrameOfStreamsJoinedEndToEnd) {
+    TempDir dir;
+    const std::string one = ReadBytes(Fixture("mplex-vcd.mpg"));
+    WriteBytes(dir / "joined.mpg", one + ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")) + one);
+    const CliRun r = RunCli("info --json " + Arg(dir / "joined.mpg"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("\"FrameCount\": 180,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"PlayTimeMs\": 6006,"), std::string::npos);
+}
+
+TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
+    TempDir dir;
+    WriteBytes(dir / "empty.mpg", "");
+    WriteBytes(dir / "mpeg2.mpg", "\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8"s + std::string(3000, '\0'));
+    std::string random;
+    for (int i = 0; i < 20000; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    WriteBytes(dir / "random.mpg", random);
+    WriteBytes(dir / "a.DAT", "RIFF\x10\x20\x30\x40" "CDXAfmt "s);
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string err;  // the start of stderr
+    } cases[] = {
+        {"info " + Arg(dir / "missing.mpg"), 1, "ファイル名が不正です。: No such file or directory\n"},
+        {"info " + Arg(dir.path()), 1, "ファイル名が不正です。: Is a directory\n"},
+        {"info " + Arg(dir / "empty.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
+        {"info " + Arg(dir / "mpeg2.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
+        {"info " + Arg(dir / "random.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
+        {"info " + Arg(dir / "a.DAT"), 1, "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n"},
+        {"info", 2, "Usage: tolvane-cli info"},
+        {"info --xml " + Arg(dir / "a.DAT"), 2, "tolvane-cli info: unknown option '--xml'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // An audio-only stream is analysed; the frame count is not available.
+    const CliRun audio = RunCli("info " + Arg(Fixture("audio-only.mpg")));
+    EXPECT_EQ(audio.exitCode, 0);
+    EXPECT_EQ(audio.err, "フレーム数・再生時間の取得に失敗しました。\n");
+    EXPECT_NE(audio.out.find("\n総フレーム数　　: 0 Frames\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvane
