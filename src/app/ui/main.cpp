@@ -11,6 +11,8 @@
 #include "app/ui/DesktopInteraction.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/MainForm.h"
+#include "calc/ui/CalcBitRate.h"
+#include "editing/ui/CheckList.h"
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
+
+    form.hooks.onViewCheckList = [&] {
+        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
+                               interaction, &form);
+    };
+    form.hooks.onCalcBitrate = [&] { tolvane::ShowCalcBitRate(settings, interaction, &form); };
 
     // The batch window: one at a time, opened by its menu item or by a drop of several files.
     QPointer<tolvane::WriteAll> batch;
