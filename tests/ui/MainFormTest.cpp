@@ -126,6 +126,8 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     state.RangeStartPercent = 20;
     state.RangeEndPercent = 40;
     Loaded();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Tolvane        Halvorn."));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());  // fixed single border
     EXPECT_FALSE(Checked("mnuSettingsPlay"));
     EXPECT_TRUE(Checked("WriteRecoveryFile"));
     EXPECT_FALSE(Checked("AddPadding"));
