@@ -1,15 +1,703 @@
 #include "app/ui/MainForm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <filesystem>
+#include <system_error>
+
+#include "analysis/ReportExport.h"
+#include "app/About.h"
+#include "app/Interaction.h"
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
 #include "app/ui/Twips.h"
+#include "app/ui/UpDownSpinner.h"
+#include "app/ui/VersionInfoDialog.h"
+#include "common/Numbers.h"
+#include "media/MediaCommands.h"
+#include "settings/SettingsFile.h"
 
 namespace tolvane {
+namespace {
 
-MainForm::MainForm(QWidget* parent) : QMainWindow(parent) {
+// The window is 7080 x 5040 twips outside; a single fixed border and the caption take about
+// 120 x 465 of them, the rest is the client area below the menu bar.
+constexpr int kWindowWidth = 7080 - 120;
+constexpr int kWindowHeight = 5040 - 465;
+
+// Rows inside the frames, in twips.
+constexpr int kRowHeight = 315;
+constexpr int kBoxHeight = 285;
+constexpr int kSpinnerWidth = 210;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+    const QWidget* p = w->parentWidget();
+    w->setGeometry(TwipsToPixelsX(p, left), TwipsToPixelsY(p, top), TwipsToPixelsX(p, width),
+                   TwipsToPixelsY(p, height));
+}
+
+int RowTop(int row) { return 240 + row * kRowHeight; }
+
+// Busy pointer for the length of an operation, restored on every way out.
+class BusyPointer {
+  public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+constexpr const char* kNotMpegScript =
+    "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
+
+void Call(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+}  // namespace
+
+MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
+                   MediaCommands& media, RandomSource& random, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      settings_(settings),
+      interaction_(interaction),
+      media_(media),
+      random_(random) {
     setObjectName("MainForm");
     setWindowTitle(QStringLiteral("Tolvane        Halvorn."));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(TwipsToPixelsX(this, 7080), TwipsToPixelsY(this, 5040));
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSize(9);
+    setFont(font);
+    setAcceptDrops(true);
+
+    BuildMenus();
+    auto* client = new QWidget(this);
+    client->setObjectName("Client");
+    setCentralWidget(client);
+    BuildFileRow(client);
+    BuildVideoFrame(client);
+    BuildAudioFrame(client);
+    BuildCommentFrame(client);
+    BuildButtonRow(client);
+    setFixedSize(TwipsToPixelsX(this, kWindowWidth), TwipsToPixelsY(this, kWindowHeight));
+}
+
+// ---------------------------------------------------------------- menus
+
+QAction* MainForm::Action(const char* name, const QString& caption, const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    return action;
+}
+
+void MainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    auto separator = [this](QMenu* menu, const char* name) {
+        QAction* s = menu->addSeparator();
+        s->setObjectName(name);
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    file->setObjectName("mnuFile");
+    file->menuAction()->setObjectName("mnuFile");
+    QAction* open =
+        Action("mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
+    connect(open, &QAction::triggered, this, &MainForm::ChooseFile);
+    file->addAction(open);
+    QAction* play =
+        Action("mnuFilePlay", QStringLiteral("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(play, &QAction::triggered, this, [this] { Call(hooks.onPlayFile); });
+    file->addAction(play);
+    separator(file, "mnuFileBar6");
+    QAction* dat = Action("mnuDat2Mpg", QStringLiteral("DAT→MPEG変換(&D)"));
+    connect(dat, &QAction::triggered, this, [this] { Call(hooks.onDat2Mpg); });
+    file->addAction(dat);
+    separator(file, "mnuFileBar2");
+    QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"),
+                            QKeySequence(QStringLiteral("Ctrl+W")));
+    connect(write, &QAction::triggered, this, [this] { Call(hooks.onWriteInfo); });
+    file->addAction(write);
+    QAction* recovery = Action("mnuFileRecovery", QStringLiteral("情報復元(&R)"),
+                               QKeySequence(QStringLiteral("Ctrl+R")));
+    connect(recovery, &QAction::triggered, this, [this] { Call(hooks.onRecovery); });
+    file->addAction(recovery);
+    separator(file, "mnuFileBar5");
+    txtOutput_ = Action("mnuTxtOutput", QStringLiteral("ﾃｷｽﾄ出力(&T)"));
+    txtOutput_->setEnabled(false);
+    connect(txtOutput_, &QAction::triggered, this, &MainForm::ExportReport);
+    file->addAction(txtOutput_);
+    separator(file, "mnuFileBar0");
+    QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"),
+                          QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(all, &QAction::triggered, this, [this] { Call(hooks.onFileAll); });
+    file->addAction(all);
+    separator(file, "mnuFileBar1");
+    QAction* exit =
+        Action("mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(exit, &QAction::triggered, this, &MainForm::EndProgram);
+    file->addAction(exit);
+
+    QAction* gop = Action("mnuViewGOP", QStringLiteral("GOP解析(&G)"));
+    connect(gop, &QAction::triggered, this, [this] { Call(hooks.onViewGop); });
+    bar->addAction(gop);
+    QAction* calc = Action("mnuCalcBitrate", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
+    connect(calc, &QAction::triggered, this, [this] { Call(hooks.onCalcBitrate); });
+    bar->addAction(calc);
+
+    QMenu* settingsMenu = bar->addMenu(QStringLiteral("設定(&S)"));
+    settingsMenu->setObjectName("mnuSettings");
+    settingsMenu->menuAction()->setObjectName("mnuSettings");
+    settingsPlay_ = Action("mnuSettingsPlay", QStringLiteral("ファイル解析後再生する(&P)"));
+    settingsPlayFront_ =
+        Action("mnuSettingsPlayFront", QStringLiteral("再生ウィンドウを常に最前面に表示する(&F)"));
+    writeRecoveryFile_ =
+        Action("WriteRecoveryFile", QStringLiteral("復元用ファイルの書き込み(&R)"));
+    addPadding_ = Action("AddPadding", QStringLiteral("オーディオパディングパックの追加(&A)"));
+    settingsSstp_ = Action("mnuSettingsSSTP", QStringLiteral("Direct SSTP(&S)"));
+    for (QAction* a :
+         {settingsPlay_, settingsPlayFront_, writeRecoveryFile_, addPadding_, settingsSstp_})
+        a->setCheckable(true);
+    writeRecoveryFile_->setChecked(true);
+    settingsMenu->addAction(settingsPlay_);
+    settingsMenu->addAction(settingsPlayFront_);
+    separator(settingsMenu, "mnuFileBar3");
+    settingsMenu->addAction(writeRecoveryFile_);
+    settingsMenu->addAction(addPadding_);
+    separator(settingsMenu, "mnuFileBar4");
+    settingsMenu->addAction(settingsSstp_);
+
+    connect(settingsPlay_, &QAction::triggered, this, [this](bool checked) {
+        if (checked && interaction_.MascotAvailable())
+            interaction_.SendScript(scripts::kPlayAfterOpening);
+    });
+    connect(settingsPlayFront_, &QAction::triggered, this, [this](bool checked) {
+        if (hooks.onPlayFrontChanged) hooks.onPlayFrontChanged(checked);
+        if (checked && interaction_.MascotAvailable())
+            interaction_.SendScript(scripts::kPlayWindowFront);
+    });
+    connect(addPadding_, &QAction::triggered, this, &MainForm::UpdateRecoveryFileEnabling);
+    connect(settingsSstp_, &QAction::triggered, this,
+            [this](bool checked) { state_.Mascot.enabled = checked; });
+
+    QAction* about = Action("mnuAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+    connect(about, &QAction::triggered, this, &MainForm::ShowAbout);
+    bar->addAction(about);
+}
+
+// ---------------------------------------------------------------- frames
+
+QLabel* MainForm::Caption(const QString& text, QWidget* parent, int left, int top, int width) {
+    auto* label = new QLabel(text, parent);
+    Place(label, left, top, width, kBoxHeight);
+    return label;
+}
+
+QLabel* MainForm::Value(const char* name, QWidget* parent, int left, int top, int width) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    Place(label, left, top, width, kBoxHeight);
+    return label;
+}
+
+QLineEdit* MainForm::NumberBox(NumberField field, QWidget* parent, int left, int top, int width) {
+    const NumberFieldSpec& spec = Spec(field);
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(spec.name);
+    box->setAlignment(Qt::AlignRight);
+    box->installEventFilter(this);
+    Place(box, left, top, width - kSpinnerWidth, kBoxHeight);
+    auto* spinner = new UpDownSpinner(box, spec.spinnerStep, spec.spinnerMinimum,
+                                      spec.spinnerMaximum, spec.spinnerInitial, parent);
+    spinner->setObjectName(spec.spinnerName);
+    Place(spinner, left + width - kSpinnerWidth, top, kSpinnerWidth, kBoxHeight);
+    numberBoxes_[static_cast<int>(field)] = box;
+    return box;
+}
+
+QComboBox* MainForm::List(CodeList list, QWidget* parent, int left, int top, int width) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(ListFields()[static_cast<std::size_t>(list)].name);
+    combo->setEditable(false);  // selection only
+    for (const CodeEntry& e : CodeTable(list)) combo->addItem(QString::fromUtf8(e.text), e.code);
+    combo->setCurrentIndex(-1);
+    Place(combo, left, top, width, kBoxHeight);
+    lists_[static_cast<int>(list)] = combo;
+    return combo;
+}
+
+QWidget* MainForm::BuildFileRow(QWidget* parent) {
+    auto* label = Caption(QStringLiteral("ファイル"), parent, 120, 105, 600);
+    label->setObjectName("FileNameLabel");
+    fileName_ = new QLineEdit(parent);
+    fileName_->setObjectName("MpegFileName");
+    fileName_->setReadOnly(true);
+    fileName_->setToolTip(QStringLiteral("情報変更を行うMPEGファイルを指定します。"));
+    Place(fileName_, 720, 90, 5160, kBoxHeight + 30);
+    AcceptDrops(fileName_);
+    auto* browse = new QPushButton(QStringLiteral("参照"), parent);
+    browse->setObjectName("FileSelectButton");
+    Place(browse, 5970, 75, 870, 345);
+    connect(browse, &QPushButton::clicked, this, &MainForm::ChooseFile);
+    return fileName_;
+}
+
+QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
+    auto* frame = new QGroupBox(QStringLiteral(" ビデオストリーム "), parent);
+    frame->setObjectName("Video");
+    Place(frame, 120, 480, 6720, RowTop(5) + 45);
+    AcceptDrops(frame);
+    // Left column: caption at 120, value at 1260; right column: caption at 3330, value at 4500.
+    Caption(QStringLiteral("フレームサイズ"), frame, 120, RowTop(0), 1140);
+    NumberBox(NumberField::FrameWidth, frame, 1260, RowTop(0), 840)
+        ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
+    Caption(QStringLiteral("×"), frame, 2130, RowTop(0), 210)->setAlignment(Qt::AlignCenter);
+    NumberBox(NumberField::FrameHeight, frame, 2370, RowTop(0), 840)
+        ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
+    Caption(QStringLiteral("アスペクト比"), frame, 3330, RowTop(0), 1140);
+    List(CodeList::AspectRatio, frame, 4500, RowTop(0), 1050)
+        ->setToolTip(QStringLiteral("アスペクト比を選択します。"));
+
+    Caption(QStringLiteral("VBV バッファ"), frame, 120, RowTop(1), 1140);
+    NumberBox(NumberField::VBVBuffer, frame, 1260, RowTop(1), 1260)
+        ->setToolTip(QStringLiteral("ＶＢＶバッファを入力します。"));
+    Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(1), 840);
+    Caption(QStringLiteral("フレームレート"), frame, 3330, RowTop(1), 1140);
+    List(CodeList::FrameRate, frame, 4500, RowTop(1), 1050)
+        ->setToolTip(QStringLiteral("フレームレートを選択します。"));
+    Caption(QStringLiteral("Frames/Sec"), frame, 5600, RowTop(1), 1020);
+
+    Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(2), 1140);
+    NumberBox(NumberField::VideoBitRate, frame, 1260, RowTop(2), 1260)
+        ->setToolTip(QStringLiteral("ビデオストリームのビットレートを入力します。"));
+    Caption(QStringLiteral("Bits/Sec"), frame, 2580, RowTop(2), 840);
+    Caption(QStringLiteral("→　 推定値"), frame, 3330, RowTop(2), 1140);
+    videoBitRateCalc_ = new QLineEdit(frame);
+    videoBitRateCalc_->setObjectName("VideoBitRateCalc");
+    videoBitRateCalc_->setReadOnly(true);
+    videoBitRateCalc_->setAlignment(Qt::AlignRight);
+    videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
+    Place(videoBitRateCalc_, 4500, RowTop(2), 1050, kBoxHeight);
+    Caption(QStringLiteral("Bits/Sec"), frame, 5600, RowTop(2), 1020);
+
+    Caption(QStringLiteral("フレーム数"), frame, 120, RowTop(3), 1140);
+    numberOfFrames_ = Value("NumberOfFrames", frame, 1260, RowTop(3), 1260);
+    numberOfFrames_->setToolTip(QStringLiteral("MPEGファイルの総フレーム数"));
+    Caption(QStringLiteral("Frames"), frame, 2580, RowTop(3), 840);
+    Caption(QStringLiteral("再生時間"), frame, 3330, RowTop(3), 1140);
+    numberOfTimes_ = Value("NumberOfTimes", frame, 4500, RowTop(3), 1050);
+    numberOfTimes_->setToolTip(QStringLiteral(
+        "フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
+    Caption(QStringLiteral("Seconds"), frame, 5600, RowTop(3), 1020);
+
+    Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(4), 1140);
+    videoPackSize_ = Value("VideoPackSize", frame, 1260, RowTop(4), 1260);
+    Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(4), 840);
+    Caption(QStringLiteral("Ｍｕｘレート"), frame, 3330, RowTop(4), 1140);
+    muxRate_ = Value("MuxRate", frame, 4500, RowTop(4), 1050);
+    Caption(QStringLiteral("Bytes"), frame, 5600, RowTop(4), 1020);
+    return frame;
+}
+
+QGroupBox* MainForm::BuildAudioFrame(QWidget* parent) {
+    auto* frame = new QGroupBox(QStringLiteral(" オーディオストリーム "), parent);
+    frame->setObjectName("Audio");
+    Place(frame, 120, 2280, 3840, RowTop(4) + 45);
+    AcceptDrops(frame);
+    Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(0), 1500);
+    List(CodeList::AudioBitRate, frame, 1620, RowTop(0), 1230)
+        ->setToolTip(QStringLiteral("オーディオストリームのビットレートを選択します。"));
+    Caption(QStringLiteral("Bits/Sec"), frame, 2910, RowTop(0), 870);
+    Caption(QStringLiteral("サンプリング周波数"), frame, 120, RowTop(1), 1500);
+    List(CodeList::SamplingRate, frame, 1620, RowTop(1), 1230)
+        ->setToolTip(QStringLiteral("オーディオのサンプリング周波数を選択します。"));
+    Caption(QStringLiteral("Hz"), frame, 2910, RowTop(1), 870);
+    Caption(QStringLiteral("チャンネルモード"), frame, 120, RowTop(2), 1500);
+    List(CodeList::AudioMode, frame, 1620, RowTop(2), 1620)
+        ->setToolTip(QStringLiteral("オーディオのチャンネルモードを選択します。"));
+    Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(3), 1500);
+    audioPackSize_ = Value("AudioPackSize", frame, 1620, RowTop(3), 1230);
+    Caption(QStringLiteral("Bytes"), frame, 2910, RowTop(3), 870);
+    return frame;
+}
+
+QGroupBox* MainForm::BuildCommentFrame(QWidget* parent) {
+    const QString tip = QStringLiteral("MPEGファイルに埋め込まれているコメントを表示します。");
+    auto* frame = new QGroupBox(QStringLiteral("コメント"), parent);
+    frame->setObjectName("Comment");
+    frame->setToolTip(tip);
+    Place(frame, 4020, 2280, 2820, RowTop(4) + 45);
+    AcceptDrops(frame);
+    comment_ = new QPlainTextEdit(frame);
+    comment_->setObjectName("MpegComment");
+    comment_->setReadOnly(true);
+    comment_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    comment_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    comment_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    comment_->setToolTip(tip);
+    Place(comment_, 120, 240, 2580, RowTop(4) - 300);
+    AcceptDrops(comment_);
+    AcceptDrops(comment_->viewport());
+    return frame;
+}
+
+void MainForm::BuildButtonRow(QWidget* parent) {
+    struct Button {
+        const char* name;
+        QString caption;
+        QString tip;
+        int width;  // twips
+        std::function<void()> click;
+    };
+    const Button buttons[] = {
+        {"PlayFile", QStringLiteral("再    生"),
+         QStringLiteral("現在指定しているファイルを再生します。"), 900,
+         [this] { Call(hooks.onPlayFile); }},
+        {"ViewCheckList", QStringLiteral("チェックリスト"),
+         QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
+         [this] {
+             if (!MpegFileName().empty()) Call(hooks.onViewCheckList);
+         }},
+        {"VCDValue", QStringLiteral("VCD規格値入力"),
+         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1380,
+         [this] {
+             SetVideoCdValues();
+             if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kVideoCdValues);
+         }},
+        {"WriteInfo", QStringLiteral("情報書換"),
+         QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
+         [this] { Call(hooks.onWriteInfo); }},
+        {"Recovery", QStringLiteral("復    元"),
+         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
+         900, [this] { Call(hooks.onRecovery); }},
+        {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
+         [this] { EndProgram(); }},
+    };
+    const int top = 2280 + RowTop(4) + 45 + 75;
+    int left = 120;
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(b.caption, parent);
+        button->setObjectName(b.name);
+        button->setToolTip(b.tip);
+        Place(button, left, top, b.width, 375);
+        connect(button, &QPushButton::clicked, this, b.click);
+        left += b.width + 90;
+    }
+}
+
+void MainForm::AcceptDrops(QWidget* target) {
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void MainForm::Load() {
+    const MainSettings main = ReadMainSettings(settings_);
+    settingsPlay_->setChecked(main.openAfterPlay);
+    writeRecoveryFile_->setChecked(main.writeRecoveryFile);
+    addPadding_->setChecked(main.addPadding);
+    settingsPlayFront_->setChecked(main.playDialogAlwaysFront);
+    move(TwipsToPixelsX(this, main.left), TwipsToPixelsY(this, main.top));
+    state_.RangeStartPercent = 0;
+    state_.RangeEndPercent = 100;
+    settingsSstp_->setChecked(state_.Mascot.enabled);
+    SetVideoCdValues();
+    if (state_.CommandLine.empty()) return;
+    SetMpegFileName(ToLongPath(PathFromCommandLine(state_.CommandLine)));
+    OpenFile();
+    if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    Unload();
+    event->accept();
+}
+
+void MainForm::Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    Call(hooks.onClosePlayback);
+    Call(hooks.onCloseBatch);
+    Call(hooks.onCloseGopView);
+    MainSettings main;
+    main.openAfterPlay = settingsPlay_->isChecked();
+    main.writeRecoveryFile = writeRecoveryFile_->isChecked();
+    main.addPadding = addPadding_->isChecked();
+    main.playDialogAlwaysFront = settingsPlayFront_->isChecked();
+    main.top = PixelsToTwipsY(this, pos().y());
+    main.left = PixelsToTwipsX(this, pos().x());
+    // A settings file that cannot be written is not worth a message at the end of the program.
+    WriteUnloadSettings(settings_, main, state_.Mascot);
+}
+
+void MainForm::EndProgram() {
+    if (interaction_.MascotAvailable()) {
+        if (EndIsRefused(random_.Next())) {
+            interaction_.SendScript(scripts::kEndRefused);
+            return;
+        }
+        interaction_.SendScript(scripts::kFarewell);
+    }
+    close();
+}
+
+void MainForm::UpdateRecoveryFileEnabling() {
+    writeRecoveryFile_->setEnabled(!(addPadding_->isEnabled() && addPadding_->isChecked()));
+}
+
+// ---------------------------------------------------------------- edit fields
+
+FieldValues MainForm::Values() const {
+    FieldValues v;
+    for (const NumberFieldSpec& spec : NumberFields())
+        v.Text(spec.field) = S(numberBoxes_[static_cast<int>(spec.field)]->text());
+    for (const ListFieldSpec& spec : ListFields()) {
+        const int index = lists_[static_cast<int>(spec.list)]->currentIndex();
+        v.Selection(spec.list) = index < 0 ? std::nullopt : std::optional<int>(index);
+    }
+    return v;
+}
+
+void MainForm::SetValues(const FieldValues& values) {
+    for (const NumberFieldSpec& spec : NumberFields())
+        numberBoxes_[static_cast<int>(spec.field)]->setText(Q(values.Text(spec.field)));
+    for (const ListFieldSpec& spec : ListFields())
+        lists_[static_cast<int>(spec.list)]->setCurrentIndex(
+            values.Selection(spec.list).value_or(-1));
+}
+
+void MainForm::SetVideoCdValues() {
+    FieldValues values = Values();
+    tolvane::SetVideoCdValues(values, !MpegFileName().empty());
+    SetValues(values);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusOut:
+            for (const NumberFieldSpec& spec : NumberFields()) {
+                QLineEdit* box = numberBoxes_[static_cast<int>(spec.field)];
+                if (watched == box) box->setText(Q(CheckedFieldText(spec.field, S(box->text()))));
+            }
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasUrls()) {
+                drop->acceptProposedAction();
+                HandleDroppedFiles(DroppedFiles(drop));
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- opening a file
+
+std::string MainForm::MpegFileName() const { return S(fileName_->text()); }
+
+void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(path)); }
+
+void MainForm::ChooseFile() {
+    if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kChooseFile);
+    FileDialogRequest request;
+    request.title = "MPEGファイルの選択";
+    request.defaultExtension = ".MPG";
+    request.filter =
+        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+    request.fileName = dialogFileName_;
+    request.fileMustExist = true;
+    const auto chosen = interaction_.AskOpenFileName(request);
+    if (!chosen) return;
+    dialogFileName_ = *chosen;
+    SetMpegFileName(*chosen);
+    OpenFile();
+    if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+}
+
+QStringList MainForm::DroppedFiles(const QDropEvent* event) const {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainForm::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    HandleDroppedFiles(DroppedFiles(event));
+}
+
+void MainForm::HandleDroppedFiles(const QStringList& paths) {
+    if (paths.size() == 1) {
+        if (FileSize(S(paths.front())) == 0) return;
+        SetMpegFileName(S(paths.front()));
+        OpenFile();
+        if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+        return;
+    }
+    QStringList files;
+    for (const QString& p : paths)
+        if (FileSize(S(p)) > 0) files << p;
+    if (hooks.onBatch) hooks.onBatch(files);
+}
+
+void MainForm::OpenFile() {
+    repaint();
+    // The scanner needs the media alias that playback holds.
+    Call(hooks.onClosePlayback);
+    ShowFile();
+    recoveryFilePath_ = tolvane::RecoveryFilePath(MpegFileName());
+}
+
+void MainForm::ClearDisplay() {
+    fileName_->clear();
+    comment_->clear();
+    videoBitRateCalc_->clear();
+    txtOutput_->setEnabled(false);
+}
+
+void MainForm::ShowFile() {
+    BusyPointer busy;
+    FileAnalysis analysis = AnalyseFile(MpegFileName(), media_, interaction_);
+    if (analysis.result == OpenResult::DatFile) {
+        if (!hooks.convertDatToMpeg) {
+            // Without the conversion a DAT file is just not an MPEG file.
+            if (interaction_.MascotAvailable()) {
+                interaction_.SendScript(kNotMpegScript);
+            } else {
+                interaction_.Beep();
+                interaction_.ShowMessage(kBadMpegFileMessage);
+            }
+            ClearDisplay();
+            return;
+        }
+        const std::string source = MpegFileName();
+        FileDialogRequest request;
+        request.title = "出力するMPEGファイルの名前を指定してください。";
+        request.defaultExtension = ".MPG";
+        request.filter = "MPEGファイル (*.MPG)|*.MPG";
+        if (source.size() >= 4 && Q(source.substr(source.size() - 4)).toUpper() == ".DAT")
+            request.fileName = source.substr(0, source.size() - 4);
+        request.overwritePrompt = true;
+        request.createPrompt = true;
+        const auto target = interaction_.AskSaveFileName(request);
+        if (!target || target->empty()) {
+            ClearDisplay();
+            return;
+        }
+        dialogFileName_ = *target;
+        hooks.convertDatToMpeg(source, *target);
+        SetMpegFileName(*target);
+        AnalyseOptions options;
+        options.checkKind = false;
+        analysis = AnalyseFile(*target, media_, interaction_, options);
+    }
+    if (analysis.result != OpenResult::Analysed) {
+        ClearDisplay();
+        return;
+    }
+    ShowAnalysis(analysis);
+}
+
+void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
+    const MpegInfo& info = analysis.info;
+    state_.CurrentInfo = info;
+    SetValues(FieldValuesFromRecord(info));
+    videoPackSize_->setText(QString::number(info.VideoPackSize));
+    muxRate_->setText(QString::number(info.MuxRate));
+    audioPackSize_->setText(QString::number(info.AudioPackSize));
+
+    addPadding_->setEnabled(!info.HasAudioPaddingPack);
+    UpdateRecoveryFileEnabling();
+
+    numberOfTimes_->setText(Q(analysis.playTimeText));
+    numberOfFrames_->setText(Q(analysis.frameCountText));
+    comment_->setPlainText(Q(analysis.shownComment));
+
+    state_.ReportText = analysis.reportText;
+    txtOutput_->setEnabled(true);
+    videoBitRateCalc_->setText(Q(analysis.estimatedVideoBitRate));
+}
+
+// ---------------------------------------------------------------- text export and about
+
+void MainForm::ExportReport() {
+    FileDialogRequest request;
+    request.title = "出力するテキストファイルの名前を指定してください。";
+    request.defaultExtension = ".txt";
+    request.filter = "テキストファイル (*.TXT)|*.TXT";
+    request.overwritePrompt = true;
+    request.createPrompt = true;
+    const auto path = interaction_.AskSaveFileName(request);
+    if (!path || path->empty()) return;
+    dialogFileName_ = *path;
+    const bool written = ExportReportText(*path, state_.ReportText);
+    const bool mascot = interaction_.MascotAvailable();
+    if (written) {
+        if (mascot)
+            interaction_.SendScript(scripts::kReportWritten);
+        else
+            interaction_.ShowMessage(messages::kReportWritten);
+    } else {
+        if (mascot)
+            interaction_.SendScript(scripts::kReportFailed);
+        else
+            interaction_.ShowMessage(messages::kReportFailed);
+    }
+}
+
+void MainForm::ShowAbout() {
+    if (interaction_.MascotAvailable()) {
+        interaction_.SendScript(AboutScript(ProgramVersion(), kMakerHomePage));
+        return;
+    }
+    VersionInfoDialog dialog(this);
+    dialog.exec();
 }
 
 }  // namespace tolvane

@@ -1,14 +1,143 @@
-// The main window.
+// The main window: the file row, the video, audio and comment frames, the button row and the
+// menus; opening and showing a file, the edit fields, the text export and the options.
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "analysis/OpenFile.h"
+#include "editing/EditFields.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace tolvane {
 
+class Interaction;
+class MediaCommands;
+class RandomSource;
+class SettingsFile;
+struct ProgramState;
+
 class MainForm : public QMainWindow {
     Q_OBJECT
-public:
-    explicit MainForm(QWidget* parent = nullptr);
+  public:
+    // What the window calls on commands whose windows and routines live elsewhere. An empty
+    // function does nothing.
+    struct Hooks {
+        // Converts a DAT file into an MPEG file. Without it a DAT file is not a file to open.
+        std::function<void(const std::string& source, const std::string& target)> convertDatToMpeg;
+        std::function<void()> onPlayFile;
+        std::function<void()> onWriteInfo;
+        std::function<void()> onRecovery;
+        std::function<void()> onViewCheckList;
+        std::function<void()> onCalcBitrate;
+        std::function<void()> onDat2Mpg;
+        std::function<void()> onViewGop;
+        std::function<void()> onFileAll;
+        // Several dropped files (each longer than 0 bytes) for the batch window.
+        std::function<void(const QStringList& files)> onBatch;
+        // The playback window: closed before an analysis and at unload; its z-order option.
+        std::function<void()> onClosePlayback;
+        std::function<void(bool alwaysFront)> onPlayFrontChanged;
+        // The batch window and the GOP report viewer, closed at unload.
+        std::function<void()> onCloseBatch;
+        std::function<void()> onCloseGopView;
+    };
+
+    MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
+             MediaCommands& media, RandomSource& random, QWidget* parent = nullptr);
+
+    Hooks hooks;
+
+    // The load steps: options and position from the settings, the GOP range, the Video-CD
+    // values, and the command-line file.
+    void Load();
+
+    // The nine edit fields.
+    FieldValues Values() const;
+    void SetValues(const FieldValues& values);
+
+    // Opening and showing a file.
+    void OpenFile();
+    void ShowFile();
+    // Fills the window from a successful analysis of the file named in MpegFileName.
+    void ShowAnalysis(const FileAnalysis& analysis);
+    void HandleDroppedFiles(const QStringList& paths);
+    void ChooseFile();  // the click of FileSelectButton
+
+    void SetVideoCdValues();
+    void ExportReport();  // mnuTxtOutput
+    void ShowAbout();     // mnuAbout
+    void EndProgram();    // the click of ProgramEnd
+
+    std::string MpegFileName() const;
+    void SetMpegFileName(const std::string& path);
+    const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
+
+    MediaCommands& Media() { return media_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void BuildMenus();
+    QWidget* BuildFileRow(QWidget* parent);
+    QGroupBox* BuildVideoFrame(QWidget* parent);
+    QGroupBox* BuildAudioFrame(QWidget* parent);
+    QGroupBox* BuildCommentFrame(QWidget* parent);
+    void BuildButtonRow(QWidget* parent);
+
+    QLineEdit* NumberBox(NumberField field, QWidget* parent, int left, int top, int width);
+    QComboBox* List(CodeList list, QWidget* parent, int left, int top, int width);
+    QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int width);
+    QLabel* Value(const char* name, QWidget* parent, int left, int top, int width);
+    QAction* Action(const char* name, const QString& caption, const QKeySequence& shortcut = {});
+    void AcceptDrops(QWidget* target);
+
+    void ClearDisplay();
+    void Unload();
+    void UpdateRecoveryFileEnabling();
+    QStringList DroppedFiles(const QDropEvent* event) const;
+
+    ProgramState& state_;
+    SettingsFile& settings_;
+    Interaction& interaction_;
+    MediaCommands& media_;
+    RandomSource& random_;
+
+    std::string recoveryFilePath_;
+    std::string dialogFileName_;  // the shared file dialog keeps the name it last held
+    bool unloaded_ = false;
+
+    QLineEdit* fileName_ = nullptr;
+    QLineEdit* numberBoxes_[4] = {};
+    QComboBox* lists_[5] = {};
+    QLabel* numberOfFrames_ = nullptr;
+    QLabel* numberOfTimes_ = nullptr;
+    QLabel* videoPackSize_ = nullptr;
+    QLabel* muxRate_ = nullptr;
+    QLabel* audioPackSize_ = nullptr;
+    QLineEdit* videoBitRateCalc_ = nullptr;
+    QPlainTextEdit* comment_ = nullptr;
+
+    QAction* settingsPlay_ = nullptr;
+    QAction* settingsPlayFront_ = nullptr;
+    QAction* writeRecoveryFile_ = nullptr;
+    QAction* addPadding_ = nullptr;
+    QAction* settingsSstp_ = nullptr;
+    QAction* txtOutput_ = nullptr;
 };
 
 }  // namespace tolvane

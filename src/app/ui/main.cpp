@@ -1,12 +1,22 @@
-// The desktop program's entry point.
+// The desktop program's entry point (MainModule): the command line, the mascot settings, the main
+// window and its load.
 #include <QApplication>
-
+#include <QPointer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
+#include "app/ui/DesktopInteraction.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/MainForm.h"
+#include "calc/ui/CalcBitRate.h"
+#include "editing/ui/CheckList.h"
+#include "editing/ui/WriteAll.h"
+#include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
+#include "settings/SettingsFile.h"
 
 namespace {
 
@@ -27,11 +37,53 @@ int main(int argc, char** argv) {
                      "or use tolvane-cli for the same operations on the command line.\n");
         return 1;
     }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
     // libmpv needs the C number format; QApplication set the locale's.
     std::setlocale(LC_NUMERIC, "C");
     tolvane::RegisterFontSubstitutions();
-    tolvane::MainForm form;
+
+    tolvane::SettingsFile settings(
+        tolvane::SettingsLocation::ForExecutable(tolvane::RunningExecutablePath()));
+    tolvane::ProgramState state;
+    state.CommandLine = tolvane::JoinCommandLine(arguments);
+    state.Mascot = tolvane::ReadMascotSettings(settings);
+
+    tolvane::DesktopInteraction interaction(state.Mascot);
+    tolvane::MpvMediaService mediaService;
+    tolvane::MediaCommands media(mediaService);
+    tolvane::ClockRandomSource random;
+    tolvane::MainForm form(state, settings, interaction, media, random);
+    interaction.SetOwner(&form);
+
+    form.hooks.onViewCheckList = [&] {
+        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
+                               interaction, &form);
+    };
+    form.hooks.onCalcBitrate = [&] { tolvane::ShowCalcBitRate(settings, interaction, &form); };
+
+    // The batch window: one at a time, opened by its menu item or by a drop of several files.
+    QPointer<tolvane::WriteAll> batch;
+    const auto openBatch = [&] {
+        if (batch) {
+            batch->show();
+            batch->raise();
+        } else {
+            batch = tolvane::OpenBatchWindow(
+                interaction, [&form] { return form.Values(); }, &form);
+        }
+    };
+    form.hooks.onFileAll = openBatch;
+    form.hooks.onBatch = [&](const QStringList& files) {
+        openBatch();
+        batch->AddFiles(files);
+    };
+    form.hooks.onCloseBatch = [&] {
+        if (batch) batch->close();
+    };
+    // The load runs before the window is shown, so that it appears with the command-line file
+    // already analysed.
+    form.Load();
     form.show();
     return app.exec();
 }

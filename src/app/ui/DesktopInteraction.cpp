@@ -1,0 +1,84 @@
+#include "app/ui/DesktopInteraction.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tolvane {
+
+QStringList ToQtFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString patterns =
+            parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        const QString suffix = QStringLiteral("(%1)").arg(patterns);
+        result << (description.endsWith(suffix) ? description
+                                                : description + QLatin1Char(' ') + suffix);
+    }
+    return result;
+}
+
+DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
+    : notifier_(
+          mascot,
+          [this]() -> std::int64_t {
+              return owner_ ? static_cast<std::int64_t>(owner_->winId()) : 0;
+          },
+          [this](const std::string& text) { ShowMessage(text); }) {}
+
+void DesktopInteraction::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolvane"), QString::fromStdString(text),
+                    QMessageBox::Ok, owner_);
+    box.exec();
+}
+
+bool DesktopInteraction::AskOkCancel(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvane"), QString::fromStdString(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, owner_);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void DesktopInteraction::Beep() { QApplication::beep(); }
+
+std::optional<std::string> DesktopInteraction::AskOpenFileName(const FileDialogRequest& request) {
+    return AskFileName(request, false);
+}
+
+std::optional<std::string> DesktopInteraction::AskSaveFileName(const FileDialogRequest& request) {
+    return AskFileName(request, true);
+}
+
+std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogRequest& request,
+                                                           bool save) {
+    QFileDialog dialog(owner_, QString::fromStdString(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    dialog.setNameFilters(ToQtFilters(request.filter));
+    QString suffix = QString::fromStdString(request.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        // A name that does not exist yet is confirmed before the caller creates it.
+        if (request.createPrompt && !QFileInfo::exists(chosen) &&
+            !AskOkCancel((QFileInfo(chosen).fileName() +
+                          QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
+                             .toStdString()))
+            continue;
+        return chosen.toStdString();
+    }
+}
+
+bool DesktopInteraction::MascotAvailable() { return notifier_.MascotAvailable(); }
+
+void DesktopInteraction::SendScript(const std::string& script) { notifier_.SendScript(script); }
+
+}  // namespace tolvane

@@ -1,0 +1,42 @@
+// The desktop program's modal interactions: Qt message boxes titled "Tolvane", the system beep,
+// Qt's own file dialog, and mascot scripts through the notifier with the main window's id.
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/Interaction.h"
+#include "notify/MascotNotifier.h"
+
+namespace tolvane {
+
+// "Desc|*.A;*.B|Desc2|*.C" as Qt name filters: "Desc (*.A *.B)", "Desc2 (*.C)". A description
+// that already ends with its patterns in parentheses is kept as it is.
+QStringList ToQtFilters(const std::string& filter);
+
+class DesktopInteraction : public Interaction {
+  public:
+    explicit DesktopInteraction(const MascotSettings& mascot);
+
+    // The window that owns the dialogs and whose id goes with every mascot script.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+
+    void ShowMessage(const std::string& text) override;
+    bool AskOkCancel(const std::string& text) override;
+    void Beep() override;
+    std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override;
+    std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override;
+    bool MascotAvailable() override;
+    void SendScript(const std::string& script) override;
+
+    MascotNotifier& Notifier() { return notifier_; }
+
+  private:
+    std::optional<std::string> AskFileName(const FileDialogRequest& request, bool save);
+
+    QPointer<QWidget> owner_;
+    MascotNotifier notifier_;
+};
+
+}  // namespace tolvane
