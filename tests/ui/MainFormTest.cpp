@@ -675,6 +675,76 @@ TEST_F(MainFormTest, CheckListOpensOnlyWithAFile) {
     EXPECT_EQ(opened, 1);
 }
 
+// ------------------------------------------------------------------ rewrite and restore
+
+TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
+    Loaded();
+    const std::string path = Copy("mplex-vcd.mpg");
+    const std::string original = ReadBytes(path);
+    Open(path);
+    Find<QComboBox>("FrameRate")->setCurrentText("25.000");
+    Find<QLineEdit>("VideoBitRate")->setText("1000000");
+    ui.events.clear();
+    Click("WriteInfo");
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                               "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
+                               "書換えが終了しました。"}));
+    EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
+    EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
+    EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
+    EXPECT_EQ(ReadBytes(path).size(), original.size());
+
+    ui.messages.clear();
+    ui.okCancelAnswers = {false};  // Cancel leaves everything as it is
+    Trigger("mnuFileRecovery");
+    EXPECT_FALSE(ReadBytes(path) == original);
+    Click("Recovery");
+    EXPECT_TRUE(ReadBytes(path) == original);
+    EXPECT_EQ(TextOf("FrameRate"), "29.970");
+    EXPECT_EQ(ui.events.back(), "message: 復元が終了しました。");
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "ask: ファイルを書換え前の状態に戻します。"), 2);
+}
+
+TEST_F(MainFormTest, RewriteWithoutAFileDoesNothingAndAnUncheckedValueFailsWhole) {
+    Loaded();
+    ui.events.clear();
+    Click("WriteInfo");
+    Click("Recovery");
+    EXPECT_TRUE(ui.events.empty());
+
+    const std::string path = Copy("mplex-vcd.mpg");
+    const std::string original = ReadBytes(path);
+    Open(path);
+    // Ctrl+W while the bit rate box still holds a value its focus-loss check would have pulled in.
+    Find<QLineEdit>("VideoBitRate")->setText("104857500");
+    ui.messages.clear();
+    Trigger("mnuFileWrite");
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"\"" + path + "\"の書き換えに失敗しました。"});
+    EXPECT_TRUE(ReadBytes(path) == original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));
+}
+
+TEST_F(MainFormTest, WithAddPaddingTheRewriteMakesAPaddedCopy) {
+    Loaded();
+    std::string source = ReadBytes(test::Fixture("mplex-vcd.mpg"));
+    source.erase(2324, 2324);  // without its audio padding pack
+    const auto path = (dir / "clip.mpg").string();
+    WriteBytes(path, source);
+    Open(path);
+    ASSERT_TRUE(Find<QAction>("AddPadding")->isEnabled());
+    Trigger("AddPadding");
+    EXPECT_FALSE(Find<QAction>("WriteRecoveryFile")->isEnabled());
+    ui.events.clear();
+    Click("WriteInfo");
+    const std::string copy = (dir / "clip_Tolv.MPG").string();
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"ask: " + copy + " を作成します。",
+                                                   "message: ファイルを作成しました。"}));
+    EXPECT_EQ(std::filesystem::file_size(copy), source.size() + 2324);
+    EXPECT_TRUE(ReadBytes(path) == source);
+    EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));
+    EXPECT_FALSE(state.CurrentInfo.HasAudioPaddingPack);  // the window still shows the source
+}
+
 // ------------------------------------------------------------------ text export
 
 TEST_F(MainFormTest, TextExportWritesTheReportInShiftJisWithoutAFinalLineEnd) {

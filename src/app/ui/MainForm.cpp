@@ -1,5 +1,9 @@
 #include "app/ui/MainForm.h"
 
+#include "app/ui/BusyPointer.h"
+#include "editing/HeaderRewrite.h"
+#include "editing/PaddedCopy.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -52,15 +56,6 @@ void Place(QWidget* w, int left, int top, int width, int height) {
 }
 
 int RowTop(int row) { return 240 + row * kRowHeight; }
-
-// Busy pointer for the length of an operation, restored on every way out.
-class BusyPointer {
-  public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 std::uintmax_t FileSize(const std::string& path) {
     std::error_code ec;
@@ -140,11 +135,11 @@ void MainForm::BuildMenus() {
     separator(file, "mnuFileBar2");
     QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"),
                             QKeySequence(QStringLiteral("Ctrl+W")));
-    connect(write, &QAction::triggered, this, [this] { Call(hooks.onWriteInfo); });
+    connect(write, &QAction::triggered, this, &MainForm::WriteInfoClick);
     file->addAction(write);
     QAction* recovery = Action("mnuFileRecovery", QStringLiteral("情報復元(&R)"),
                                QKeySequence(QStringLiteral("Ctrl+R")));
-    connect(recovery, &QAction::triggered, this, [this] { Call(hooks.onRecovery); });
+    connect(recovery, &QAction::triggered, this, &MainForm::RecoveryClick);
     file->addAction(recovery);
     separator(file, "mnuFileBar5");
     txtOutput_ = Action("mnuTxtOutput", QStringLiteral("ﾃｷｽﾄ出力(&T)"));
@@ -393,10 +388,10 @@ void MainForm::BuildButtonRow(QWidget* parent) {
          }},
         {"WriteInfo", QStringLiteral("情報書換"),
          QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
-         [this] { Call(hooks.onWriteInfo); }},
+         [this] { WriteInfoClick(); }},
         {"Recovery", QStringLiteral("復    元"),
          QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
-         900, [this] { Call(hooks.onRecovery); }},
+         900, [this] { RecoveryClick(); }},
         {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };
@@ -467,6 +462,47 @@ void MainForm::EndProgram() {
         interaction_.SendScript(scripts::kFarewell);
     }
     close();
+}
+
+// ---------------------------------------------------------------- rewrite and restore
+
+void MainForm::WriteInfoClick() {
+    const std::string path = MpegFileName();
+    if (recoveryFilePath_.empty() || path.empty()) return;
+    if (addPadding_->isChecked() && addPadding_->isEnabled()) {
+        BusyPointer busy;
+        InsertAudioPaddingPack(path, Values(), state_, interaction_);
+        repaint();
+        return;
+    }
+    {
+        BusyPointer busy;
+        const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
+        const RewriteRequest request{path, recoveryFilePath_, Values(),
+                                     writeRecoveryFile_->isChecked(), playbackShown};
+        const bool written = WriteHeaderValues(request, state_, interaction_);
+        repaint();
+        if (!written) return;
+        ShowFile();
+    }
+    ReportRewriteDone(state_, interaction_);
+}
+
+void MainForm::RecoveryClick() {
+    const std::string path = MpegFileName();
+    if (recoveryFilePath_.empty() || path.empty()) return;
+    if (!interaction_.AskOkCancel("ファイルを書換え前の状態に戻します。")) return;
+    {
+        BusyPointer busy;
+        const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
+        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_, interaction_)) {
+            repaint();
+            return;
+        }
+        repaint();
+        ShowFile();
+    }
+    ReportRestoreDone(interaction_);
 }
 
 void MainForm::UpdateRecoveryFileEnabling() {

@@ -36,8 +36,6 @@ class MainForm : public QMainWindow {
         // Converts a DAT file into an MPEG file. Without it a DAT file is not a file to open.
         std::function<void(const std::string& source, const std::string& target)> convertDatToMpeg;
         std::function<void()> onPlayFile;
-        std::function<void()> onWriteInfo;
-        std::function<void()> onRecovery;
         std::function<void()> onViewCheckList;
         std::function<void()> onCalcBitrate;
         std::function<void()> onDat2Mpg;
@@ -48,6 +46,8 @@ class MainForm : public QMainWindow {
         // The playback window: closed before an analysis and at unload; its z-order option.
         std::function<void()> onClosePlayback;
         std::function<void(bool alwaysFront)> onPlayFrontChanged;
+        // Whether the playback window is shown (a rewrite then fails with its remark).
+        std::function<bool()> playbackShown;
         // The batch window and the GOP report viewer, closed at unload.
         std::function<void()> onCloseBatch;
         std::function<void()> onCloseGopView;
@@ -75,6 +75,8 @@ class MainForm : public QMainWindow {
     void ChooseFile();  // the click of FileSelectButton
 
     void SetVideoCdValues();
+    void WriteInfoClick();  // WriteInfo and mnuFileWrite: rewrite, or the padded copy
+    void RecoveryClick();   // Recovery and mnuFileRecovery
     void ExportReport();  // mnuTxtOutput
     void ShowAbout();     // mnuAbout
     void EndProgram();    // the click of ProgramEnd

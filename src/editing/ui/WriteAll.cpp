@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/ui/BusyPointer.h"
 #include "editing/BatchRewrite.h"
 
 namespace tolvane {
@@ -37,15 +38,6 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
     button->setAutoDefault(false);
     return button;
 }
-
-// The hourglass over a window for the length of a scope.
-class BusyPointer {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 }  // namespace
 
