@@ -47,6 +47,50 @@ TEST(Cli, BatchRewritesGoodFilesAndPrintsTheLog) {
     EXPECT_EQ(RunCli({"batch", "--width"}).exitCode, 2);
 }
 
+// A field of `tolvane-cli info --json FILE`, as printed.
+std::string InfoField(const std::filesystem::path& file, const std::string& name) {
+    const std::string json = RunCli({"info", "--json", file.string()}).out;
+    const std::size_t at = json.find("\"" + name + "\": ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + name.size() + 4;
+    return json.substr(start, json.find_first_of(",\n", start) - start);
+}
+
+TEST(Cli, BatchOverRealFilesKeepsWhatItsOptionsKeepAndLogsEachBadFileOnce) {
+    TempDir dir;
+    for (const char* name : {"film-23976-mono.mpg", "pal-25.mpg", "video-only.mpg"})
+        WriteBytes(dir / name, ReadBytes(test::Fixture(name)));
+    WriteBytes(dir / "clip.dat", std::string("RIFF\x10\x00\x00\x00" "CDXAfmt ", 16) + std::string(5000, '\0'));
+    WriteBytes(dir / "mpeg2.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10) + std::string(5000, '\0'));
+    WriteBytes(dir / "empty.mpg", "");
+    std::vector<std::string> args{"batch"};
+    for (const char* name : {"film-23976-mono.mpg", "pal-25.mpg", "video-only.mpg", "clip.dat", "mpeg2.mpg", "empty.mpg"})
+        args.push_back((dir / name).string());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 1);
+    std::string expected;
+    for (const char* bad : {"video-only.mpg", "clip.dat", "mpeg2.mpg", "empty.mpg"})
+        expected += "\"" + (dir / bad).string() + "\"の書換に失敗しました。\n";
+    EXPECT_EQ(r.out, expected);
+
+    const auto film = dir / "film-23976-mono.mpg";
+    EXPECT_EQ(InfoField(film, "FrameRateCode"), "1");      // 23.976 kept
+    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "10240");  // own VBV kept
+    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "0");     // mono -> stereo
+    EXPECT_EQ(InfoField(film, "AspectRatioCode"), "12");   // the main window's aspect
+    EXPECT_EQ(InfoField(dir / "pal-25.mpg", "FrameRateCode"), "4");  // 25 -> 29.97
+    EXPECT_TRUE(std::filesystem::exists(dir / "film-23976-mono.TVN"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "clip.dat.TVN"));
+
+    // Without the keep options every file gets the window's values.
+    WriteBytes(film, ReadBytes(test::Fixture("film-23976-mono.mpg")));
+    EXPECT_EQ(RunCli({"batch", "--write-vbv", "--write-frame-rate", "--write-mode", "--mode", "joint",
+                      film.string()}).exitCode, 0);
+    EXPECT_EQ(InfoField(film, "FrameRateCode"), "4");
+    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "40960");
+    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "1");
+}
+
 TEST(Cli, RestorePutsBackTheSavedBytes) {
     TempDir dir;
     test::SyntheticStreamOptions o;
