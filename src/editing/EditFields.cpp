@@ -7,7 +7,7 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<NumberFieldSpec, 4> kNumberFields{{
+constexpr std::array<NumberFieldDef, 4> kNumberFields{{
     {NumberField::FrameWidth, "FrameWidth", 16, 4095, "FrameWidthUpDown", 16, 16, 1280, 352},
     {NumberField::FrameHeight, "FrameHeight", 16, 4095, "FrameHeightUpDown", 16, 16, 1024, 240},
     // The spinner steps the field in bytes: one unit of the header field (2048 bytes) a click,
@@ -18,7 +18,7 @@ constexpr std::array<NumberFieldSpec, 4> kNumberFields{{
      15000000, 1152000},
 }};
 
-constexpr std::array<ListFieldSpec, 5> kListFields{{
+constexpr std::array<ListFieldDef, 5> kListFields{{
     {CodeList::AspectRatio, "AspectRatio"},
     {CodeList::FrameRate, "FrameRate"},
     {CodeList::AudioBitRate, "AudioBitRate"},
@@ -28,13 +28,13 @@ constexpr std::array<ListFieldSpec, 5> kListFields{{
 
 }  // namespace
 
-std::span<const NumberFieldSpec> NumberFields() { return kNumberFields; }
+std::span<const NumberFieldDef> NumberFields() { return kNumberFields; }
 
-const NumberFieldSpec& Spec(NumberField field) {
+const NumberFieldDef& FieldDef(NumberField field) {
     return kNumberFields[static_cast<std::size_t>(field)];
 }
 
-std::span<const ListFieldSpec> ListFields() { return kListFields; }
+std::span<const ListFieldDef> ListFields() { return kListFields; }
 
 std::string& FieldValues::Text(NumberField field) {
     switch (field) {
@@ -105,10 +105,10 @@ FieldValues FieldValuesFromRecord(const MpegInfo& info) {
 }
 
 std::string CheckedFieldText(NumberField field, std::string_view text) {
-    const NumberFieldSpec& spec = Spec(field);
+    const NumberFieldDef& def = FieldDef(field);
     double value = ReadLeadingNumber(text);
-    if (value > spec.upper) value = spec.upper;
-    if (value < spec.lower) value = spec.lower;
+    if (value > def.upper) value = def.upper;
+    if (value < def.lower) value = def.lower;
     return FormatShortest(value);
 }
 

@@ -14,7 +14,7 @@ namespace tolvane {
 // The four text boxes, with the range their focus-loss check keeps and their spinner.
 enum class NumberField { FrameWidth, FrameHeight, VBVBuffer, VideoBitRate };
 
-struct NumberFieldSpec {
+struct NumberFieldDef {
     NumberField field;
     const char* name;         // the control's name
     double lower;             // the focus-loss check's limits
@@ -26,15 +26,15 @@ struct NumberFieldSpec {
     int spinnerInitial;
 };
 
-std::span<const NumberFieldSpec> NumberFields();
-const NumberFieldSpec& Spec(NumberField field);
+std::span<const NumberFieldDef> NumberFields();
+const NumberFieldDef& FieldDef(NumberField field);
 
 // The five selection lists, in screen order, with their code tables.
-struct ListFieldSpec {
+struct ListFieldDef {
     CodeList list;
     const char* name;
 };
-std::span<const ListFieldSpec> ListFields();
+std::span<const ListFieldDef> ListFields();
 
 // What the nine fields hold: the text boxes' texts as typed, the lists' selected positions
 // (nothing: no selection).

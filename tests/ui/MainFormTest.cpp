@@ -660,8 +660,8 @@ TEST_F(MainFormTest, ValuesRoundTripAndListsAreSelectionOnly) {
     form->SetValues(v);
     EXPECT_EQ(form->Values(), v);
     EXPECT_EQ(TextOf("AspectRatio"), "");
-    for (const ListFieldSpec& spec : ListFields())
-        EXPECT_FALSE(Find<QComboBox>(spec.name)->isEditable());
+    for (const ListFieldDef& def : ListFields())
+        EXPECT_FALSE(Find<QComboBox>(def.name)->isEditable());
 }
 
 TEST_F(MainFormTest, CheckListOpensOnlyWithAFile) {

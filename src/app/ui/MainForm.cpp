@@ -223,15 +223,15 @@ QLabel* MainForm::Value(const char* name, QWidget* parent, int left, int top, in
 }
 
 QLineEdit* MainForm::NumberBox(NumberField field, QWidget* parent, int left, int top, int width) {
-    const NumberFieldSpec& spec = Spec(field);
+    const NumberFieldDef& def = FieldDef(field);
     auto* box = new QLineEdit(parent);
-    box->setObjectName(spec.name);
+    box->setObjectName(def.name);
     box->setAlignment(Qt::AlignRight);
     box->installEventFilter(this);
     Place(box, left, top, width - kSpinnerWidth, kBoxHeight);
-    auto* spinner = new UpDownSpinner(box, spec.spinnerStep, spec.spinnerMinimum,
-                                      spec.spinnerMaximum, spec.spinnerInitial, parent);
-    spinner->setObjectName(spec.spinnerName);
+    auto* spinner = new UpDownSpinner(box, def.spinnerStep, def.spinnerMinimum,
+                                      def.spinnerMaximum, def.spinnerInitial, parent);
+    spinner->setObjectName(def.spinnerName);
     Place(spinner, left + width - kSpinnerWidth, top, kSpinnerWidth, kBoxHeight);
     numberBoxes_[static_cast<int>(field)] = box;
     return box;
@@ -513,21 +513,21 @@ void MainForm::UpdateRecoveryFileEnabling() {
 
 FieldValues MainForm::Values() const {
     FieldValues v;
-    for (const NumberFieldSpec& spec : NumberFields())
-        v.Text(spec.field) = S(numberBoxes_[static_cast<int>(spec.field)]->text());
-    for (const ListFieldSpec& spec : ListFields()) {
-        const int index = lists_[static_cast<int>(spec.list)]->currentIndex();
-        v.Selection(spec.list) = index < 0 ? std::nullopt : std::optional<int>(index);
+    for (const NumberFieldDef& def : NumberFields())
+        v.Text(def.field) = S(numberBoxes_[static_cast<int>(def.field)]->text());
+    for (const ListFieldDef& def : ListFields()) {
+        const int index = lists_[static_cast<int>(def.list)]->currentIndex();
+        v.Selection(def.list) = index < 0 ? std::nullopt : std::optional<int>(index);
     }
     return v;
 }
 
 void MainForm::SetValues(const FieldValues& values) {
-    for (const NumberFieldSpec& spec : NumberFields())
-        numberBoxes_[static_cast<int>(spec.field)]->setText(Q(values.Text(spec.field)));
-    for (const ListFieldSpec& spec : ListFields())
-        lists_[static_cast<int>(spec.list)]->setCurrentIndex(
-            values.Selection(spec.list).value_or(-1));
+    for (const NumberFieldDef& def : NumberFields())
+        numberBoxes_[static_cast<int>(def.field)]->setText(Q(values.Text(def.field)));
+    for (const ListFieldDef& def : ListFields())
+        lists_[static_cast<int>(def.list)]->setCurrentIndex(
+            values.Selection(def.list).value_or(-1));
 }
 
 void MainForm::SetVideoCdValues() {
@@ -539,9 +539,9 @@ void MainForm::SetVideoCdValues() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusOut:
-            for (const NumberFieldSpec& spec : NumberFields()) {
-                QLineEdit* box = numberBoxes_[static_cast<int>(spec.field)];
-                if (watched == box) box->setText(Q(CheckedFieldText(spec.field, S(box->text()))));
+            for (const NumberFieldDef& def : NumberFields()) {
+                QLineEdit* box = numberBoxes_[static_cast<int>(def.field)];
+                if (watched == box) box->setText(Q(CheckedFieldText(def.field, S(box->text()))));
             }
             break;
         case QEvent::DragEnter:
