@@ -56,6 +56,15 @@ TEST(WriteAllWindow, OpensWithItsCaptionOptionsCheckedAndTheMascotHint) {
         EXPECT_TRUE(Find<QCheckBox>(window, name)->isChecked()) << name;
     ASSERT_EQ(ui.scripts.size(), 1u);
     EXPECT_EQ(ui.scripts[0].rfind("\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。", 0), 0u);
+    // Both windows are fixed tool windows.
+    for (QWidget* w : {static_cast<QWidget*>(window), static_cast<QWidget*>(window->errLog())})
+        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << w->objectName().toStdString();
+
+    // The menu item clicked again while the window is open: the same window, and the hint again.
+    window->findChild<QCheckBox*>("FalseVBV")->setChecked(false);
+    EXPECT_EQ(OpenBatchWindow(ui, VideoCdFields, nullptr, window), window);
+    EXPECT_FALSE(window->findChild<QCheckBox*>("FalseVBV")->isChecked());
+    EXPECT_EQ(ui.scripts.size(), 2u);
     window->close();
 }
 

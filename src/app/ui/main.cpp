@@ -64,19 +64,15 @@ int main(int argc, char** argv) {
 
     // The batch window: one at a time, opened by its menu item or by a drop of several files.
     QPointer<tolvane::WriteAll> batch;
-    const auto openBatch = [&] {
-        if (batch) {
-            batch->show();
-            batch->raise();
-        } else {
-            batch = tolvane::OpenBatchWindow(
-                interaction, [&form] { return form.Values(); }, &form);
-        }
+    const auto mainFields = [&form] { return form.Values(); };
+    form.hooks.onFileAll = [&] {
+        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
-    form.hooks.onFileAll = openBatch;
+    // A drop of several files fills the list first, then opens the window as the menu item does.
     form.hooks.onBatch = [&](const QStringList& files) {
-        openBatch();
+        if (!batch) batch = new tolvane::WriteAll(interaction, mainFields, &form);
         batch->AddFiles(files);
+        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();

@@ -55,7 +55,7 @@ ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     row->addStretch();
     row->addWidget(exit);
     layout->addLayout(row);
-    resize(520, 240);
+    setFixedSize(520, 240);
 }
 
 WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow)
@@ -164,9 +164,10 @@ void WriteAll::closeEvent(QCloseEvent* event) {
 }
 
 WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
-                          QWidget* mainWindow) {
-    auto* window = new WriteAll(ui, std::move(mainFields), mainWindow);
+                          QWidget* mainWindow, WriteAll* window) {
+    if (!window) window = new WriteAll(ui, std::move(mainFields), mainWindow);
     window->show();
+    window->raise();
     if (ui.MascotAvailable())
         ui.SendScript(
             "\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。\\n\\n"

@@ -51,8 +51,9 @@ private:
     ErrLog* errLog_;
 };
 
-// Opens the batch window as the menu item does: shows it (not modal), then the mascot's hint.
+// Opens the batch window as the menu item does: shows `window` (a new one when it is null), not
+// modal, then the mascot's hint, which every opening gives, even of a window already shown.
 WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
-                          QWidget* mainWindow);
+                          QWidget* mainWindow, WriteAll* window = nullptr);
 
 }  // namespace tolvane
