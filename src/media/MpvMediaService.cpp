@@ -81,7 +81,9 @@ const MpvApi* LoadMpv() {
 // Only called once a player exists, that is after LoadMpv() succeeded.
 const MpvApi& Mpv() { return *LoadMpv(); }
 
-// Splits a command into words at blanks; a word in double quotes may hold blanks.
+// Splits a command into words at blanks; a word in double quotes may hold blanks. Only the file
+// path of "open" is quoted, and a file name here may itself hold double quotes, so the quoted
+// word runs to the last double quote of the command.
 std::vector<std::string> SplitWords(const std::string& command) {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -91,7 +93,8 @@ std::vector<std::string> SplitWords(const std::string& command) {
             continue;
         }
         if (command[i] == '"') {
-            const std::size_t end = command.find('"', i + 1);
+            const std::size_t last = command.rfind('"');
+            const std::size_t end = last > i ? last : std::string::npos;
             words.push_back(command.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
             i = end == std::string::npos ? command.size() : end + 1;
             continue;

@@ -79,6 +79,11 @@ TEST(MpvMediaService, OpensOnlyMpegVideoAndGivesErrorCodesAndTexts) {
     std::string reply;
     EXPECT_EQ(SendMediaCommand(service, "open " + Quoted(Fixture("mplex-vcd.mpg")) + " alias $HOME", reply), 0);
     EXPECT_EQ(media.MediaStatusLength("$home"), "2002");
+    // A file name may hold double quotes (and a quote before a blank) on this system.
+    const auto quoted = dir / "say \"hi\" now.mpg";
+    std::filesystem::copy_file(Fixture("mplex-vcd.mpg"), quoted);
+    EXPECT_EQ(media.MediaOpen(quoted.string(), "q"), 0);
+    EXPECT_EQ(media.MediaStatusLength("q"), "2002");
 }
 
 TEST(MpvMediaService, SeeksExactlyToEveryFrame) {
