@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -262,6 +263,22 @@ TEST_F(MainFormTest, AddPaddingDisablesTheRecoveryFileOption) {
     Open(Copy("video-only.mpg"));
     EXPECT_TRUE(Find<QAction>("AddPadding")->isEnabled());
     EXPECT_FALSE(recovery->isEnabled());
+}
+
+TEST_F(MainFormTest, MenuShortcutsWorkWhileATextBoxHasTheFocus) {
+    Loaded();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int batches = 0;
+    form->hooks.onFileAll = [&] { ++batches; };
+    // Ctrl+A is the batch window, not "select all", in every box that can hold the focus.
+    for (const char* name : {"MpegFileName", "FrameWidth", "VideoBitRateCalc", "MpegComment"}) {
+        QWidget* box = Find<QWidget>(name);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    }
+    EXPECT_EQ(batches, 4);
 }
 
 // ------------------------------------------------------------------ opening and showing

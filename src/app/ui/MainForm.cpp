@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -299,6 +300,7 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     videoBitRateCalc_->setReadOnly(true);
     videoBitRateCalc_->setAlignment(Qt::AlignRight);
     videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
+    videoBitRateCalc_->installEventFilter(this);  // for the menu shortcuts
     Place(videoBitRateCalc_, 4500, RowTop(2), 1050, kBoxHeight);
     Caption(QStringLiteral("Bits/Sec"), frame, 5600, RowTop(2), 1020);
 
@@ -544,6 +546,18 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
                 if (watched == box) box->setText(Q(CheckedFieldText(def.field, S(box->text()))));
             }
             break;
+        case QEvent::ShortcutOverride: {
+            // The menu's shortcuts come before a text box's own keys: Ctrl+A opens the batch
+            // window even while a box that would take it as "select all" has the focus.
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            for (const QAction* action : findChildren<QAction*>()) {
+                if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+            break;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
