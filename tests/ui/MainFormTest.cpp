@@ -578,6 +578,17 @@ TEST_F(MainFormTest, TheWindowAndItsFiveDropTargetsOpenADroppedFile) {
     form->SetMpegFileName("");
     QApplication::sendEvent(Find<QWidget>("Video"), &drop);
     EXPECT_EQ(form->MpegFileName(), "");
+    // Nor is a drop of web links only: no file list, so no batch window either.
+    int batches = 0;
+    form->hooks.onBatch = [&](const QStringList&) { ++batches; };
+    QMimeData links;
+    links.setUrls({QUrl(QStringLiteral("https://example.com/a.mpg"))});
+    QDragEnterEvent linkEnter(QPoint(5, 5), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QWidget>("Video"), &linkEnter);
+    QDropEvent linkDrop(QPointF(5, 5), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QWidget>("Video"), &linkDrop);
+    EXPECT_EQ(batches, 0);
+    EXPECT_EQ(form->MpegFileName(), "");
 }
 
 // ------------------------------------------------------------------ edit fields

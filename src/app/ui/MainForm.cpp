@@ -561,7 +561,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasUrls()) {
+            if (!DroppedFiles(drag).isEmpty()) {
                 drag->acceptProposedAction();
                 return true;
             }
@@ -569,9 +569,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()->hasUrls()) {
+            if (const QStringList files = DroppedFiles(drop); !files.isEmpty()) {
                 drop->acceptProposedAction();
-                HandleDroppedFiles(DroppedFiles(drop));
+                HandleDroppedFiles(files);
                 return true;
             }
             break;
@@ -612,14 +612,16 @@ QStringList MainForm::DroppedFiles(const QDropEvent* event) const {
     return files;
 }
 
+// Only a drop that carries local files is taken; web links and text are not files to open.
 void MainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!DroppedFiles(event).isEmpty()) event->acceptProposedAction();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
+    const QStringList files = DroppedFiles(event);
+    if (files.isEmpty()) return;
     event->acceptProposedAction();
-    HandleDroppedFiles(DroppedFiles(event));
+    HandleDroppedFiles(files);
 }
 
 void MainForm::HandleDroppedFiles(const QStringList& paths) {
