@@ -617,6 +617,17 @@ TEST_F(MainFormTest, FocusLossCheckPullsEachBoxIntoItsRange) {
         other->setFocus();
         EXPECT_EQ(box->text().toStdString(), c.kept) << c.name << " " << c.typed;
     }
+
+    // A context menu or another window taking the focus for a while is not the focus leaving the
+    // box: an emptied box stays empty for the paste the user is about to make.
+    auto* box = Find<QLineEdit>("FrameWidth");
+    box->setFocus();
+    box->clear();
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(box, &out);
+        EXPECT_EQ(box->text(), QString()) << reason;
+    }
 }
 
 TEST_F(MainFormTest, SpinnersStepTheirBoxWithinTheirLimits) {

@@ -540,12 +540,17 @@ void MainForm::SetVideoCdValues() {
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // A context menu or another window holding the focus for a while does not move it
+            // away from the box; the check waits until the focus goes to another control.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
             for (const NumberFieldDef& def : NumberFields()) {
                 QLineEdit* box = numberBoxes_[static_cast<int>(def.field)];
                 if (watched == box) box->setText(Q(CheckedFieldText(def.field, S(box->text()))));
             }
             break;
+        }
         case QEvent::ShortcutOverride: {
             // The menu's shortcuts come before a text box's own keys: Ctrl+A opens the batch
             // window even while a box that would take it as "select all" has the focus.
