@@ -555,7 +555,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
             // The menu's shortcuts come before a text box's own keys: Ctrl+A opens the batch
             // window even while a box that would take it as "select all" has the focus.
             const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-            for (const QAction* action : findChildren<QAction*>()) {
+            for (const QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
                 if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
                     event->ignore();
                     return true;
