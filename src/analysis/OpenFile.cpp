@@ -17,6 +17,15 @@ using namespace std::string_view_literals;
 
 std::string ListText(CodeList list, int code) { return TextOfCode(list, code).value_or(""); }
 
+// The code of one character in code page 932, as the length prefix of a comment is read: a
+// one-byte character (ASCII, half-width kana) gives its byte, a two-byte one lead × 256 + trail.
+unsigned CodePageCode(char16_t c) {
+    unsigned code = 0;
+    for (const char b : Utf16ToSjis(std::u16string_view(&c, 1)))
+        code = code * 256 + static_cast<unsigned char>(b);
+    return code;
+}
+
 }  // namespace
 
 FileKind KindOfFileHead(std::string_view head) {
@@ -36,7 +45,7 @@ std::string DisplayedComment(std::string_view comment) {
     // text (high byte, low byte) make the box show the last L characters instead.
     const std::u16string chars = Utf8ToUtf16(comment);
     for (std::size_t i = 0; i < 20 && i + 1 < chars.size(); ++i) {
-        const std::size_t length = 256u * chars[i] + chars[i + 1];
+        const std::size_t length = 256u * CodePageCode(chars[i]) + CodePageCode(chars[i + 1]);
         if (chars.size() - (i + 2) == length) return Utf16ToUtf8(chars.substr(i + 2));
     }
     return std::string(comment.substr(0, nul));

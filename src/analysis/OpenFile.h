@@ -25,7 +25,8 @@ std::string RecoveryFilePath(std::string_view mpegFileName);
 
 // What the comment box shows for a stored comment: the text up to its first NUL, or, when the
 // comment holds a NUL and starts (within its first 21 characters) with a two-character length
-// prefix that matches the rest, the last L characters.
+// prefix (the two characters' code page 932 codes, high then low) that matches the rest, the last
+// L characters.
 std::string DisplayedComment(std::string_view comment);
 
 // The mascot script that reads a shown comment out (backslash doubled, "%" -> "\%", CR -> "\n",

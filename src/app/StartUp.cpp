@@ -56,6 +56,13 @@ bool ReadTruth(const SettingsFile& file, const char* section, const char* key) {
     return *ParseTruth(*SettingDefault(section, key));
 }
 
+// A window position in twips; one that no window can have (it would not even fit a 32-bit number)
+// is taken as the default, 0.
+double ReadPosition(const SettingsFile& file, const char* key) {
+    const double twips = ReadLeadingNumber(ReadSetting(file, "Main", key));
+    return RoundToInt32(twips) ? twips : 0;
+}
+
 }  // namespace
 
 MascotSettings ReadMascotSettings(const SettingsFile& file) {
@@ -72,8 +79,8 @@ MainSettings ReadMainSettings(const SettingsFile& file) {
     s.writeRecoveryFile = ReadTruth(file, "Main", "WriteRecoveryFile");
     s.addPadding = ReadTruth(file, "Main", "AddPadding");
     s.playDialogAlwaysFront = ReadTruth(file, "Main", "PlayDialogAlwaysFront");
-    s.top = ReadLeadingNumber(ReadSetting(file, "Main", "Top"));
-    s.left = ReadLeadingNumber(ReadSetting(file, "Main", "Left"));
+    s.top = ReadPosition(file, "Top");
+    s.left = ReadPosition(file, "Left");
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -262,6 +263,22 @@ TEST_F(MainFormTest, AddPaddingDisablesTheRecoveryFileOption) {
     Open(Copy("video-only.mpg"));
     EXPECT_TRUE(Find<QAction>("AddPadding")->isEnabled());
     EXPECT_FALSE(recovery->isEnabled());
+}
+
+TEST_F(MainFormTest, MenuShortcutsWorkWhileATextBoxHasTheFocus) {
+    Loaded();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int batches = 0;
+    form->hooks.onFileAll = [&] { ++batches; };
+    // Ctrl+A is the batch window, not "select all", in every box that can hold the focus.
+    for (const char* name : {"MpegFileName", "FrameWidth", "VideoBitRateCalc", "MpegComment"}) {
+        QWidget* box = Find<QWidget>(name);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    }
+    EXPECT_EQ(batches, 4);
 }
 
 // ------------------------------------------------------------------ opening and showing
@@ -561,6 +578,17 @@ TEST_F(MainFormTest, TheWindowAndItsFiveDropTargetsOpenADroppedFile) {
     form->SetMpegFileName("");
     QApplication::sendEvent(Find<QWidget>("Video"), &drop);
     EXPECT_EQ(form->MpegFileName(), "");
+    // Nor is a drop of web links only: no file list, so no batch window either.
+    int batches = 0;
+    form->hooks.onBatch = [&](const QStringList&) { ++batches; };
+    QMimeData links;
+    links.setUrls({QUrl(QStringLiteral("https://example.com/a.mpg"))});
+    QDragEnterEvent linkEnter(QPoint(5, 5), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QWidget>("Video"), &linkEnter);
+    QDropEvent linkDrop(QPointF(5, 5), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QWidget>("Video"), &linkDrop);
+    EXPECT_EQ(batches, 0);
+    EXPECT_EQ(form->MpegFileName(), "");
 }
 
 // ------------------------------------------------------------------ edit fields
@@ -588,6 +616,17 @@ TEST_F(MainFormTest, FocusLossCheckPullsEachBoxIntoItsRange) {
         EXPECT_EQ(box->text().toStdString(), c.typed);  // nothing happens while typing
         other->setFocus();
         EXPECT_EQ(box->text().toStdString(), c.kept) << c.name << " " << c.typed;
+    }
+
+    // A context menu or another window taking the focus for a while is not the focus leaving the
+    // box: an emptied box stays empty for the paste the user is about to make.
+    auto* box = Find<QLineEdit>("FrameWidth");
+    box->setFocus();
+    box->clear();
+    for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(box, &out);
+        EXPECT_EQ(box->text(), QString()) << reason;
     }
 }
 

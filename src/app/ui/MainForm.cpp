@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -299,6 +300,7 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     videoBitRateCalc_->setReadOnly(true);
     videoBitRateCalc_->setAlignment(Qt::AlignRight);
     videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
+    videoBitRateCalc_->installEventFilter(this);  // for the menu shortcuts
     Place(videoBitRateCalc_, 4500, RowTop(2), 1050, kBoxHeight);
     Caption(QStringLiteral("Bits/Sec"), frame, 5600, RowTop(2), 1020);
 
@@ -538,16 +540,33 @@ void MainForm::SetVideoCdValues() {
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // A context menu or another window holding the focus for a while does not move it
+            // away from the box; the check waits until the focus goes to another control.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
             for (const NumberFieldDef& def : NumberFields()) {
                 QLineEdit* box = numberBoxes_[static_cast<int>(def.field)];
                 if (watched == box) box->setText(Q(CheckedFieldText(def.field, S(box->text()))));
             }
             break;
+        }
+        case QEvent::ShortcutOverride: {
+            // The menu's shortcuts come before a text box's own keys: Ctrl+A opens the batch
+            // window even while a box that would take it as "select all" has the focus.
+            const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+            for (const QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+                if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+            break;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (drag->mimeData()->hasUrls()) {
+            if (!DroppedFiles(drag).isEmpty()) {
                 drag->acceptProposedAction();
                 return true;
             }
@@ -555,9 +574,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()->hasUrls()) {
+            if (const QStringList files = DroppedFiles(drop); !files.isEmpty()) {
                 drop->acceptProposedAction();
-                HandleDroppedFiles(DroppedFiles(drop));
+                HandleDroppedFiles(files);
                 return true;
             }
             break;
@@ -598,14 +617,16 @@ QStringList MainForm::DroppedFiles(const QDropEvent* event) const {
     return files;
 }
 
+// Only a drop that carries local files is taken; web links and text are not files to open.
 void MainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!DroppedFiles(event).isEmpty()) event->acceptProposedAction();
 }
 
 void MainForm::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
+    const QStringList files = DroppedFiles(event);
+    if (files.isEmpty()) return;
     event->acceptProposedAction();
-    HandleDroppedFiles(DroppedFiles(event));
+    HandleDroppedFiles(files);
 }
 
 void MainForm::HandleDroppedFiles(const QStringList& paths) {

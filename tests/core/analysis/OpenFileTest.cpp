@@ -1,4 +1,5 @@
 #include "analysis/OpenFile.h"
+#include "common/Sjis.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ TEST(OpenFile, ShownCommentAndItsMascotScript) {
     EXPECT_EQ(DisplayedComment("ab\0\x09xyz"s), "ab");
     EXPECT_EQ(DisplayedComment("plain"), "plain");
     EXPECT_EQ(DisplayedComment("xx\0\x02ok"s), "ok");  // the prefix may follow other characters
+    // A 200-character comment: its low length byte C8 is a one-byte character of the code page
+    // (a half-width kana once read into text), whose code is still C8.
+    const std::string text200(200, 'c');
+    EXPECT_EQ(DisplayedComment(SjisToUtf8("\0\0\xC8"s + text200)), text200);
     EXPECT_EQ(CommentScript("a\\b%c\r\nd"),
               "\\h\\s[0]んっ？・・・なにか、書いてある。\\n\\na\\\\b\\%c\\nd"
               "\\u\\s[10]\\w8\\w8微妙にビットレートが無駄になっとるんじゃ・・・。");

@@ -75,6 +75,12 @@ TEST_F(StartUpSettings, UnreadableValuesFallBackAndNumbersAreReadFromTheStart) {
     const MascotSettings mascot = ReadMascotSettings(file);
     EXPECT_EQ(mascot.port, 12346);
     EXPECT_TRUE(mascot.enabled);
+
+    // Positions far beyond any screen would overflow the conversion to pixels.
+    test::WriteBytes(dir / "tolvane.ini", "[Main]\r\nTop=1e300\r\nLeft=-3e10\r\n");
+    const MainSettings far = ReadMainSettings(file);
+    EXPECT_EQ(far.top, 0);
+    EXPECT_EQ(far.left, 0);
 }
 
 TEST_F(StartUpSettings, UnloadWritesBothSectionsInOrder) {
