@@ -57,65 +57,65 @@ std::optional<int> ParseEditArgs(const char* command, int argc, char** argv, boo
 
 // Opens the file as the main window does and fills the fields from it, then applies VALUES.
 // Prints the failure and gives an exit code when that is not possible.
-std::optional<int> OpenWithValues(const char* command, const EditArgs& args, ConsoleInteraction& ui,
-                                  FileAnalysis& analysis, FieldValues& fields) {
-    if (auto code = OpenForCli(args.file, ui, analysis)) return code;
-    fields = FieldValuesFromRecord(analysis.info);
-    if (auto error = ApplyValueOptions(args.values, /*fileOpen=*/true, fields)) {
+// Everything write and pad share: the arguments, the opened file and the fields it fills.
+struct EditSession {
+    EditArgs args;
+    ConsoleInteraction ui;
+    FileAnalysis analysis;
+    FieldValues fields;
+    ProgramState state;
+};
+
+// Parses the arguments, opens the file as the main window does, fills the fields from it and
+// applies VALUES; CurrentInfo is the opened file's record. An exit code when the command ends here.
+std::optional<int> StartEdit(const char* command, int argc, char** argv, bool allowNoRecovery,
+                             const char* help, EditSession& s) {
+    if (auto code = ParseEditArgs(command, argc, argv, allowNoRecovery, help, s.args)) return code;
+    if (auto code = OpenForCli(s.args.file, s.ui, s.analysis)) return code;
+    s.fields = FieldValuesFromRecord(s.analysis.info);
+    if (auto error = ApplyValueOptions(s.args.values, /*fileOpen=*/true, s.fields)) {
         std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error->c_str());
         return kExitUsage;
     }
+    s.state.CurrentInfo = s.analysis.info;
     return std::nullopt;
 }
 
 }  // namespace
 
 int RunWrite(int argc, char** argv) {
-    EditArgs args;
-    if (auto code = ParseEditArgs("write", argc, argv, true,
-                                  "Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
-                                  "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
-                                  "The recovery file (FILE.TVN) is written first unless --no-recovery.\n",
-                                  args))
+    EditSession s;
+    if (auto code = StartEdit("write", argc, argv, true,
+                              "Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
+                              "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
+                              "The recovery file (FILE.TVN) is written first unless --no-recovery.\n",
+                              s))
         return *code;
-    ConsoleInteraction ui;
-    FileAnalysis analysis;
-    FieldValues fields;
-    if (auto code = OpenWithValues("write", args, ui, analysis, fields)) return *code;
-
-    ProgramState state;
-    state.CurrentInfo = analysis.info;
-    const RewriteRequest request{args.file, analysis.recoveryFilePath, fields, !args.noRecovery, false};
-    const bool ok = WriteHeaderValues(request, state, ui);
-    if (ok) ReportRewriteDone(state, ui);
-    ui.Print(ok);
+    const RewriteRequest request{s.args.file, s.analysis.recoveryFilePath, s.fields,
+                                 !s.args.noRecovery, false};
+    const bool ok = WriteHeaderValues(request, s.state, s.ui);
+    if (ok) ReportRewriteDone(s.state, s.ui);
+    s.ui.Print(ok);
     return ok ? kExitOk : kExitFailed;
 }
 
 int RunPad(int argc, char** argv) {
-    EditArgs args;
-    if (auto code = ParseEditArgs("pad", argc, argv, false,
-                                  "Usage: tolvane-cli pad FILE [VALUES]\n"
-                                  "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
-                                  "and the header values changed by VALUES; print the new file's path.\n",
-                                  args))
+    EditSession s;
+    if (auto code = StartEdit("pad", argc, argv, false,
+                              "Usage: tolvane-cli pad FILE [VALUES]\n"
+                              "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
+                              "and the header values changed by VALUES; print the new file's path.\n",
+                              s))
         return *code;
-    ConsoleInteraction ui;
-    FileAnalysis analysis;
-    FieldValues fields;
-    if (auto code = OpenWithValues("pad", args, ui, analysis, fields)) return *code;
-    if (analysis.info.HasAudioPaddingPack) {
+    if (s.analysis.info.HasAudioPaddingPack) {
         std::fprintf(stderr, "ファイルの書き込みに失敗しました。: the file already has an audio padding pack\n");
         return kExitFailed;
     }
-    ProgramState state;
-    state.CurrentInfo = analysis.info;
-    const bool ok = InsertAudioPaddingPack(args.file, fields, state, ui);
-    if (!ok) {
-        ui.Print(false);
+    if (!InsertAudioPaddingPack(s.args.file, s.fields, s.state, s.ui)) {
+        s.ui.Print(false);
         return kExitFailed;
     }
-    std::printf("%s\n", PaddedCopyPath(args.file).c_str());
+    std::printf("%s\n", PaddedCopyPath(s.args.file).c_str());
     return kExitOk;
 }
 
