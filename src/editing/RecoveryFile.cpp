@@ -1,5 +1,7 @@
 #include "editing/RecoveryFile.h"
 
+#include <unistd.h>
+
 #include "common/Files.h"
 
 namespace tolvane {
@@ -40,7 +42,14 @@ std::string EncodeRecoveryRecord(const RecoveryRecord& r) {
 }
 
 bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record) {
-    return WriteNewFile(path, EncodeRecoveryRecord(record));
+    const std::string bytes = EncodeRecoveryRecord(record);
+    // Written beside and renamed over the old one, so a write that fails half-way keeps the
+    // previous generation whole. A folder that takes no new files but holds a writable recovery
+    // file gets it replaced in place.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    if (::access(folder.c_str(), W_OK) != 0 && ::access(path.c_str(), W_OK) == 0)
+        return WriteNewFile(path, bytes);
+    return WriteFileAtomically(path, bytes);
 }
 
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {

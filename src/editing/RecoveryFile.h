@@ -31,7 +31,8 @@ struct RecoveryRecord {
 
 std::string EncodeRecoveryRecord(const RecoveryRecord& record);
 
-// Creates the file empty (replacing one of that name), writes the record and flushes it to disk.
+// Writes the record as the whole file (replacing one of that name) and flushes it to disk; a
+// failed write leaves an existing recovery file as it was.
 bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record);
 
 enum class RecoveryReadStatus {
