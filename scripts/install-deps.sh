@@ -9,7 +9,7 @@ packages=(
     libmpv-dev                    # playback and the media service
     libgtest-dev                  # tests
     fonts-ipafont-gothic          # Japanese captions
-    ffmpeg mjpegtools             # fixtures and benchmarks
+    ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     xvfb xauth                    # screenshots of the real windows
 )
 
