@@ -1,5 +1,7 @@
 #include "common/Files.h"
 
+#include "common/AsciiCase.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,17 +26,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
     }
     return true;
 }
@@ -134,7 +125,7 @@ std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::
     if (std::filesystem::exists(exact, ec)) return exact;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (EqualsIgnoringCase(it->path().filename().string(), name)) return it->path();
+        if (EqualsIgnoringAsciiCase(it->path().filename().string(), name)) return it->path();
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "common/Numbers.h"
 
+#include "common/AsciiCase.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,7 @@ std::optional<bool> ParseTruth(std::string_view text) {
     std::size_t start = SkipBlanks(text);
     std::size_t end = text.size();
     while (end > start && IsBlank(text[end - 1])) --end;
-    std::string word(text.substr(start, end - start));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string word = AsciiLower(std::string(text.substr(start, end - start)));
     if (word == "true") return true;
     if (word == "false") return false;
     if (IsWholeNumber(word)) return ReadLeadingNumber(word) != 0.0;

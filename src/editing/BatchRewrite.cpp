@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/Files.h"
 #include "editing/HeaderBytes.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
@@ -15,18 +16,17 @@ namespace {
 // Reads up to `limit` bytes from the start of the file into `buffer`; false when it cannot be read.
 bool ReadHead(const std::string& path, std::size_t limit, std::string& buffer) {
     buffer.resize(limit);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
     std::size_t got = 0;
     bool ok = true;
     while (got < limit) {
-        const ssize_t n = ::read(fd, buffer.data() + got, limit - got);
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, limit - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     buffer.resize(got);
     return ok;
 }

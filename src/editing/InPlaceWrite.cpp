@@ -12,17 +12,16 @@
 namespace tolvane {
 namespace {
 
-// Opens the file for reading and writing; -1 when it cannot be opened or is not a regular file.
-int OpenForPatching(const std::filesystem::path& path, std::int64_t& size) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return -1;
+// Opens the file for reading and writing; not open (-1) when it cannot be opened or is not a
+// regular file.
+FileDescriptor OpenForPatching(const std::filesystem::path& path, std::int64_t& size) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
+    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        size = st.st_size;
+        return fd;
     }
-    size = st.st_size;
-    return fd;
+    return FileDescriptor(-1);
 }
 
 bool Inside(const BytePatch& p, std::int64_t size) {
@@ -33,9 +32,8 @@ bool Inside(const BytePatch& p, std::int64_t size) {
 
 bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches) {
     std::int64_t size = 0;
-    const int fd = OpenForPatching(path, size);
-    if (fd < 0) return false;
-    FileDescriptor closer(fd);
+    const FileDescriptor file = OpenForPatching(path, size);
+    if (file.get() < 0) return false;
     for (const BytePatch& p : patches)
         if (!Inside(p, size)) return false;
     return true;
@@ -44,9 +42,9 @@ bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const Byt
 InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
                                 std::span<const BytePatch> patches) {
     std::int64_t size = 0;
-    const int fd = OpenForPatching(path, size);
+    const FileDescriptor file = OpenForPatching(path, size);
+    const int fd = file.get();
     if (fd < 0) return InPlaceResult::NotWritten;
-    FileDescriptor closer(fd);
 
     // Every position is checked and every old byte read before the first byte is written.
     std::vector<std::vector<std::uint8_t>> old;

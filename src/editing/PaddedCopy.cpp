@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/AsciiCase.h"
 #include "common/Files.h"
 #include "editing/HeaderBytes.h"
 
@@ -40,18 +41,10 @@ bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vec
     return true;
 }
 
-bool EndsWithMpgIgnoringCase(std::string_view s) {
-    if (s.size() < 4) return false;
-    std::string tail(s.substr(s.size() - 4));
-    for (char& c : tail)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return tail == ".MPG";
-}
-
 }  // namespace
 
 std::string PaddedCopyPath(std::string_view sourcePath) {
-    if (EndsWithMpgIgnoringCase(sourcePath))
+    if (EndsWithIgnoringAsciiCase(sourcePath, ".MPG"))
         return std::string(sourcePath.substr(0, sourcePath.size() - 4)) + "_Tolv.MPG";
     return std::string(sourcePath) + "_Tolv.MPG";
 }

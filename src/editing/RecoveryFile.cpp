@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "common/AsciiCase.h"
 #include "common/Files.h"
 
 namespace tolvane {
@@ -16,16 +17,6 @@ std::uint32_t GetLe(std::string_view in, std::size_t at, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
         value = (value << 8) | static_cast<std::uint8_t>(in[at + static_cast<std::size_t>(i)]);
     return value;
-}
-
-bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (a != suffix[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
 }
 
 std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat) {
-    if (EndsWithIgnoringCase(mpegPath, ".MPG") || (replaceDat && EndsWithIgnoringCase(mpegPath, ".DAT")))
+    if (EndsWithIgnoringAsciiCase(mpegPath, ".MPG") || (replaceDat && EndsWithIgnoringAsciiCase(mpegPath, ".DAT")))
         return std::string(mpegPath.substr(0, mpegPath.size() - 4)) + ".TVN";
     return std::string(mpegPath) + ".TVN";
 }

@@ -1,5 +1,7 @@
 #include "media/MpvMediaService.h"
 
+#include "common/AsciiCase.h"
+
 #include <dlfcn.h>
 #include <mpv/client.h>
 #include <sys/stat.h>
@@ -107,12 +109,6 @@ std::vector<std::string> SplitWords(const std::string& command) {
     return words;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool ParseInteger(const std::string& text, std::int64_t& value) {
     const char* end = text.data() + text.size();
     const auto r = std::from_chars(text.data(), end, value);
@@ -188,13 +184,13 @@ std::int32_t MpvMediaService::SendCommand(const std::string& command, std::strin
     reply.clear();
     const Words w = SplitWords(command);
     if (w.empty()) return kMediaErrUnrecognizedCommand;
-    const std::string verb = Lower(w[0]);
+    const std::string verb = AsciiLower(w[0]);
     if (verb == "open") return Open(w);
     if (verb == "close") return Close(w);
     static const char* const kKnown[] = {"play", "pause", "stop", "resume", "seek", "set", "window", "put", "status"};
     if (std::find(std::begin(kKnown), std::end(kKnown), verb) == std::end(kKnown)) return kMediaErrUnrecognizedCommand;
     if (w.size() < 2) return kMediaErrMissingParameter;
-    const auto it = media_.find(Lower(w[1]));
+    const auto it = media_.find(AsciiLower(w[1]));
     if (it == media_.end()) return kMediaErrInvalidDeviceName;
     Media& m = *it->second;
     if (verb == "play") return Play(m, w);
@@ -212,11 +208,11 @@ std::int32_t MpvMediaService::SendCommand(const std::string& command, std::strin
 // rate; the pictures are counted here, once.
 std::int32_t MpvMediaService::Open(const Words& w) {
     if (w.size() < 2) return kMediaErrMissingParameter;
-    std::string alias = Lower(w[1]);
+    std::string alias = AsciiLower(w[1]);
     for (std::size_t i = 2; i < w.size(); ++i) {
-        const std::string key = Lower(w[i]);
+        const std::string key = AsciiLower(w[i]);
         if ((key == "alias" || key == "type") && i + 1 < w.size()) {
-            if (key == "alias") alias = Lower(w[i + 1]);
+            if (key == "alias") alias = AsciiLower(w[i + 1]);
             ++i;
         } else if (key != "shareable" && key != "wait") {
             return kMediaErrUnrecognizedKeyword;
@@ -239,7 +235,7 @@ std::int32_t MpvMediaService::Open(const Words& w) {
 
 std::int32_t MpvMediaService::Close(const Words& w) {
     if (w.size() < 2) return kMediaErrMissingParameter;
-    const std::string alias = Lower(w[1]);
+    const std::string alias = AsciiLower(w[1]);
     if (alias == "all") {
         for (auto& [name, m] : media_) StopPlayer(*m);
         media_.clear();
@@ -260,7 +256,7 @@ std::int64_t MpvMediaService::LengthInUnit(const Media& m) const {
 
 std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& reply) {
     std::string item;
-    for (std::size_t i = 2; i < w.size(); ++i) item += (i > 2 ? " " : "") + Lower(w[i]);
+    for (std::size_t i = 2; i < w.size(); ++i) item += (i > 2 ? " " : "") + AsciiLower(w[i]);
     if (item == "length") {
         reply = std::to_string(LengthInUnit(m));
     } else if (item == "position") {
@@ -287,14 +283,14 @@ std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& repl
 }
 
 std::int32_t MpvMediaService::Set(Media& m, const Words& w) {
-    if (w.size() >= 5 && Lower(w[2]) == "time" && Lower(w[3]) == "format") {
-        const std::string format = Lower(w[4]);
+    if (w.size() >= 5 && AsciiLower(w[2]) == "time" && AsciiLower(w[3]) == "format") {
+        const std::string format = AsciiLower(w[4]);
         if (format == "milliseconds" || format == "ms") m.frames = false;
         else if (format == "frames") m.frames = true;
         else return kMediaErrBadTimeFormat;
         return 0;
     }
-    if (w.size() >= 4 && Lower(w[2]) == "speed") {
+    if (w.size() >= 4 && AsciiLower(w[2]) == "speed") {
         std::int64_t speed = 0;
         if (!ParseInteger(w[3], speed)) return kMediaErrBadInteger;
         // The player takes 0.01 to 100 times the normal speed.
@@ -309,7 +305,7 @@ std::int32_t MpvMediaService::Set(Media& m, const Words& w) {
 // window NAME handle N: the picture goes into the native window N. A running player re-creates
 // its video output there and returns to its frame.
 std::int32_t MpvMediaService::Window(Media& m, const Words& w) {
-    if (w.size() < 4 || Lower(w[2]) != "handle") return kMediaErrMissingParameter;
+    if (w.size() < 4 || AsciiLower(w[2]) != "handle") return kMediaErrMissingParameter;
     std::int64_t handle = 0;
     if (!ParseInteger(w[3], handle)) return kMediaErrBadInteger;
     m.windowHandle = handle;
@@ -327,7 +323,7 @@ std::int32_t MpvMediaService::Window(Media& m, const Words& w) {
 // put NAME destination at X Y W H: the picture always fills the window it is given, so the
 // caller places and sizes that window; the rectangle is checked and accepted.
 std::int32_t MpvMediaService::Put(Media&, const Words& w) {
-    if (w.size() < 8 || Lower(w[2]) != "destination" || Lower(w[3]) != "at") return kMediaErrMissingParameter;
+    if (w.size() < 8 || AsciiLower(w[2]) != "destination" || AsciiLower(w[3]) != "at") return kMediaErrMissingParameter;
     for (std::size_t i = 4; i < 8; ++i) {
         std::int64_t v = 0;
         if (!ParseInteger(w[i], v)) return kMediaErrBadInteger;
@@ -339,7 +335,7 @@ std::int32_t MpvMediaService::Play(Media& m, const Words& w) {
     std::optional<std::int64_t> from, to;
     bool repeat = false, fullscreen = false;
     for (std::size_t i = 2; i < w.size(); ++i) {
-        const std::string key = Lower(w[i]);
+        const std::string key = AsciiLower(w[i]);
         if ((key == "from" || key == "to") && i + 1 < w.size()) {
             std::int64_t v = 0;
             if (!ParseInteger(w[++i], v)) return kMediaErrBadInteger;
@@ -382,8 +378,8 @@ std::int32_t MpvMediaService::SetPaused(Media& m, bool paused, const char* mode)
 }
 
 std::int32_t MpvMediaService::Seek(Media& m, const Words& w) {
-    if (w.size() < 4 || Lower(w[2]) != "to") return kMediaErrMissingParameter;
-    const std::string where = Lower(w[3]);
+    if (w.size() < 4 || AsciiLower(w[2]) != "to") return kMediaErrMissingParameter;
+    const std::string where = AsciiLower(w[3]);
     std::int64_t frame = 0;
     if (where == "start") {
         frame = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/PacketHeader.h"
+#include "common/Files.h"
 
 namespace tolvane {
 namespace {
@@ -244,13 +245,11 @@ bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominato
 }
 
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     VideoStreamSummary summary;
     PictureCounter counter(summary);
@@ -265,9 +264,7 @@ std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path) {
         WalkProgramStream(in, counter, summary);
     }
     counter.Finish();
-    const bool failed = in.failed();
-    ::close(fd);
-    if (failed) return std::nullopt;
+    if (in.failed()) return std::nullopt;
     return summary;
 }
 

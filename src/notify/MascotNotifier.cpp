@@ -9,29 +9,11 @@
 
 #include <cerrno>
 
+#include "common/Files.h"
 #include "common/Sjis.h"
 
 namespace tolvane {
 namespace {
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 bool WaitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
@@ -59,37 +41,33 @@ MascotNotifier::MascotNotifier(const MascotSettings& settings, HandleSource wind
       windowHandle_(std::move(windowHandle)),
       showMessage_(std::move(showMessage)) {}
 
-int MascotNotifier::Connect() const {
-    if (settings_.port < 1 || settings_.port > 65535) return -1;
-    Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (s.get() < 0) return -1;
+FileDescriptor MascotNotifier::Connect() const {
+    FileDescriptor none(-1);
+    if (settings_.port < 1 || settings_.port > 65535) return none;
+    FileDescriptor s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (s.get() < 0) return none;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(settings_.port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS) return -1;
-        if (!WaitFor(s.get(), POLLOUT, connectTimeoutMs)) return -1;
+        if (errno != EINPROGRESS) return none;
+        if (!WaitFor(s.get(), POLLOUT, connectTimeoutMs)) return none;
         int error = 0;
         socklen_t len = sizeof error;
-        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return -1;
+        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return none;
     }
-    return s.release();
+    return s;
 }
 
-bool MascotNotifier::FindMascotWindow() const {
-    const int fd = Connect();
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+bool MascotNotifier::FindMascotWindow() const { return Connect().get() >= 0; }
 
 bool MascotNotifier::MascotAvailable() const { return settings_.enabled && FindMascotWindow(); }
 
 void MascotNotifier::SendScript(std::string_view script) const {
     if (!settings_.enabled) return;
     const std::string bytes = Utf8ToSjis(BuildSstpRequest(script, windowHandle_ ? windowHandle_() : 0));
-    Socket s(Connect());
+    const FileDescriptor s = Connect();
     if (s.get() < 0) {
         if (showMessage_) showMessage_("送信に失敗しました。");
         return;

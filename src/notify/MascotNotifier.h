@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Files.h"
+
 namespace tolvane {
 
 // The program-wide mascot values, read from section "Message" at start-up.
@@ -46,7 +48,7 @@ public:
     int replyTimeoutMs = 2000;
 
 private:
-    int Connect() const;
+    FileDescriptor Connect() const;
 
     const MascotSettings& settings_;
     HandleSource windowHandle_;

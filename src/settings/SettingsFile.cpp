@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/AsciiCase.h"
 #include "common/Files.h"
 #include "common/Sjis.h"
 
@@ -20,17 +21,6 @@ std::string_view Trim(std::string_view s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 struct Line {
@@ -99,11 +89,11 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
     bool inSection = false;
     for (const Line& line : SplitLines(text)) {
         if (auto name = SectionName(line.content)) {
-            inSection = SameName(*name, section);
+            inSection = EqualsIgnoringAsciiCase(*name, section);
             continue;
         }
         if (!inSection) continue;
-        if (auto k = KeyName(line.content); k && SameName(*k, key))
+        if (auto k = KeyName(line.content); k && EqualsIgnoringAsciiCase(*k, key))
             return std::string(ValueOf(line.content));
     }
     return std::nullopt;
@@ -143,7 +133,7 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
                 append(line);
                 continue;
             }
-            inSection = SameName(*name, section);
+            inSection = EqualsIgnoringAsciiCase(*name, section);
             append(line);
             if (inSection) {
                 sectionSeen = true;
@@ -153,7 +143,7 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
             continue;
         }
         if (inSection) {
-            if (auto k = KeyName(line.content); k && SameName(*k, key)) {
+            if (auto k = KeyName(line.content); k && EqualsIgnoringAsciiCase(*k, key)) {
                 out.append(std::string(*k) + "=" + std::string(value));
                 out.append(line.end);
                 done = true;
@@ -207,10 +197,7 @@ std::filesystem::path SettingsLocation::FilePath() const {
     const std::filesystem::path folder = Folder();
     const std::string name = baseName + ".ini";
     if (auto found = FindCaseInsensitive(folder, name)) return *found;
-    std::string lower = baseName;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folder / (lower + ".ini");
+    return folder / (AsciiLower(baseName) + ".ini");
 }
 
 std::filesystem::path RunningExecutablePath() {
