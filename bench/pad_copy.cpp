@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     request.info.AudioHeaderPos = static_cast<std::int32_t>(headers->audioHeaderPos);
     request.info.SequenceHeaderBytes = headers->sequenceBytes;
     request.info.AudioHeaderBytes = headers->audioBytes;
-    tolvane::SetVideoCdValues(request.fields, false);
+    request.fields = tolvane::StartUpFieldValues();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = tolvane::WritePaddedCopy(request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

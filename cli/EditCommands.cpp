@@ -79,8 +79,7 @@ int RunBatch(int argc, char** argv) {
         else files.push_back(std::filesystem::absolute(a).string());
     }
     if (files.empty()) return Usage("batch", "needs at least one FILE");
-    FieldValues fields;
-    SetVideoCdValues(fields, /*fileOpen=*/false);
+    FieldValues fields = StartUpFieldValues();
     if (auto error = ApplyValueOptions(values, false, fields)) return Usage("batch", *error);
     const auto log = tolvane::RunBatch(files, [&] { return fields; }, options);
     for (const auto& entry : log) std::printf("%s\n", entry.c_str());

@@ -129,4 +129,10 @@ void SetVideoCdValues(FieldValues& values, bool fileOpen) {
     }
 }
 
+FieldValues StartUpFieldValues() {
+    FieldValues values;
+    SetVideoCdValues(values, /*fileOpen=*/false);
+    return values;
+}
+
 }  // namespace tolvane

@@ -76,4 +76,7 @@ std::string CheckedFieldText(NumberField field, std::string_view text);
 // audio mode are set too; with a file open they keep the file's values (mono becomes stereo).
 void SetVideoCdValues(FieldValues& values, bool fileOpen);
 
+// The fields as the main window shows them at start-up, with no file open: every Video-CD value.
+FieldValues StartUpFieldValues();
+
 }  // namespace tolvane

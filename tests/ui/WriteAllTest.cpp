@@ -22,12 +22,6 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-FieldValues VideoCdFields() {
-    FieldValues v;
-    SetVideoCdValues(v, false);
-    return v;
-}
-
 template <typename T>
 T* Find(QWidget* w, const char* name) {
     T* found = w->findChild<T*>(name);
@@ -49,7 +43,7 @@ void DropFiles(QWidget* target, const QStringList& paths) {
 TEST(WriteAllWindow, OpensWithItsCaptionOptionsCheckedAndTheMascotHint) {
     test::ScriptedInteraction ui;
     ui.mascotAvailable = true;
-    WriteAll* window = OpenBatchWindow(ui, VideoCdFields, nullptr);
+    WriteAll* window = OpenBatchWindow(ui, StartUpFieldValues, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tolvane    一括処理"));
     EXPECT_EQ(window->errLog()->windowTitle(), QStringLiteral("Tolvane    一括処理　エラーログ"));
     for (const char* name : {"WriteRecoveryFile", "FalseVBV", "FalseFrameRate", "FalseAudioMode"})
@@ -62,7 +56,7 @@ TEST(WriteAllWindow, OpensWithItsCaptionOptionsCheckedAndTheMascotHint) {
 
     // The menu item clicked again while the window is open: the same window, and the hint again.
     window->findChild<QCheckBox*>("FalseVBV")->setChecked(false);
-    EXPECT_EQ(OpenBatchWindow(ui, VideoCdFields, nullptr, window), window);
+    EXPECT_EQ(OpenBatchWindow(ui, StartUpFieldValues, nullptr, window), window);
     EXPECT_FALSE(window->findChild<QCheckBox*>("FalseVBV")->isChecked());
     EXPECT_EQ(ui.scripts.size(), 2u);
     window->close();
@@ -79,7 +73,7 @@ TEST(WriteAllWindow, DropsRunAndLogOneEntryForEachBadFile) {
     std::filesystem::create_directory(dir / "folder");
 
     test::ScriptedInteraction ui;
-    auto* window = new WriteAll(ui, VideoCdFields, nullptr);
+    auto* window = new WriteAll(ui, StartUpFieldValues, nullptr);
     window->show();
     auto* list = Find<QListWidget>(window, "MpegFileList");
     DropFiles(list->viewport(),

@@ -5,24 +5,18 @@
 namespace tolvane {
 namespace {
 
-FieldValues VideoCdFields() {
-    FieldValues v;
-    SetVideoCdValues(v, /*fileOpen=*/false);
-    return v;
-}
-
 TEST(HeaderBytes, VideoCdValuesPackToTheKnownBytes) {
-    const auto bytes = HeaderBytesFromFields(VideoCdFields(), 0xA4, 0xB0, 0x04);
+    const auto bytes = HeaderBytesFromFields(StartUpFieldValues(), 0xA4, 0xB0, 0x04);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->sequence, (std::array<std::uint8_t, 8>{0x16, 0x00, 0xF0, 0xC4, 0x02, 0xCE, 0xE0, 0xA4}));
     EXPECT_EQ(bytes->audio, (std::array<std::uint8_t, 2>{0xB0, 0x04}));
-    const auto codes = HeaderCodesFromFields(VideoCdFields());
+    const auto codes = HeaderCodesFromFields(StartUpFieldValues());
     EXPECT_EQ(codes->bitRateUnits, 2875);
     EXPECT_EQ(codes->vbvUnits, 20);
 }
 
 TEST(HeaderBytes, BitsNoFieldOwnsComeFromTheStoredBytes) {
-    FieldValues v = VideoCdFields();
+    FieldValues v = StartUpFieldValues();
     v.SelectText(CodeList::AudioMode, "モノラル");
     const auto bytes = HeaderBytesFromFields(v, 0x07, 0x03, 0x3F);
     ASSERT_TRUE(bytes);
@@ -49,14 +43,14 @@ TEST(HeaderBytes, RoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
         {"-16", "1150000", "40960", false},
     };
     for (const Case& c : cases) {
-        FieldValues v = VideoCdFields();
+        FieldValues v = StartUpFieldValues();
         v.FrameWidth = c.width;
         v.VideoBitRate = c.bitRate;
         v.VBVBuffer = c.vbv;
         EXPECT_EQ(HeaderBytesFromFields(v, 0, 0, 0).has_value(), c.fits)
             << c.width << " " << c.bitRate << " " << c.vbv;
     }
-    FieldValues v = VideoCdFields();
+    FieldValues v = StartUpFieldValues();
     v.FrameWidth = "352.5";
     EXPECT_EQ(HeaderCodesFromFields(v)->width, 352);
     v.FrameWidth = "353.5";

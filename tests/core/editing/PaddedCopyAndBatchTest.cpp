@@ -17,12 +17,6 @@ using test::SyntheticStreamOptions;
 using test::TempDir;
 using test::WriteBytes;
 
-FieldValues VideoCdFields() {
-    FieldValues v;
-    SetVideoCdValues(v, /*fileOpen=*/false);
-    return v;
-}
-
 MpegInfo InfoOf(const test::SyntheticStream& s, const SyntheticStreamOptions& o) {
     MpegInfo info;
     info.VideoPaddingPackSize = static_cast<std::int32_t>(s.videoPaddingPackSize);
@@ -53,7 +47,7 @@ TEST(PaddedCopy, DuplicatesTheFirstPackMarksItAudioAndWritesTheFieldsAtShiftedPo
     ProgramState state;
     state.CurrentInfo = InfoOf(stream, o);
     ScriptedInteraction ui;
-    ASSERT_TRUE(InsertAudioPaddingPack(source.string(), VideoCdFields(), state, ui));
+    ASSERT_TRUE(InsertAudioPaddingPack(source.string(), StartUpFieldValues(), state, ui));
 
     const std::string out = ReadBytes(dir / "clip_Tolv.MPG");
     const std::size_t s = 2324;
@@ -80,7 +74,7 @@ TEST(PaddedCopy, CopiesInBlocksOfAtMostFiveMillionBytes) {
         WriteBytes(dir / "big.mpg", stream.bytes);
         std::vector<std::size_t> seen;
         PaddedCopyRequest r{(dir / "big.mpg").string(), (dir / "big_Tolv.MPG").string(),
-                            InfoOf(stream, o), VideoCdFields(),
+                            InfoOf(stream, o), StartUpFieldValues(),
                             [&](std::size_t b) { seen.push_back(b); }};
         ASSERT_TRUE(WritePaddedCopy(r));
         EXPECT_EQ(seen, blocks);
@@ -104,7 +98,7 @@ TEST(PaddedCopy, FailuresLeaveAnEmptyCopyAndTheSourceUntouched) {
         WriteBytes(dir / "clip.mpg", stream.bytes);
         ProgramState state;
         state.CurrentInfo = InfoOf(stream, o);
-        FieldValues fields = VideoCdFields();
+        FieldValues fields = StartUpFieldValues();
         c.spoil(state.CurrentInfo, fields);
         ScriptedInteraction ui;
         ui.mascotAvailable = true;
@@ -125,7 +119,7 @@ TEST(PaddedCopy, CancelWritesNothingAfterTheFirstScript) {
     ui.mascotAvailable = true;
     ui.okCancelAnswers = {false};
     bool cancelled = false;
-    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), VideoCdFields(), state, ui, &cancelled));
+    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), StartUpFieldValues(), state, ui, &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip_Tolv.MPG"));
     EXPECT_EQ(ui.scripts, std::vector<std::string>{
@@ -179,7 +173,7 @@ TEST(Batch, KeepOptionsKeepFilmRateOwnVbvAndNonMonoModes) {
     const auto pal = MakeBatchFile(dir, "pal.mpg", 0x33, 0xE8, 0xC4);
     const std::vector<std::string> files{film.path.string(), pal.path.string()};
     std::size_t asked = 0;
-    const auto log = RunBatch(files, [&] { ++asked; return VideoCdFields(); }, BatchOptions{});
+    const auto log = RunBatch(files, [&] { ++asked; return StartUpFieldValues(); }, BatchOptions{});
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(asked, 2u);  // the main window's values are read for every file
     EXPECT_EQ(film.Sequence()[3], 0xC1);  // aspect from the window, 23.976 kept
@@ -199,7 +193,7 @@ TEST(Batch, WithoutKeepOptionsTheMainWindowValuesAreWritten) {
     TempDir dir;
     const auto film = MakeBatchFile(dir, "film.mpg", 0x31, 0xE8, 0x44);
     BatchOptions options{false, false, false, false};
-    FieldValues fields = VideoCdFields();
+    FieldValues fields = StartUpFieldValues();
     fields.SelectText(CodeList::AudioMode, "モノラル");
     EXPECT_TRUE(RunBatch({film.path.string()}, [&] { return fields; }, options).empty());
     EXPECT_EQ(film.Sequence()[3], 0xC4);
@@ -233,7 +227,7 @@ TEST(Batch, EachBadFileGetsExactlyOneEntryAndIsLeftUntouched) {
         files.push_back((dir / n).string());
         before[n] = ReadBytes(dir / n);
     }
-    const auto log = RunBatch(files, VideoCdFields, BatchOptions{});
+    const auto log = RunBatch(files, StartUpFieldValues, BatchOptions{});
     std::vector<std::string> expected;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) expected.push_back(BatchRewriteFailedEntry(files[i]));
     EXPECT_EQ(log, expected);
@@ -249,7 +243,7 @@ TEST(Batch, ARecoveryFileThatCannotBeWrittenIsLoggedAndTheFileStillRewritten) {
     TempDir dir;
     const auto f = MakeBatchFile(dir, "clip.dat", 0x33, 0xE0, 0x04);
     std::filesystem::create_directory(dir / "clip.dat.TVN");  // a folder where the file would go
-    const auto log = RunBatch({f.path.string()}, VideoCdFields, BatchOptions{});
+    const auto log = RunBatch({f.path.string()}, StartUpFieldValues, BatchOptions{});
     EXPECT_EQ(log, std::vector<std::string>{"\"" + (dir / "clip.dat.TVN").string() + "\"の書き込みに失敗しました。"});
     EXPECT_EQ(f.Sequence()[3], 0xC4);
 }

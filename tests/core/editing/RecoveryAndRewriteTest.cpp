@@ -100,9 +100,7 @@ struct OpenFile {
         info.AudioHeaderBytes = options.audioBytes;
     }
     RewriteRequest Rewrite(bool withRecovery = true) const {
-        RewriteRequest r{mpeg.string(), recovery.string(), {}, withRecovery, false};
-        SetVideoCdValues(r.fields, /*fileOpen=*/false);
-        return r;
+        return RewriteRequest{mpeg.string(), recovery.string(), StartUpFieldValues(), withRecovery, false};
     }
     std::string At(std::int64_t pos, std::size_t n) const {
         return ReadBytes(mpeg).substr(static_cast<std::size_t>(pos - 1), n);
