@@ -79,11 +79,11 @@ struct PackSpan {
 
 }  // namespace
 
-ScanFileResult ScanStreamFile(const std::string& path) {
+ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize) {
     ScanFileResult result;
     MpegInfo& info = result.info;
     info.FilePath = path;
-    FileReader file(path);
+    FileReader file(path, bufferSize);
     if (!file.Ok()) {
         result.reason = file.Reason();
         return result;

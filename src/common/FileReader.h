@@ -11,8 +11,13 @@ namespace tolvane {
 
 class FileReader {
 public:
+    static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+    // Fill() keeps 64 bytes before the position asked for, so a window must be larger than that;
+    // tests use small windows to put start codes on their boundaries.
+    static constexpr std::size_t kMinimumBufferSize = 128;
+
     // Opens `path` for reading; check Ok() (a folder or a missing file is not ok).
-    explicit FileReader(const std::string& path, std::size_t bufferSize = 1 << 16);
+    explicit FileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
