@@ -1,6 +1,6 @@
 #include "analysis/OpenFile.h"
 
-#include "editing/RecoveryFile.h"
+#include "analysis/RecoveryPath.h"
 
 #include <filesystem>
 #include <system_error>

@@ -6,7 +6,7 @@
 
 #include "analysis/MpegInfo.h"
 #include "common/FileReader.h"
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "common/Numbers.h"
 #include "syntax/VideoCd.h"
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "common/AsciiCase.h"
 #include "common/Files.h"
 
 namespace tolvane {
@@ -66,12 +65,6 @@ RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
         r.audioHeaderBytes[i] = static_cast<std::uint8_t>((*bytes)[textEnd + 16 + i]);
     result.status = RecoveryReadStatus::Ok;
     return result;
-}
-
-std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat) {
-    if (EndsWithIgnoringAsciiCase(mpegPath, ".MPG") || (replaceDat && EndsWithIgnoringAsciiCase(mpegPath, ".DAT")))
-        return std::string(mpegPath.substr(0, mpegPath.size() - 4)) + ".TVN";
-    return std::string(mpegPath) + ".TVN";
 }
 
 }  // namespace tolvane
