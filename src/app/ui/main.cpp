@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/DesktopInteraction.h"
-#include "app/ui/Fonts.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
