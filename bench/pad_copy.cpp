@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     request.info.AudioHeaderBytes = headers->audioBytes;
     request.fields = tolvane::StartUpFieldValues();
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = tolvane::WritePaddedCopy(request);
+    const bool ok = static_cast<bool>(tolvane::WritePaddedCopy(request));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f\n", seconds);
     return ok ? 0 : 1;

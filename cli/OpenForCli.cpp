@@ -6,10 +6,11 @@
 
 namespace tolvane::cli {
 
-std::optional<int> OpenForCli(const std::string& path, FileAnalysis& analysis) {
+std::optional<int> OpenForCli(const std::string& path, FileAnalysis& analysis,
+                              const AnalyseOptions& options) {
     MpvMediaService service;
     MediaCommands media(service);
-    analysis = AnalyseMpegFile(path, media);
+    analysis = AnalyseMpegFile(path, media, options);
     return ReportAnalysis(Output{}, analysis);
 }
 

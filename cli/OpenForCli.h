@@ -11,6 +11,7 @@ namespace tolvane::cli {
 // Analyses `path` with the real media service. When the file cannot be shown, prints the
 // program's message on stderr and gives the exit code; a frame count that could not be had is
 // told on stderr too.
-std::optional<int> OpenForCli(const std::string& path, FileAnalysis& analysis);
+std::optional<int> OpenForCli(const std::string& path, FileAnalysis& analysis,
+                              const AnalyseOptions& options = {});
 
 }  // namespace tolvane::cli

@@ -48,22 +48,25 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
     if (recoveryWritten) PrintLine(io.out, messages::kRecoveryWritten);
     if (outcome.recovery == RecoveryFileResult::Failed) {
         const std::string message = RecoveryFailedMessage(request.recoveryPath);
+        std::string reason = outcome.recoveryReason;
         if (outcome.failure == RewriteFailure::NoRecoveryFile) {
-            PrintFailure(io, message, "the stream is left as it was (--no-recovery writes without it)");
+            reason += std::string(reason.empty() ? "" : "; ") +
+                      "the stream is left as it was (--no-recovery writes without it)";
+            PrintFailure(io, message, reason);
             return kExitFailed;
         }
-        PrintLine(io.out, message);
+        PrintFailure(io, message, reason);
     }
     if (outcome) {
         PrintLine(io.out, messages::kRewriteDone);
         return kExitOk;
     }
     if (outcome.stream == InPlaceResult::Damaged) {
-        PrintFailure(io, RewriteFailedMessage(request.mpegPath, true),
+        PrintFailure(io, RewriteFailedMessage(request.mpegPath, outcome),
                      ChangedRemark(request.recoveryPath, recoveryWritten));
         return kExitDamaged;
     }
-    PrintFailure(io, RewriteFailedMessage(request.mpegPath));
+    PrintFailure(io, RewriteFailedMessage(request.mpegPath, outcome), outcome.reason);
     return kExitFailed;
 }
 
@@ -76,7 +79,24 @@ int ReportRestore(const Output& io, const RestoreRequest& request, const Restore
         PrintFailure(io, RestoreFailedMessage(outcome), ChangedRemark(request.recoveryPath, true));
         return kExitDamaged;
     }
-    PrintFailure(io, RestoreFailedMessage(outcome));
+    std::string reason = outcome.reason;
+    if (outcome.recovery == RecoveryReadStatus::NotRegularFile)
+        reason = request.recoveryPath + " is not a regular file";
+    else if (outcome.failure == RestoreFailure::NotThisFile)
+        reason = "the start codes or the bits a rewrite keeps differ from the recovery file's";
+    PrintFailure(io, RestoreFailedMessage(outcome), reason);
+    return kExitFailed;
+}
+
+int ReportCopy(const Output& io, const PaddedCopyRequest& request, const PaddedCopyOutcome& outcome) {
+    if (outcome) {
+        PrintLine(io.out, request.outputPath);
+        return kExitOk;
+    }
+    std::string reason = outcome.reason;
+    if (outcome.failure == PaddedCopyFailure::OutputIsSource)
+        reason = request.outputPath + " is the source file itself";
+    PrintFailure(io, CopyFailedMessage(outcome), reason);
     return kExitFailed;
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/OpenFile.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
+#include "editing/PaddedCopy.h"
 
 namespace tolvane::cli {
 
@@ -36,11 +37,14 @@ void PrintFailure(const Output& io, std::string_view message, std::string_view r
 std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis);
 
 // The rewrite: the recovery file's notice on stdout (its failure on stderr), then the rewrite's
-// failure on stderr or "書換えが終了しました。" on stdout.
+// failure on stderr (with the system's reason) or "書換えが終了しました。" on stdout.
 int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome);
 
 // The restore: its failure on stderr, or "復元が終了しました。" on stdout.
 int ReportRestore(const Output& io, const RestoreRequest& request, const RestoreOutcome& outcome);
+
+// The padded copy: the new file's path on stdout, or the failure on stderr (nothing was written).
+int ReportCopy(const Output& io, const PaddedCopyRequest& request, const PaddedCopyOutcome& outcome);
 
 // The batch: its log entries on stdout, one a line; 1 when there is any, 3 when a file was left
 // changed part-way.

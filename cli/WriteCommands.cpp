@@ -67,15 +67,22 @@ struct EditSession {
 // Parses the arguments, opens the file as the main window does, fills the fields from it and
 // applies VALUES. An exit code when the command ends here.
 std::optional<int> StartEdit(const char* command, int argc, char** argv, bool allowNoRecovery,
-                             const char* help, EditSession& s) {
+                             const char* help, EditSession& s, const AnalyseOptions& analyse = {}) {
     if (auto code = ParseEditArgs(command, argc, argv, allowNoRecovery, help, s.args)) return code;
-    if (auto code = OpenForCli(s.args.file, s.analysis)) return code;
+    if (auto code = OpenForCli(s.args.file, s.analysis, analyse)) return code;
     s.fields = FieldValuesFromRecord(s.analysis.info);
     if (auto error = ApplyValueOptions(s.args.values, /*fileOpen=*/true, s.fields)) {
         std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error->c_str());
         return kExitUsage;
     }
     return std::nullopt;
+}
+
+// The copy needs the header positions, not the frame count: no walk over the whole stream.
+AnalyseOptions PadAnalysis() {
+    AnalyseOptions options;
+    options.countFrames = false;
+    return options;
 }
 
 }  // namespace
@@ -100,7 +107,7 @@ int RunPad(int argc, char** argv) {
                               "Usage: tolvane-cli pad FILE [VALUES]\n"
                               "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
                               "and the header values changed by VALUES; print the new file's path.\n",
-                              s))
+                              s, PadAnalysis()))
         return *code;
     if (s.analysis.info.HasAudioPaddingPack) {
         PrintFailure(Output{}, messages::kCopyFailed, "the file already has an audio padding pack");
@@ -108,12 +115,7 @@ int RunPad(int argc, char** argv) {
     }
     const PaddedCopyRequest request{s.args.file, PaddedCopyPath(s.args.file), s.analysis.info, s.fields,
                                     nullptr, nullptr};
-    if (!WritePaddedCopy(request)) {
-        PrintFailure(Output{}, messages::kCopyFailed);
-        return kExitFailed;
-    }
-    std::printf("%s\n", PaddedCopyPath(s.args.file).c_str());
-    return kExitOk;
+    return ReportCopy(Output{}, request, WritePaddedCopy(request));
 }
 
 }  // namespace tolvane::cli

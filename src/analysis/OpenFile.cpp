@@ -128,12 +128,18 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
         }
     }
 
-    ScanOutcome scan = ScanStream(path, media);
-    out.frameCountFailed = scan.frameCountFailed;
-    if (scan.result != ScanResult::Scanned) return unreadable(scan.reason);
+    if (options.countFrames) {
+        ScanOutcome scan = ScanStream(path, media);
+        out.frameCountFailed = scan.frameCountFailed;
+        if (scan.result != ScanResult::Scanned) return unreadable(scan.reason);
+        out.info = std::move(scan.info);
+    } else {
+        ScanFileResult scan = ScanStreamFile(path);
+        if (!scan.readable) return unreadable(scan.reason);
+        out.info = std::move(scan.info);
+    }
 
     out.result = OpenResult::Analysed;
-    out.info = std::move(scan.info);
     out.shownComment = DisplayedComment(out.info.Comment);
     out.playTimeText = PlayTimeText(out.info);
     out.frameCountText = FrameCountText(out.info);

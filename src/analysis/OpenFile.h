@@ -66,6 +66,9 @@ struct FileAnalysis {
 struct AnalyseOptions {
     // False after a DAT conversion: the new file is analysed without a further check of its kind.
     bool checkKind = true;
+    // False where the frame count and play time are not needed (the padded copy): the media
+    // service is not asked, which spares a walk over the whole stream; both stay 0.
+    bool countFrames = true;
 };
 
 // Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath: reads

@@ -6,8 +6,9 @@
 
 namespace tolvane {
 
-// Creates `path` anew with `reportText` (UTF-8) in code page 932: no byte order mark, no added
-// line end. False when the file could not be created or written.
+// Writes `reportText` (UTF-8) in code page 932 as the file `path` (no byte order mark, no added
+// line end), replacing a file of that name only once the new one is complete. False when it could
+// not be written (an earlier file is then as it was), or when `path` is a FIFO, device or folder.
 bool ExportReportText(const std::filesystem::path& path, std::string_view reportText);
 
 }  // namespace tolvane

@@ -1,5 +1,7 @@
 #include "common/FileReader.h"
 
+#include "common/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +13,13 @@
 namespace tolvane {
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason_ = std::strerror(errno);
+    // Only a regular file is read: a FIFO is refused at once instead of waiting for a writer.
+    OpenedFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.Ok()) {
+        reason_ = file.Reason();
         return;
     }
-    Adopt(fd, bufferSize);
+    Adopt(file.fd.Release(), bufferSize);
 }
 
 FileReader::FileReader(int fd, std::size_t bufferSize) {

@@ -7,30 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+#include <cstring>
 #include <system_error>
 
 namespace tolvane {
-namespace {
-
-using Fd = FileDescriptor;
-
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool FileDescriptor::Close() {
     if (fd_ < 0) return true;
@@ -65,57 +45,71 @@ bool PwriteAll(int fd, const void* data, std::size_t size, std::int64_t offset) 
     return true;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+bool OpenedFile::NotRegular() const { return error == kNotRegularFile || error == EISDIR; }
+
+std::string OpenedFile::Reason() const {
+    if (Ok()) return "";
+    return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
+OpenedFile OpenRegularFile(const std::filesystem::path& path, int access) {
+    OpenedFile file;
+    auto kindError = [](mode_t mode) { return S_ISDIR(mode) ? EISDIR : kNotRegularFile; };
+    // A look before opening: opening a device can have effects of its own (a tape rewinds).
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        file.error = kindError(before.st_mode);
+        return file;
+    }
+    // Should a FIFO stand under the name by now, the open returns at once instead of waiting for
+    // the other end, and the look at the open file refuses it.
+    FileDescriptor fd(::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        file.error = errno;
+        return file;
+    }
+    if (::fstat(fd.get(), &file.info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (!S_ISREG(file.info.st_mode)) {
+        file.error = kindError(file.info.st_mode);
+        return file;
+    }
+    // Reads and writes of a regular file never wait anyway; clear the flag all the same.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    file.fd = std::move(fd);
+    return file;
+}
+
+FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error) {
+    const OpenedFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.Ok()) {
+        if (error) *error = file.error;
+        return std::nullopt;
+    }
     std::string content;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (error) *error = errno;
             return std::nullopt;
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
     return content;
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::random_device random;
-    const std::filesystem::path temp =
-        folder / ("." + path.filename().string() + ".tmp" + std::to_string(random()));
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (fd.get() < 0) return false;
-        const bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-                        ::fsync(fd.get()) == 0 && fd.Close();
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
-}
-
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    return WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && fd.Close();
 }
 
 std::optional<std::filesystem::path> FindCaseInsensitive(const std::filesystem::path& folder,

@@ -2,6 +2,8 @@
 // closes it on every path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +30,12 @@ public:
         return *this;
     }
     int get() const { return fd_; }
+    // Gives up ownership: the caller closes the descriptor.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; false when the system reports an error (a delayed write failure).
     bool Close();
 
@@ -39,17 +47,38 @@ private:
 bool PreadAll(int fd, void* out, std::size_t size, std::int64_t offset);
 bool PwriteAll(int fd, const void* data, std::size_t size, std::int64_t offset);
 
-// The whole content of a regular file; nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// A regular file opened for one operation, or why it was not.
+struct OpenedFile {
+    FileDescriptor fd{-1};
+    struct stat info {};  // of the open file
+    int error = 0;        // errno of the failure (EISDIR for a folder), or kNotRegularFile
+    bool Ok() const { return fd.get() >= 0; }
+    // A FIFO, device, socket or folder stands under the name.
+    bool NotRegular() const;
+    // The system's text for the failure ("not a regular file" for a FIFO, device or socket).
+    std::string Reason() const;
+};
+// The failure of a name that holds a FIFO, a device or a socket.
+inline constexpr int kNotRegularFile = -1;
 
-// Replaces `path` with `bytes` so that no reader ever sees a half-written file: the bytes go to a
-// temporary file in the same folder, are flushed to disk, and the temporary file is renamed over
-// `path`. An existing file keeps its permission bits. False when any step fails; then `path` is
-// as it was and the temporary file is gone.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Opens an existing regular file with `access` (O_RDONLY or O_RDWR), never creating it. Anything
+// else under the name is refused at once: a FIFO never makes the open wait for a writer, and a
+// device is not opened at all.
+OpenedFile OpenRegularFile(const std::filesystem::path& path, int access);
 
-// Creates `path` empty (replacing a file of that name) and writes `bytes`; flushed to disk.
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes);
+// Which file a name stands for, whatever links or paths lead to it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const struct stat& info);
+// Through symbolic links; nothing when there is no such file.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// The whole content of a regular file; nothing when it cannot be opened or read, or when it is
+// not a regular file (`error`, when given, tells why: an errno or kNotRegularFile).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr);
 
 // The entry of `folder` whose name equals `name` without regard to ASCII letter case: the exact
 // name when it exists, else the first match in the listing. Nothing when none matches.

@@ -1,7 +1,5 @@
 #include "editing/BatchRewrite.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "editing/HeaderBytes.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
+#include "editing/SameFileCheck.h"
 #include "syntax/AudioFrameHeader.h"
 #include "syntax/PackHeader.h"
 #include "syntax/SequenceHeader.h"
@@ -21,18 +20,14 @@
 namespace tolvane {
 namespace {
 
-// Reads up to `limit` bytes from the start of the file into `buffer`; false when it cannot be read
-// or is not a regular file (a FIFO is refused at once, without waiting for a writer).
-bool ReadHead(const std::string& path, std::size_t limit, std::string& buffer) {
-    buffer.clear();
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+// Reads up to `limit` bytes from the start of the open file into `buffer`; false when a read
+// failed.
+bool ReadHead(int fd, std::size_t limit, std::string& buffer) {
     buffer.resize(limit);
     std::size_t got = 0;
     bool ok = true;
     while (got < limit) {
-        const ssize_t n = ::read(fd.get(), buffer.data() + got, limit - got);
+        const ssize_t n = ::pread(fd, buffer.data() + got, limit - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
@@ -89,7 +84,22 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
         r.failure = why;
         return out;
     };
-    if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty()) return fail(RewriteFailure::NoHeaders);
+    FileIo& io = options.io ? *options.io : SystemFileIo();
+    // Opened for writing and locked before its start is read, so that no other writer changes it
+    // between the search and the write. A file that cannot be read, or is not a regular file,
+    // has no headers to find.
+    InPlaceFile file(path, io);
+    switch (file.Failure()) {
+        case InPlaceFailure::None: break;
+        case InPlaceFailure::Busy:
+            r.reason = file.Reason();
+            return fail(RewriteFailure::Busy);
+        default:
+            r.reason = file.Reason();
+            return fail(RewriteFailure::NoHeaders);
+    }
+    buffer.clear();
+    if (!ReadHead(file.fd(), kBatchReadBytes, buffer) || buffer.empty()) return fail(RewriteFailure::NoHeaders);
     if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail(RewriteFailure::NoHeaders);
     const auto headers = FindBatchHeaders(buffer);
     if (!headers) return fail(RewriteFailure::NoHeaders);
@@ -115,20 +125,31 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     if (!bytes) return fail(RewriteFailure::BadValues);
     const std::array<BytePatch, 2> patches{BytePatch{headers->sequenceHeaderPos, bytes->sequence},
                                            BytePatch{headers->audioHeaderPos, bytes->audio}};
-    // A file that cannot be rewritten keeps its recovery file as it was.
-    if (!CanWriteBytesInPlace(path, patches)) return fail(RewriteFailure::CannotWrite);
+    const auto expected =
+        RewriteExpectations(headers->sequenceHeaderPos, s, headers->audioHeaderPos, a);
 
-    if (options.writeRecoveryFile) {
+    // Written right before the file's first byte changes: a file that cannot be rewritten keeps
+    // its recovery file as it was.
+    auto writeRecoveryFile = [&] {
+        if (!options.writeRecoveryFile) return true;
         out.recoveryPath = RecoveryPathFor(path, /*replaceDat=*/false);
         const RecoveryRecord record{static_cast<std::int32_t>(headers->sequenceHeaderPos), s,
                                     static_cast<std::int32_t>(headers->audioHeaderPos), a};
-        r.recovery = WriteRecoveryFile(out.recoveryPath, record) ? RecoveryFileResult::Written
-                                                                 : RecoveryFileResult::Failed;
-        if (r.recovery == RecoveryFileResult::Failed && options.requireRecoveryFile)
-            return fail(RewriteFailure::NoRecoveryFile);
+        const FileWriteResult written = WriteRecoveryFile(out.recoveryPath, record, io);
+        r.recovery = written ? RecoveryFileResult::Written : RecoveryFileResult::Failed;
+        r.recoveryReason = written.reason;
+        return written || !options.requireRecoveryFile;
+    };
+    const InPlaceOutcome written = file.Write(patches, expected, writeRecoveryFile);
+    r.stream = written.result;
+    r.reason = written.reason;
+    switch (written.failure) {
+        case InPlaceFailure::None: break;
+        case InPlaceFailure::Refused: return fail(RewriteFailure::NoRecoveryFile);
+        case InPlaceFailure::WriteFailed: return fail(RewriteFailure::WriteFailed);
+        case InPlaceFailure::NotTheSameFile: return fail(RewriteFailure::FileChanged);
+        default: return fail(RewriteFailure::CannotWrite);
     }
-    r.stream = WriteBytesInPlace(path, patches, options.writer ? *options.writer : SystemWriter());
-    if (r.stream != InPlaceResult::Written) r.failure = RewriteFailure::WriteFailed;
     return out;
 }
 
@@ -141,8 +162,8 @@ std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files
     buffer.reserve(kBatchReadBytes);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!GoOn(progress, i, files.size())) break;
-        struct stat st {};
-        if (::stat(files[i].c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second)
+        // The same file on disk (by device and inode) under another path, or listed again.
+        if (const auto id = IdentityOf(files[i]); id && !seen.insert({id->device, id->inode}).second)
             continue;
         outcomes.push_back(RewriteBatchFile(files[i], fields(), options, buffer));
     }

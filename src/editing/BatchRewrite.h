@@ -28,7 +28,7 @@ struct BatchOptions {
     // A file whose recovery file cannot be written is left alone (the command line) rather than
     // rewritten without it (the window).
     bool requireRecoveryFile = false;
-    PositionedWriter* writer = nullptr;  // the system's write when null
+    FileIo* io = nullptr;  // the system's calls when null
 };
 
 struct BatchHeaders {
@@ -50,7 +50,8 @@ struct BatchFileOutcome {
     RewriteOutcome rewrite;
 };
 
-// Rewrites one file. `buffer` is reused from file to file.
+// Rewrites one file, locked against other writers from before its start is read until its new
+// bytes are on disk. `buffer` is reused from file to file.
 BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& mainFields,
                                   const BatchOptions& options, std::string& buffer);
 

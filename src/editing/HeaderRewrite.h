@@ -9,6 +9,7 @@
 #include "editing/EditFields.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
+#include "common/FileIo.h"
 
 namespace tolvane {
 
@@ -21,7 +22,7 @@ struct RewriteRequest {
     // When the recovery file cannot be written, leave the stream alone (the command line) rather
     // than go on without it (the window).
     bool requireRecoveryFile = false;
-    PositionedWriter* writer = nullptr;  // the system's write when null
+    FileIo* io = nullptr;  // the system's calls when null
 };
 
 enum class RecoveryFileResult {
@@ -34,7 +35,11 @@ enum class RewriteFailure {
     None,
     BadValues,       // a text box holds no number, a list has no selection, or a value does not
                      // fit its bits
-    CannotWrite,     // the file cannot be opened for writing, or a header position lies outside it
+    CannotWrite,     // the file cannot be opened for writing, is not a regular file, or a header
+                     // position lies outside it
+    Busy,            // another writer kept the file locked
+    FileChanged,     // the file no longer holds the start codes and bytes that were read from it
+                     // (replaced or changed since): nothing was written, the recovery file neither
     NoRecoveryFile,  // the recovery file could not be written and was required
     NoHeaders,       // (batch) the file cannot be read, is not an MPEG-1 program stream, or its
                      // start holds no sequence header or no audio frame header
@@ -45,34 +50,51 @@ struct RewriteOutcome {
     InPlaceResult stream = InPlaceResult::NotWritten;
     RecoveryFileResult recovery = RecoveryFileResult::NotAsked;
     RewriteFailure failure = RewriteFailure::None;
+    std::string reason;          // the system's text for the stream's failure, when it gave one
+    std::string recoveryReason;  // the same for the recovery file
 
     explicit operator bool() const { return stream == InPlaceResult::Written; }
 };
 
 // Writes the ten header bytes computed from the fields at the positions of `current` (the shown
-// file's record). The recovery file (when asked for) is written and flushed to disk first, from
-// `current`'s stored bytes. Every byte and both positions are computed and checked, and the MPEG
-// file is opened for writing, before the recovery file or the MPEG file is touched: a rewrite that
-// cannot be made changes no file.
+// file's record), all or nothing. Every byte is computed first; then the MPEG file is opened and
+// locked against other writers, and checked to be still the file `current` was read from (the
+// start codes before both positions, the ten bytes as stored); only then is the recovery file
+// (when asked for) written from `current`'s stored bytes and flushed to disk, and then the
+// stream. A rewrite that cannot be made changes no file.
 RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo& current);
 
 struct RestoreRequest {
     std::string mpegPath;
     std::string recoveryPath;
     bool playbackWindowShown = false;
-    PositionedWriter* writer = nullptr;  // the system's write when null
+    FileIo* io = nullptr;  // the system's calls when null
+};
+
+enum class RestoreFailure {
+    None,
+    BadRecoveryFile,  // see `recovery`
+    NotRegularFile,   // the MPEG file is a FIFO, device, socket or folder
+    CannotWrite,      // the MPEG file cannot be opened for writing, or a position lies outside it
+    Busy,             // another writer kept the file locked
+    NotThisFile,      // the file does not hold the start codes and kept bits the saved bytes
+                      // belong with: the recovery file is another file's, or the file was replaced
+    WriteFailed,      // the write failed (see `stream`)
 };
 
 struct RestoreOutcome {
     RecoveryReadStatus recovery = RecoveryReadStatus::MissingOrTruncated;
     InPlaceResult stream = InPlaceResult::NotWritten;
+    RestoreFailure failure = RestoreFailure::None;
+    std::string reason;  // the system's text, when it gave one
 
     explicit operator bool() const { return stream == InPlaceResult::Written; }
 };
 
-// Reads the recovery file into `current`'s two positions and two byte groups and writes the saved
-// bytes back into the MPEG file, all or nothing: positions that do not lie inside the file (an
-// audio position of 0 included) write nothing.
+// Locks the MPEG file against other writers, reads the recovery file into `current`'s two
+// positions and two byte groups and writes the saved bytes back into the MPEG file, all or
+// nothing: positions that do not lie inside the file (an audio position of 0 included), or a file
+// that does not hold the start codes before them and the bits a rewrite keeps, write nothing.
 RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& current);
 
 }  // namespace tolvane

@@ -1,86 +1,113 @@
 #include "editing/InPlaceWrite.h"
 
-#include "common/Files.h"
-
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
 
 namespace tolvane {
 namespace {
 
-// Opens the file for reading and writing; not open (-1) when it cannot be opened or is not a
-// regular file.
-FileDescriptor OpenForPatching(const std::filesystem::path& path, std::int64_t& size) {
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-        size = st.st_size;
-        return fd;
-    }
-    return FileDescriptor(-1);
-}
-
-class SystemPositionedWriter : public PositionedWriter {
-public:
-    bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) override {
-        return PwriteAll(fd, bytes.data(), bytes.size(), offset);
-    }
-};
-
-bool Inside(const BytePatch& p, std::int64_t size) {
-    return p.position >= 1 && p.position - 1 + static_cast<std::int64_t>(p.bytes.size()) <= size;
+bool Inside(std::int64_t position, std::size_t length, std::int64_t size) {
+    return position >= 1 && position - 1 + static_cast<std::int64_t>(length) <= size;
 }
 
 }  // namespace
 
-PositionedWriter& SystemWriter() {
-    static SystemPositionedWriter writer;
-    return writer;
+InPlaceFailure CheckExpectedBits(int fd, std::int64_t size, std::span<const ExpectedBits> expected) {
+    for (const ExpectedBits& e : expected) {
+        if (!Inside(e.position, e.bytes.size(), size)) return InPlaceFailure::OutsideFile;
+        std::vector<std::uint8_t> now(e.bytes.size());
+        if (!PreadAll(fd, now.data(), now.size(), e.position - 1)) return InPlaceFailure::CannotOpen;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const std::uint8_t mask = i < e.mask.size() ? e.mask[i] : 0xFF;
+            if ((now[i] & mask) != (e.bytes[i] & mask)) return InPlaceFailure::NotTheSameFile;
+        }
+    }
+    return InPlaceFailure::None;
 }
 
-bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches) {
-    std::int64_t size = 0;
-    const FileDescriptor file = OpenForPatching(path, size);
-    if (file.get() < 0) return false;
+InPlaceFile::InPlaceFile(const std::filesystem::path& path, FileIo& io, std::chrono::milliseconds lockWait)
+    : io_(io), file_(OpenRegularFile(path, O_RDWR)) {
+    if (!file_.Ok()) {
+        failure_ = file_.NotRegular() ? InPlaceFailure::NotRegularFile : InPlaceFailure::CannotOpen;
+        reason_ = file_.Reason();
+        return;
+    }
+    switch (LockFile(fd(), LockKind::Exclusive, lockWait, &reason_)) {
+        case LockResult::Locked: break;
+        case LockResult::Busy: failure_ = InPlaceFailure::Busy; break;
+        case LockResult::Failed: failure_ = InPlaceFailure::CannotOpen; break;
+    }
+    if (failure_ != InPlaceFailure::None) file_.fd.Close();
+}
+
+InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<const ExpectedBits> expected,
+                                  const std::function<bool()>& beforeFirstWrite) {
+    InPlaceOutcome out;
+    auto refuse = [&](InPlaceFailure why, std::string reason = {}) {
+        out.failure = why;
+        out.reason = std::move(reason);
+        return out;
+    };
+    if (failure_ != InPlaceFailure::None) return refuse(failure_, reason_);
+    const int descriptor = fd();
+    // The size now, not at opening: the file may have been cut short before the lock was had.
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0) return refuse(InPlaceFailure::CannotOpen, std::strerror(errno));
+    const std::int64_t size = st.st_size;
+
+    // Every check is made and every old byte read before the first byte is written: first that
+    // the patches fit the file, then that it is the file they were made for.
     for (const BytePatch& p : patches)
-        if (!Inside(p, size)) return false;
-    return true;
-}
-
-InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
-                                std::span<const BytePatch> patches, PositionedWriter& writer) {
-    std::int64_t size = 0;
-    const FileDescriptor file = OpenForPatching(path, size);
-    const int fd = file.get();
-    if (fd < 0) return InPlaceResult::NotWritten;
-
-    // Every position is checked and every old byte read before the first byte is written.
+        if (!Inside(p.position, p.bytes.size(), size)) return refuse(InPlaceFailure::OutsideFile);
+    switch (const InPlaceFailure check = CheckExpectedBits(descriptor, size, expected)) {
+        case InPlaceFailure::None: break;
+        case InPlaceFailure::NotTheSameFile:
+            return refuse(check, "the file no longer holds the headers that were read from it");
+        case InPlaceFailure::CannotOpen: return refuse(check, std::strerror(errno));
+        default: return refuse(check);
+    }
     std::vector<std::vector<std::uint8_t>> old;
     old.reserve(patches.size());
     for (const BytePatch& p : patches) {
-        if (!Inside(p, size)) return InPlaceResult::NotWritten;
         std::vector<std::uint8_t> before(p.bytes.size());
-        if (!PreadAll(fd, before.data(), before.size(), p.position - 1))
-            return InPlaceResult::NotWritten;
+        if (!PreadAll(descriptor, before.data(), before.size(), p.position - 1))
+            return refuse(InPlaceFailure::CannotOpen, std::strerror(errno));
         old.push_back(std::move(before));
     }
+    if (beforeFirstWrite && !beforeFirstWrite()) return refuse(InPlaceFailure::Refused);
 
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-        const BytePatch& p = patches[i];
-        if (writer.WriteAt(fd, p.bytes, p.position - 1)) continue;
-        // Put back what was already changed, the failed patch included.
+    // Puts back the old bytes of the first `count` patches and flushes them: true when the file
+    // is as it was.
+    auto putBack = [&](std::size_t count) {
         bool restored = true;
-        for (std::size_t j = 0; j <= i; ++j)
-            restored &= writer.WriteAt(fd, old[j], patches[j].position - 1);
-        restored &= ::fsync(fd) == 0;
-        return restored ? InPlaceResult::NotWritten : InPlaceResult::Damaged;
+        for (std::size_t j = 0; j < count; ++j)
+            restored = io_.WriteAt(descriptor, old[j], patches[j].position - 1) && restored;
+        return io_.Sync(descriptor) && restored;
+    };
+    auto failed = [&](std::size_t written) {
+        out.failure = InPlaceFailure::WriteFailed;
+        out.reason = std::strerror(errno);
+        out.result = putBack(written) ? InPlaceResult::NotWritten : InPlaceResult::Damaged;
+        return out;
+    };
+    for (std::size_t i = 0; i < patches.size(); ++i) {
+        // The failed patch is put back too: part of it may have reached the file.
+        if (!io_.WriteAt(descriptor, patches[i].bytes, patches[i].position - 1)) return failed(i + 1);
     }
-    if (::fsync(fd) != 0) return InPlaceResult::Damaged;
-    return InPlaceResult::Written;
+    // A failed flush leaves it open whether the new bytes reached the disk: the old ones are
+    // written again and flushed, and only a second failure leaves the file changed.
+    if (!io_.Sync(descriptor)) return failed(patches.size());
+    out.result = InPlaceResult::Written;
+    return out;
+}
+
+InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches,
+                                 std::span<const ExpectedBits> expected, FileIo& io,
+                                 const std::function<bool()>& beforeFirstWrite) {
+    InPlaceFile file(path, io);
+    return file.Write(patches, expected, beforeFirstWrite);
 }
 
 }  // namespace tolvane

@@ -1,9 +1,18 @@
-// Changing a few bytes of an existing file in place, all or nothing.
+// Changing a few bytes of an existing file in place, all or nothing, by one writer at a time, and
+// only in the file the bytes were computed for.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "common/FileIo.h"
+#include "common/FileLock.h"
+#include "common/Files.h"
 
 namespace tolvane {
 
@@ -12,34 +21,79 @@ struct BytePatch {
     std::span<const std::uint8_t> bytes;
 };
 
+// Bits the file must hold at a place for the patches to be meant for it: a start code right
+// before a header, the bytes a header held when it was read.
+struct ExpectedBits {
+    std::int64_t position;                 // 1-based position of the first byte
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> mask;        // the bits of `bytes` that count; all when empty
+};
+
 enum class InPlaceResult {
     Written,     // every patch is on disk
-    NotWritten,  // the file is byte for byte as it was (it could not be opened, a position lies
-                 // outside it, or a write failed and the old bytes were put back)
+    NotWritten,  // the file is byte for byte as it was (it could not be opened or locked, a check
+                 // refused it, or a write failed and the old bytes were put back)
     Damaged,     // a write failed and the old bytes could not all be put back
 };
 
-// How the in-place writer puts bytes into the open file: the system's positioned write, or a
-// stand-in of a test that makes a write fail part-way.
-class PositionedWriter {
-public:
-    virtual ~PositionedWriter() = default;
-    // Writes all of `bytes` at the 0-based `offset` of `fd`; false when that failed.
-    virtual bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) = 0;
+enum class InPlaceFailure {
+    None,
+    CannotOpen,      // missing, not writable (`reason`)
+    NotRegularFile,  // a FIFO, device, socket or folder
+    Busy,            // another writer kept the file locked for the whole wait
+    OutsideFile,     // a patch or a check lies (partly) outside the file, or at position 0
+    NotTheSameFile,  // an expected start code or byte is not there: the file is not the one the
+                     // patches were computed for (replaced, or changed since it was read)
+    Refused,         // the caller's last step before the first write said no
+    WriteFailed,     // writing or flushing failed (`result` tells whether the old bytes are back)
 };
 
-// The system's positioned write (pwrite, continued after short writes).
-PositionedWriter& SystemWriter();
+struct InPlaceOutcome {
+    InPlaceResult result = InPlaceResult::NotWritten;
+    InPlaceFailure failure = InPlaceFailure::None;
+    std::string reason;  // the system's text, when it gave one
 
-// Opens the existing file for reading and writing (never creating or truncating it), checks that
-// every patch lies inside the file, and only then writes the patches in order, flushes them to
-// disk and closes the file. Position 0 or below is outside the file. A write that fails puts back
-// the old bytes of every patch already written.
-InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
-                                std::span<const BytePatch> patches,
-                                PositionedWriter& writer = SystemWriter());
+    explicit operator bool() const { return result == InPlaceResult::Written; }
+};
 
-// True when the file can be opened for writing and every patch lies inside it; writes nothing.
-bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches);
+// Whether the file open on `fd`, `size` bytes long, holds every expected bit: None, OutsideFile,
+// NotTheSameFile, or CannotOpen when a read failed.
+InPlaceFailure CheckExpectedBits(int fd, std::int64_t size, std::span<const ExpectedBits> expected);
+
+// One existing regular file open for reading and writing under an exclusive lock, which is held
+// until the object goes away, so that no other of the program's writers (in this process or
+// another) changes it in between.
+class InPlaceFile {
+public:
+    // Opens the file (never creating or truncating it) and locks it, waiting up to `lockWait`
+    // for another writer to finish.
+    explicit InPlaceFile(const std::filesystem::path& path, FileIo& io = SystemFileIo(),
+                         std::chrono::milliseconds lockWait = kLockWait);
+
+    // None when the file is open and locked.
+    InPlaceFailure Failure() const { return failure_; }
+    const std::string& Reason() const { return reason_; }
+    int fd() const { return file_.fd.get(); }
+    std::int64_t Size() const { return file_.info.st_size; }
+
+    // Checks that every patch lies inside the file and that the file holds every expected bit,
+    // reads the old bytes, calls `beforeFirstWrite` (which may refuse: nothing is written then),
+    // and only then writes the patches in order and flushes them to disk. A write or flush that
+    // fails puts back the old bytes of every patch already written and flushes again.
+    InPlaceOutcome Write(std::span<const BytePatch> patches, std::span<const ExpectedBits> expected,
+                         const std::function<bool()>& beforeFirstWrite = {});
+
+private:
+    FileIo& io_;
+    OpenedFile file_;
+    InPlaceFailure failure_ = InPlaceFailure::None;
+    std::string reason_;
+};
+
+// Opens and locks the file, then Write(): the whole in-place change in one call.
+InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches,
+                                 std::span<const ExpectedBits> expected = {},
+                                 FileIo& io = SystemFileIo(),
+                                 const std::function<bool()>& beforeFirstWrite = {});
 
 }  // namespace tolvane

@@ -5,20 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "common/AsciiCase.h"
+#include "common/FileLock.h"
 #include "common/Files.h"
+#include "common/NewFile.h"
 #include "editing/HeaderBytes.h"
+#include "editing/InPlaceWrite.h"
+#include "editing/SameFileCheck.h"
 #include "syntax/PackHeader.h"
 #include "syntax/StartCodes.h"
 #include "syntax/SystemHeader.h"
 
 namespace tolvane {
 namespace {
-
-using Fd = FileDescriptor;
 
 // Where the copied padding pack is marked as the audio one: the first byte of its system header's
 // first buffer-bound entry, behind the 12-byte pack header (E0 in the video padding pack, C0 in
@@ -27,12 +30,14 @@ constexpr std::int64_t kStreamMarkOffset =
     static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
 
 // Copies `size` bytes from `in` at `from` to `out` at `to`, in the kernel where it can, else
-// through `buffer`.
-bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vector<char>& buffer) {
+// through `buffer`; the written bytes go through `io`. False with errno set on a failure.
+bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vector<char>& buffer,
+               FileIo& io) {
     while (size > 0) {
         loff_t inOff = from, outOff = to;
         const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, size, 0);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EIO || errno == EFBIG || errno == EDQUOT)) return false;
         if (n <= 0) break;  // not supported here (or the source ended): copy by hand
         from += n;
         to += n;
@@ -41,8 +46,12 @@ bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vec
     while (size > 0) {
         if (buffer.empty()) buffer.resize(kCopyBlockBytes);
         const std::size_t chunk = std::min(size, buffer.size());
-        if (!PreadAll(in, buffer.data(), chunk, from) || !PwriteAll(out, buffer.data(), chunk, to))
+        errno = 0;
+        if (!PreadAll(in, buffer.data(), chunk, from)) {
+            if (errno == 0) errno = EIO;  // the source ended early
             return false;
+        }
+        if (!io.WriteAt(out, {reinterpret_cast<const std::uint8_t*>(buffer.data()), chunk}, to)) return false;
         from += static_cast<off_t>(chunk);
         to += static_cast<off_t>(chunk);
         size -= chunk;
@@ -58,47 +67,72 @@ std::string PaddedCopyPath(std::string_view sourcePath) {
     return std::string(sourcePath) + "_Tolv.MPG";
 }
 
-bool WritePaddedCopy(const PaddedCopyRequest& request) {
-    Fd out(::open(request.outputPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (out.get() < 0) return false;
-    Fd in(::open(request.sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return false;
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::int64_t sourceSize = st.st_size;
+PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
+    PaddedCopyOutcome out;
+    auto fail = [&](PaddedCopyFailure why, std::string reason = {}) {
+        out.failure = why;
+        out.reason = std::move(reason);
+        return out;
+    };
+    FileIo& io = request.io ? *request.io : SystemFileIo();
+    const OpenedFile in = OpenRegularFile(request.sourcePath, O_RDONLY);
+    if (!in.Ok()) return fail(PaddedCopyFailure::CannotReadSource, in.Reason());
+    std::string reason;
+    switch (LockFile(in.fd.get(), LockKind::Shared, kLockWait, &reason)) {
+        case LockResult::Locked: break;
+        case LockResult::Busy: return fail(PaddedCopyFailure::Busy, reason);
+        case LockResult::Failed: return fail(PaddedCopyFailure::CannotReadSource, reason);
+    }
+    const std::int64_t sourceSize = in.info.st_size;
 
     const MpegInfo& info = request.info;
     const std::int64_t s = info.VideoPaddingPackSize;
     const auto bytes = HeaderBytesFromFields(request.fields, info.SequenceHeaderBytes[7],
                                              info.AudioHeaderBytes[0], info.AudioHeaderBytes[1]);
-    // Everything is checked before the first byte is copied: a video padding pack to duplicate,
-    // the audio padding mark inside the copy of it, header positions inside the source.
-    if (s <= 0 || s > sourceSize || s <= kStreamMarkOffset || !bytes) return false;
-    if (info.SequenceHeaderPos < 1 || info.SequenceHeaderPos + 7 > sourceSize) return false;
-    if (info.AudioHeaderPos < 1 || info.AudioHeaderPos + 1 > sourceSize) return false;
+    // Everything is checked before anything is created: a video padding pack to duplicate, the
+    // audio padding mark inside the copy of it, values that fit, and the start codes before the
+    // header positions (which also puts both inside the source).
+    if (s <= 0 || s > sourceSize || s <= kStreamMarkOffset || !bytes) return fail(PaddedCopyFailure::CannotMake);
+    switch (CheckExpectedBits(in.fd.get(), sourceSize,
+                              StartCodeExpectations(info.SequenceHeaderPos, info.AudioHeaderPos))) {
+        case InPlaceFailure::None: break;
+        case InPlaceFailure::NotTheSameFile:
+            return fail(PaddedCopyFailure::SourceChanged, "the start codes are no longer where they were found");
+        case InPlaceFailure::OutsideFile: return fail(PaddedCopyFailure::CannotMake);
+        default: return fail(PaddedCopyFailure::CannotReadSource, std::strerror(errno));
+    }
 
+    NewFile output(request.outputPath, io, IdentityOf(in.info));
+    switch (output.Failure()) {
+        case NewFileFailure::None: break;
+        case NewFileFailure::TargetIsSource: return fail(PaddedCopyFailure::OutputIsSource, output.Reason());
+        case NewFileFailure::TargetNotRegular: return fail(PaddedCopyFailure::OutputNotRegular, output.Reason());
+        case NewFileFailure::System: return fail(PaddedCopyFailure::WriteFailed, output.Reason());
+    }
+    ::posix_fadvise(in.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> buffer;
-    if (!CopyRange(in.get(), 0, out.get(), 0, static_cast<std::size_t>(s), buffer)) return false;
+    auto writeFailed = [&] { return fail(PaddedCopyFailure::WriteFailed, std::strerror(errno)); };
+    if (!CopyRange(in.fd.get(), 0, output.fd(), 0, static_cast<std::size_t>(s), buffer, io)) return writeFailed();
     std::int64_t done = 0;
     while (done < sourceSize) {
         const auto block = static_cast<std::size_t>(
             std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
-        if (!CopyRange(in.get(), done, out.get(), s + done, block, buffer)) return false;
+        if (!CopyRange(in.fd.get(), done, output.fd(), s + done, block, buffer, io)) return writeFailed();
         if (request.onBlock) request.onBlock(block);
         done += static_cast<std::int64_t>(block);
         if (!GoOn(request.progress, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(sourceSize)))
-            return false;
+            return fail(PaddedCopyFailure::Stopped);
     }
     buffer.clear();
     buffer.shrink_to_fit();
 
-    const std::uint8_t audioPadding = syntax::kFirstAudioStream;
-    const bool patched =
-        PwriteAll(out.get(), &audioPadding, 1, static_cast<off_t>(s + kStreamMarkOffset)) &&
-        PwriteAll(out.get(), bytes->sequence.data(), 8,
-                  static_cast<off_t>(info.SequenceHeaderPos + s - 1)) &&
-        PwriteAll(out.get(), bytes->audio.data(), 2, static_cast<off_t>(info.AudioHeaderPos + s - 1));
-    return patched && ::fsync(out.get()) == 0 && out.Close();
+    const std::uint8_t audioPadding[] = {syntax::kFirstAudioStream};
+    const bool patched = io.WriteAt(output.fd(), audioPadding, s + kStreamMarkOffset) &&
+                         io.WriteAt(output.fd(), bytes->sequence, info.SequenceHeaderPos + s - 1) &&
+                         io.WriteAt(output.fd(), bytes->audio, info.AudioHeaderPos + s - 1);
+    if (!patched) return writeFailed();
+    if (!output.Commit()) return fail(PaddedCopyFailure::WriteFailed, output.Reason());
+    return out;
 }
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/MpegInfo.h"
+#include "common/FileIo.h"
 #include "common/Progress.h"
 #include "editing/EditFields.h"
 
@@ -30,12 +31,35 @@ struct PaddedCopyRequest {
     std::function<void(std::size_t)> onBlock;
     // Told the bytes copied after each block; may stop the copy, which then fails.
     ProgressObserver* progress = nullptr;
+    FileIo* io = nullptr;  // the system's calls when null
 };
 
-// Creates the output empty, checks everything (a video padding pack, header positions inside the
-// source, field values that fit their bits) and only then copies: the first S bytes, the whole
-// source, byte S + 26 set to C0, the ten header bytes at their positions + S. The source is only
-// read. False on any failure; the output then holds what was written of it.
-bool WritePaddedCopy(const PaddedCopyRequest& request);
+enum class PaddedCopyFailure {
+    None,
+    CannotReadSource,  // missing, unreadable, or not a regular file (`reason`)
+    CannotMake,        // no video padding pack, a header position outside the source, or a field
+                       // value that does not fit its bits
+    SourceChanged,     // the start codes no longer stand before the two header positions
+    Busy,              // a writer kept the source locked
+    OutputIsSource,    // the output name leads to the source itself (a link, the same path)
+    OutputNotRegular,  // a FIFO, device, socket or folder stands under the output's name
+    Stopped,           // the progress observer stopped the copy
+    WriteFailed,       // creating, writing, flushing or renaming the output failed (`reason`)
+};
+
+struct PaddedCopyOutcome {
+    PaddedCopyFailure failure = PaddedCopyFailure::None;
+    std::string reason;  // the system's text, when it gave one
+    explicit operator bool() const { return failure == PaddedCopyFailure::None; }
+};
+
+// Checks everything first (a regular source holding the start codes where `info` has them, a
+// video padding pack, header positions inside the source, field values that fit their bits, an
+// output that is not the source), then copies under a temporary name in the output's folder: the
+// first S bytes, the whole source, byte S + 26 set to C0, the ten header bytes at their positions
+// + S; flushes it and renames it over the output. The source is only read, under a shared lock
+// that keeps the program's in-place writers out while it is copied. On any failure no file is
+// left under the output's name but an earlier one, untouched.
+PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request);
 
 }  // namespace tolvane

@@ -1,6 +1,6 @@
 #include "editing/RecoveryFile.h"
 
-#include <unistd.h>
+#include <cerrno>
 
 #include "common/Files.h"
 
@@ -31,15 +31,9 @@ std::string EncodeRecoveryRecord(const RecoveryRecord& r) {
     return out;
 }
 
-bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record) {
-    const std::string bytes = EncodeRecoveryRecord(record);
-    // Written beside and renamed over the old one, so a write that fails half-way keeps the
-    // previous generation whole. A folder that takes no new files but holds a writable recovery
-    // file gets it replaced in place.
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (::access(folder.c_str(), W_OK) != 0 && ::access(path.c_str(), W_OK) == 0)
-        return WriteNewFile(path, bytes);
-    return WriteFileAtomically(path, bytes);
+FileWriteResult WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record,
+                                  FileIo& io) {
+    return WriteFileAtomically(path, EncodeRecoveryRecord(record), io);
 }
 
 RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes) {
@@ -66,8 +60,13 @@ RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes) {
 }
 
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes) return {};
+    int error = 0;
+    const auto bytes = ReadWholeFile(path, &error);
+    if (!bytes) {
+        RecoveryReadResult result;
+        if (error == kNotRegularFile || error == EISDIR) result.status = RecoveryReadStatus::NotRegularFile;
+        return result;
+    }
     return DecodeRecoveryRecord(*bytes);
 }
 

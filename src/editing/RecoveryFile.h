@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "analysis/RecoveryPath.h"
+#include "common/FileIo.h"
+#include "common/NewFile.h"
 
 namespace tolvane {
 
@@ -33,14 +35,17 @@ struct RecoveryRecord {
 
 std::string EncodeRecoveryRecord(const RecoveryRecord& record);
 
-// Writes the record as the whole file (replacing one of that name) and flushes it to disk; a
-// failed write leaves an existing recovery file as it was.
-bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record);
+// Writes the record as the whole file, replacing one of that name only once the new one is on
+// disk: a failure or a kill leaves an earlier recovery file as it was (a folder that takes no new
+// files therefore takes no new recovery file either).
+FileWriteResult WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& record,
+                                  FileIo& io = SystemFileIo());
 
 enum class RecoveryReadStatus {
     Ok,
     MissingOrTruncated,  // no such file, unreadable, a negative length, or it ends too early
     WrongIdentification, // the text is not the identification text
+    NotRegularFile,      // a FIFO, device, socket or folder stands under its name
 };
 
 struct RecoveryReadResult {

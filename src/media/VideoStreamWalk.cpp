@@ -255,8 +255,8 @@ std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize)
 }
 
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return WalkVideoStream(file.get(), blockSize);
+    const OpenedFile file = OpenRegularFile(path, O_RDONLY);
+    return WalkVideoStream(file.fd.get(), blockSize);
 }
 
 }  // namespace tolvane

@@ -9,6 +9,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/Files.h"
+#include "common/NewFile.h"
 #include "common/Sjis.h"
 
 namespace tolvane {
@@ -245,7 +246,8 @@ bool SettingsFile::WriteIniString(std::string_view section, std::string_view key
         if (!existing) return false;  // never replace a file that could not be read
         text = std::move(*existing);
     }
-    return WriteFileAtomically(path, ini::Set(text, Utf8ToSjis(section), Utf8ToSjis(key), encoded));
+    return static_cast<bool>(
+        WriteFileAtomically(path, ini::Set(text, Utf8ToSjis(section), Utf8ToSjis(key), encoded)));
 }
 
 std::int32_t SettingsFile::ReadIniInt(std::string_view section, std::string_view key,

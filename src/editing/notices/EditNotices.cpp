@@ -1,5 +1,7 @@
 #include "editing/notices/EditNotices.h"
 
+#include "analysis/notices/OpenNotices.h"
+#include "common/Files.h"
 #include "editing/PaddedCopy.h"
 
 namespace tolvane {
@@ -15,20 +17,51 @@ std::string PartlyWritten() {
     return std::string(messages::kPartlyWritten) + messages::kRestoreFromRecoveryFile;
 }
 
+// Why a rewrite changed nothing, when the user can act on it; "" otherwise.
+std::string RewriteRemark(const RewriteOutcome& outcome) {
+    if (outcome.stream == InPlaceResult::Damaged) return PartlyWritten();
+    switch (outcome.failure) {
+        case RewriteFailure::Busy: return messages::kFileInUse;
+        case RewriteFailure::FileChanged: return messages::kFileChanged;
+        default: return "";
+    }
+}
+
+std::string RestoreRemark(const RestoreOutcome& outcome) {
+    if (outcome.stream == InPlaceResult::Damaged) return messages::kPartlyWritten;
+    switch (outcome.failure) {
+        case RestoreFailure::Busy: return messages::kFileInUse;
+        case RestoreFailure::NotThisFile: return messages::kRecoveryFileDoesNotMatch;
+        default: return "";
+    }
+}
+
+std::string CopyRemark(const PaddedCopyOutcome& outcome) {
+    switch (outcome.failure) {
+        case PaddedCopyFailure::OutputIsSource: return messages::kOutputIsSource;
+        case PaddedCopyFailure::Busy: return messages::kFileInUse;
+        case PaddedCopyFailure::SourceChanged: return messages::kFileChanged;
+        default: return "";
+    }
+}
+
 void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& outcome,
                          ProgramState& state, Interaction& ui) {
     if (request.playbackWindowShown)
         state.PendingScript = "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
-    const bool partly = outcome.stream == InPlaceResult::Damaged;
     std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
-    if (partly) script += "\\n" + PartlyWritten();
-    Tell(ui, {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, partly)});
+    if (const std::string remark = RewriteRemark(outcome); !remark.empty()) script += "\\n" + remark;
+    Tell(ui, {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, outcome)});
 }
 
 }  // namespace
 
 std::string RewriteFailedMessage(std::string_view mpegPath, bool partlyWritten) {
     return Quoted(mpegPath) + "の書き換えに失敗しました。" + (partlyWritten ? PartlyWritten() : "");
+}
+
+std::string RewriteFailedMessage(std::string_view mpegPath, const RewriteOutcome& outcome) {
+    return Quoted(mpegPath) + "の書き換えに失敗しました。" + RewriteRemark(outcome);
 }
 
 std::string RecoveryFailedMessage(std::string_view recoveryPath) {
@@ -39,10 +72,15 @@ std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
     switch (outcome.recovery) {
         case RecoveryReadStatus::WrongIdentification: return messages::kBadRecoveryFile;
         case RecoveryReadStatus::MissingOrTruncated: return messages::kNoRecoveryFile;
+        case RecoveryReadStatus::NotRegularFile: return messages::kBadFileName;
         case RecoveryReadStatus::Ok: break;
     }
-    return std::string(messages::kRestoreFailed) +
-           (outcome.stream == InPlaceResult::Damaged ? messages::kPartlyWritten : "");
+    if (outcome.failure == RestoreFailure::NotRegularFile) return messages::kBadFileName;
+    return messages::kRestoreFailed + RestoreRemark(outcome);
+}
+
+std::string CopyFailedMessage(const PaddedCopyOutcome& outcome) {
+    return messages::kCopyFailed + CopyRemark(outcome);
 }
 
 std::string BatchRewriteFailedEntry(std::string_view path, bool partlyWritten) {
@@ -102,14 +140,21 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
         case RecoveryReadStatus::MissingOrTruncated:
             Tell(ui, {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
             return outcome;
+        case RecoveryReadStatus::NotRegularFile:
+            Tell(ui, {std::string("\\h\\s[0]") + messages::kBadFileName, messages::kBadFileName});
+            return outcome;
         case RecoveryReadStatus::Ok:
             break;
     }
     if (outcome) return outcome;
+    if (outcome.failure == RestoreFailure::NotRegularFile) {
+        Tell(ui, {std::string("\\h\\s[0]") + messages::kBadFileName, messages::kBadFileName});
+        return outcome;
+    }
     state.PendingScript =
         request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
     std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
-    if (outcome.stream == InPlaceResult::Damaged) script += "\\n" + std::string(messages::kPartlyWritten);
+    if (const std::string remark = RestoreRemark(outcome); !remark.empty()) script += "\\n" + remark;
     Tell(ui, {script + "\\n\\n" + state.PendingScript, RestoreFailedMessage(outcome)});
     return outcome;
 }
@@ -129,13 +174,16 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
         return false;
     }
     PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr, nullptr};
-    const bool written = WritePaddedCopy(request);
-    if (written)
+    const PaddedCopyOutcome written = WritePaddedCopy(request);
+    if (written) {
         Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
-    else
+    } else if (const std::string remark = CopyRemark(written); !remark.empty()) {
+        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark, CopyFailedMessage(written)});
+    } else {
         Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。",
                   messages::kCopyFailed});
-    return written;
+    }
+    return static_cast<bool>(written);
 }
 
 std::vector<std::string> RunBatch(const std::vector<std::string>& files,

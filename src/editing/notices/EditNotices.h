@@ -12,6 +12,7 @@
 #include "analysis/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
+#include "editing/PaddedCopy.h"
 #include "notify/Interaction.h"
 
 namespace tolvane {
@@ -30,11 +31,19 @@ inline constexpr const char* kCopyFailed = "ファイルの書き込みに失敗
 // Added behind a failure when a write failed part-way and the old bytes could not be put back.
 inline constexpr const char* kPartlyWritten = "ファイルは途中まで書き換えられています。";
 inline constexpr const char* kRestoreFromRecoveryFile = "復元用ファイルから元に戻してください。";
+// Added behind a failure that changed nothing, when the user can do something about its cause.
+inline constexpr const char* kFileInUse = "他のプログラムがこのファイルを使用中です。";
+inline constexpr const char* kFileChanged = "ファイルが読み込んだ時から変わっています。開き直してください。";
+inline constexpr const char* kRecoveryFileDoesNotMatch = "復元用ファイルの内容がこのファイルと合いません。";
+inline constexpr const char* kOutputIsSource = "作成するファイルが元のファイルと同じです。";
 }  // namespace messages
 
 // "\"PATH\"の書き換えに失敗しました。", and when the file was left changed part-way the two
 // sentences that say so.
 std::string RewriteFailedMessage(std::string_view mpegPath, bool partlyWritten = false);
+// The same for an outcome, with the sentence that tells why when the user can act on it (the
+// file in use, changed since it was read).
+std::string RewriteFailedMessage(std::string_view mpegPath, const RewriteOutcome& outcome);
 // "\"PATH\"の書き込みに失敗しました。"
 std::string RecoveryFailedMessage(std::string_view recoveryPath);
 // The restore's failure as its message box shows it (the recovery file, or the write).
@@ -65,6 +74,9 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
 
 // The notice after a successful restore and reread.
 void ReportRestoreDone(Interaction& ui);
+
+// The padded copy's failure as its message box shows it.
+std::string CopyFailedMessage(const PaddedCopyOutcome& outcome);
 
 // The whole operation behind the rewrite button while the padding option is on: the mascot's
 // note, the confirmation, the copy, the notices. Returns true when the copy was written (false:

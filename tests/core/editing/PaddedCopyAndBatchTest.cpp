@@ -83,7 +83,7 @@ TEST(PaddedCopy, CopiesInBlocksOfAtMostFiveMillionBytes) {
     }
 }
 
-TEST(PaddedCopy, FailuresLeaveAnEmptyCopyAndTheSourceUntouched) {
+TEST(PaddedCopy, FailuresCreateNoFileAndLeaveTheSourceUntouched) {
     struct Case {
         const char* name;
         std::function<void(MpegInfo&, FieldValues&)> spoil;
@@ -104,8 +104,7 @@ TEST(PaddedCopy, FailuresLeaveAnEmptyCopyAndTheSourceUntouched) {
         ScriptedInteraction ui;
         ui.mascotAvailable = true;
         EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), fields, state, ui)) << c.name;
-        EXPECT_EQ(ReadBytes(dir / "clip_Tolv.MPG"), "") << c.name;
-        EXPECT_TRUE(std::filesystem::exists(dir / "clip_Tolv.MPG"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.name;
         EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == stream.bytes) << c.name;
         EXPECT_EQ(ui.scripts.back(),
                   "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。");

@@ -9,6 +9,7 @@
 #include "cli/Outcomes.h"
 #include "editing/PaddedCopy.h"
 #include "editing/RecoveryFile.h"
+#include "support/FaultyFileIo.h"
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
 #include "support/ScriptedInteraction.h"
@@ -23,20 +24,11 @@ using test::WriteBytes;
 
 // Writes through to the file until write number `failAt` (1-based), which fails; with
 // `putBackFails` every write after it fails too, so the old bytes cannot be put back.
-class FailingWriter : public PositionedWriter {
-public:
-    FailingWriter(int failAt, bool putBackFails) : failAt_(failAt), putBackFails_(putBackFails) {}
-    bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) override {
-        ++calls_;
-        if (calls_ == failAt_ || (calls_ > failAt_ && putBackFails_)) return false;
-        return SystemWriter().WriteAt(fd, bytes, offset);
-    }
-
-private:
-    int calls_ = 0;
-    int failAt_;
-    bool putBackFails_;
-};
+test::FaultyFileIo FailingWriter(int failAt, bool putBackFails) {
+    test::FaultyFileIo io;
+    io.write = {failAt, putBackFails};
+    return io;
+}
 
 // What the command line printed.
 struct Printed {
@@ -69,10 +61,10 @@ struct OpenStream {
         state.CurrentInfo.SequenceHeaderBytes = o.sequenceBytes;
         state.CurrentInfo.AudioHeaderBytes = o.audioBytes;
     }
-    RewriteRequest Rewrite(PositionedWriter* writer) const {
+    RewriteRequest Rewrite(FileIo* io) const {
         RewriteRequest r{mpeg.string(), recovery.string(), StartUpFieldValues(), true, false};
         r.fields.FrameWidth = "480";  // so that the sequence header's bytes change
-        r.writer = writer;
+        r.io = io;
         return r;
     }
 };
@@ -86,7 +78,7 @@ TEST(WriteOutcomes, AFailedWriteIsNotWrittenOrDamagedEndToEnd) {
     for (const Case& c : cases) {
         OpenStream f;
         // The sequence header is written, the audio header's write fails.
-        FailingWriter writer(2, c.putBackFails);
+        auto writer = FailingWriter(3, c.putBackFails);
         test::ScriptedInteraction ui;
         const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(&writer), f.state, ui);
         EXPECT_FALSE(outcome);
@@ -121,7 +113,7 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     ASSERT_TRUE(WriteHeaderValues(f.Rewrite(nullptr), state, ui));
     const std::string rewritten = ReadBytes(f.mpeg);
 
-    FailingWriter restoreWriter(2, true);
+    auto restoreWriter = FailingWriter(2, true);
     RestoreRequest restore{f.mpeg.string(), f.recovery.string(), false, &restoreWriter};
     const RestoreOutcome restored = RestoreFromRecoveryFile(restore, state, ui);
     EXPECT_EQ(restored.stream, InPlaceResult::Damaged);
@@ -131,9 +123,9 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     EXPECT_EQ(cli::ReportRestore(printed.io(), restore, restored), 3);
 
     WriteBytes(f.mpeg, f.stream.bytes);
-    FailingWriter batchWriter(2, true);
+    auto batchWriter = FailingWriter(3, true);
     BatchOptions options;
-    options.writer = &batchWriter;
+    options.io = &batchWriter;
     const auto outcomes = RewriteBatch({f.mpeg.string()}, StartUpFieldValues, options);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].rewrite.stream, InPlaceResult::Damaged);
