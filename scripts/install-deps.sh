@@ -9,6 +9,7 @@ packages=(
     libmpv-dev                    # playback and the media service
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
     libgtest-dev                  # tests
+    strace                        # tests: system calls of the command line made to fail
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
