@@ -7,6 +7,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/check-package.sh"
 cd "$here/../build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# The writing commands killed at random moments (TOLVANE_CRASH_RUNS runs, 200 by default).
+"$here/crash-test.sh"
 # Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 60 by default; 0 skips them).
 fuzz_seconds="${TOLVANE_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" -gt 0 ]; then
