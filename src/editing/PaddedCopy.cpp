@@ -118,6 +118,14 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
         const auto block = static_cast<std::size_t>(
             std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
         if (!CopyRange(in.fd.get(), done, output.fd(), s + done, block, buffer, io)) return writeFailed();
+        // Start writing the block to disk now, and wait for the one before the last to be
+        // written: the disk works while the copy goes on, and the flush at the end has little
+        // left (without holding hundreds of megabytes of dirty pages).
+        ::sync_file_range(output.fd(), s + done, static_cast<off_t>(block), SYNC_FILE_RANGE_WRITE);
+        if (done >= 2 * static_cast<std::int64_t>(kCopyBlockBytes))
+            ::sync_file_range(output.fd(), s + done - 2 * static_cast<std::int64_t>(kCopyBlockBytes),
+                              static_cast<off_t>(kCopyBlockBytes),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
         if (request.onBlock) request.onBlock(block);
         done += static_cast<std::int64_t>(block);
         if (!GoOn(request.progress, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(sourceSize)))
