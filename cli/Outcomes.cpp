@@ -49,7 +49,8 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
     if (outcome.recovery == RecoveryFileResult::Failed) {
         const std::string message = RecoveryFailedMessage(request.recoveryPath);
         if (outcome.failure == RewriteFailure::NoRecoveryFile) {
-            PrintFailure(io, message, "the stream is left as it was (--no-recovery writes without it)");
+            PrintFailure(io, message,
+                         "the stream is left as it was (--no-recovery writes without it)");
             return kExitFailed;
         }
         PrintLine(io.out, message);

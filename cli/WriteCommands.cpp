@@ -48,27 +48,28 @@ std::optional<int> StartEdit(const CLI::App& command, EditSession& s) {
 }  // namespace
 
 Subcommand WriteCommand() {
-    return {"write", "write FILE [VALUES]",
-            "rewrite the stream's headers in place (with a recovery file)",
-            std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
-                        "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
-                        "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
-                        "cannot be written, the stream is left as it was.\n\n") +
-                kValuesHelp,
-            [](CLI::App& command) -> std::function<int()> {
-                auto s = std::make_shared<EditSession>();
-                Declare(command, *s, true);
-                return [s, &command] {
-                    if (auto code = StartEdit(command, *s)) return *code;
-                    RewriteRequest request{s->files[0], s->analysis.recoveryFilePath, s->fields,
-                                           !s->noRecovery, false};
-                    // Unlike the window, the command does not rewrite without the recovery file
-                    // it was asked for.
-                    request.requireRecoveryFile = true;
-                    return ReportRewrite(Output{}, request,
-                                         RewriteHeaderBytes(request, s->analysis.info));
-                };
-            }};
+    return {
+        "write", "write FILE [VALUES]",
+        "rewrite the stream's headers in place (with a recovery file)",
+        std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
+                    "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
+                    "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
+                    "cannot be written, the stream is left as it was.\n\n") +
+            kValuesHelp,
+        [](CLI::App& command) -> std::function<int()> {
+            auto s = std::make_shared<EditSession>();
+            Declare(command, *s, true);
+            return [s, &command] {
+                if (auto code = StartEdit(command, *s)) return *code;
+                RewriteRequest request{s->files[0], s->analysis.recoveryFilePath, s->fields,
+                                       !s->noRecovery, false};
+                // Unlike the window, the command does not rewrite without the recovery file
+                // it was asked for.
+                request.requireRecoveryFile = true;
+                return ReportRewrite(Output{}, request,
+                                     RewriteHeaderBytes(request, s->analysis.info));
+            };
+        }};
 }
 
 Subcommand PadCommand() {
@@ -88,8 +89,8 @@ Subcommand PadCommand() {
                         return kExitFailed;
                     }
                     const std::string output = PaddedCopyPath(s->files[0]);
-                    const PaddedCopyRequest request{s->files[0], output, s->analysis.info, s->fields,
-                                                    nullptr, nullptr};
+                    const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
+                                                    s->fields,   nullptr, nullptr};
                     if (!WritePaddedCopy(request)) {
                         PrintFailure(Output{}, messages::kCopyFailed);
                         return kExitFailed;

@@ -21,5 +21,4 @@ std::string VersionLabelText(const VersionNumbers& v);
 // What the mascot says in place of the about window.
 std::string AboutScript(const VersionNumbers& v, const std::string& homePage);
 
-
 }  // namespace tolvane

@@ -47,7 +47,9 @@ bool ReadHead(const std::string& path, std::size_t limit, std::string& buffer) {
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     // Positions below are 1-based as in the file; at(p) is the byte at position p.
     const auto m = static_cast<std::int64_t>(head.size());
-    auto at = [&](std::int64_t p) { return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]); };
+    auto at = [&](std::int64_t p) {
+        return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]);
+    };
     BatchHeaders found;
     bool haveSequence = false, haveAudio = false;
     for (std::int64_t j = 1; j <= m - 4 && !(haveSequence && haveAudio); ++j) {
@@ -57,7 +59,8 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
             const std::int64_t p = j + static_cast<std::int64_t>(syntax::kStartCodeBytes);
             if (p + 7 > m) return std::nullopt;
             found.sequenceHeaderPos = p;
-            for (int i = 0; i < 8; ++i) found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
+            for (int i = 0; i < 8; ++i)
+                found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
             haveSequence = true;
         }
         if (id == syntax::kFirstAudioStream && !haveAudio) {
@@ -89,8 +92,10 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
         r.failure = why;
         return out;
     };
-    if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty()) return fail(RewriteFailure::NoHeaders);
-    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail(RewriteFailure::NoHeaders);
+    if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty())
+        return fail(RewriteFailure::NoHeaders);
+    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart))
+        return fail(RewriteFailure::NoHeaders);
     const auto headers = FindBatchHeaders(buffer);
     if (!headers) return fail(RewriteFailure::NoHeaders);
 
@@ -134,7 +139,8 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
 
 std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files,
                                            const std::function<FieldValues()>& fields,
-                                           const BatchOptions& options, ProgressObserver* progress) {
+                                           const BatchOptions& options,
+                                           ProgressObserver* progress) {
     std::vector<BatchFileOutcome> outcomes;
     std::set<std::pair<dev_t, ino_t>> seen;
     std::string buffer;

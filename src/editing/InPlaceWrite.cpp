@@ -1,13 +1,13 @@
 #include "editing/InPlaceWrite.h"
 
-#include "common/Files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "common/Files.h"
 
 namespace tolvane {
 namespace {
@@ -25,7 +25,7 @@ FileDescriptor OpenForPatching(const std::filesystem::path& path, std::int64_t& 
 }
 
 class SystemPositionedWriter : public PositionedWriter {
-public:
+  public:
     bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) override {
         return PwriteAll(fd, bytes.data(), bytes.size(), offset);
     }

@@ -8,7 +8,7 @@
 namespace tolvane {
 
 struct BytePatch {
-    std::int64_t position;                 // 1-based position of the first byte
+    std::int64_t position;  // 1-based position of the first byte
     std::span<const std::uint8_t> bytes;
 };
 
@@ -22,7 +22,7 @@ enum class InPlaceResult {
 // How the in-place writer puts bytes into the open file: the system's positioned write, or a
 // stand-in of a test that makes a write fail part-way.
 class PositionedWriter {
-public:
+  public:
     virtual ~PositionedWriter() = default;
     // Writes all of `bytes` at the 0-based `offset` of `fd`; false when that failed.
     virtual bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) = 0;

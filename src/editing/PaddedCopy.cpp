@@ -23,8 +23,8 @@ using Fd = FileDescriptor;
 // Where the copied padding pack is marked as the audio one: the first byte of its system header's
 // first buffer-bound entry, behind the 12-byte pack header (E0 in the video padding pack, C0 in
 // the audio one; the stream scanner tells the two apart by this byte).
-constexpr std::int64_t kStreamMarkOffset =
-    static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
+constexpr std::int64_t kStreamMarkOffset = static_cast<std::int64_t>(
+    syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
 
 // Copies `size` bytes from `in` at `from` to `out` at `to`, in the kernel where it can, else
 // through `buffer`.
@@ -86,7 +86,8 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
         if (!CopyRange(in.get(), done, out.get(), s + done, block, buffer)) return false;
         if (request.onBlock) request.onBlock(block);
         done += static_cast<std::int64_t>(block);
-        if (!GoOn(request.progress, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(sourceSize)))
+        if (!GoOn(request.progress, static_cast<std::uint64_t>(done),
+                  static_cast<std::uint64_t>(sourceSize)))
             return false;
     }
     buffer.clear();
@@ -97,7 +98,8 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
         PwriteAll(out.get(), &audioPadding, 1, static_cast<off_t>(s + kStreamMarkOffset)) &&
         PwriteAll(out.get(), bytes->sequence.data(), 8,
                   static_cast<off_t>(info.SequenceHeaderPos + s - 1)) &&
-        PwriteAll(out.get(), bytes->audio.data(), 2, static_cast<off_t>(info.AudioHeaderPos + s - 1));
+        PwriteAll(out.get(), bytes->audio.data(), 2,
+                  static_cast<off_t>(info.AudioHeaderPos + s - 1));
     return patched && ::fsync(out.get()) == 0 && out.Close();
 }
 

@@ -39,8 +39,8 @@ bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& 
 
 enum class RecoveryReadStatus {
     Ok,
-    MissingOrTruncated,  // no such file, unreadable, a negative length, or it ends too early
-    WrongIdentification, // the text is not the identification text
+    MissingOrTruncated,   // no such file, unreadable, a negative length, or it ends too early
+    WrongIdentification,  // the text is not the identification text
 };
 
 struct RecoveryReadResult {

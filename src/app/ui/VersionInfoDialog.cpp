@@ -86,7 +86,8 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
     homePageLink_->setObjectName("Label2");
     homePageLink_->setToolTip(QString::fromUtf8(MakerHomePage()));
     Place(homePageLink_, 1680, 840, 2415, 255);
-    mailLink_ = new QLabel(QStringLiteral("Mail to ") + QString::fromUtf8(MakerMailAddress()), this);
+    mailLink_ =
+        new QLabel(QStringLiteral("Mail to ") + QString::fromUtf8(MakerMailAddress()), this);
     mailLink_->setObjectName("Label3");
     Place(mailLink_, 1920, 1200, 1815, 255);
     for (QLabel* link : {homePageLink_, mailLink_}) {

@@ -6,8 +6,10 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kRecoveryWrittenScript =
-    "\\h\\s[0]\\w8\\w8また、復元用ファイルを書き込みしました。\\n復元ボタンで書換る前の状態に戻せます。"
-    "\\u\\s[10]\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
+    "\\h\\s[0]"
+    "\\w8\\w8また、復元用ファイルを書き込みしました。\\n復元ボタンで書換る前の状態に戻せます。"
+    "\\u\\s[10]"
+    "\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
 
 std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
@@ -18,11 +20,13 @@ std::string PartlyWritten() {
 void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& outcome,
                          ProgramState& state, Interaction& ui) {
     if (request.playbackWindowShown)
-        state.PendingScript = "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
+        state.PendingScript =
+            "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
     const bool partly = outcome.stream == InPlaceResult::Damaged;
     std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
     if (partly) script += "\\n" + PartlyWritten();
-    Tell(ui, {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, partly)});
+    Tell(ui,
+         {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, partly)});
 }
 
 }  // namespace
@@ -37,9 +41,12 @@ std::string RecoveryFailedMessage(std::string_view recoveryPath) {
 
 std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
     switch (outcome.recovery) {
-        case RecoveryReadStatus::WrongIdentification: return messages::kBadRecoveryFile;
-        case RecoveryReadStatus::MissingOrTruncated: return messages::kNoRecoveryFile;
-        case RecoveryReadStatus::Ok: break;
+        case RecoveryReadStatus::WrongIdentification:
+            return messages::kBadRecoveryFile;
+        case RecoveryReadStatus::MissingOrTruncated:
+            return messages::kNoRecoveryFile;
+        case RecoveryReadStatus::Ok:
+            break;
     }
     return std::string(messages::kRestoreFailed) +
            (outcome.stream == InPlaceResult::Damaged ? messages::kPartlyWritten : "");
@@ -59,7 +66,8 @@ std::vector<std::string> BatchLog(const std::vector<BatchFileOutcome>& outcomes)
         if (o.rewrite.recovery == RecoveryFileResult::Failed)
             log.push_back(BatchRecoveryFailedEntry(o.recoveryPath));
         if (!o.rewrite)
-            log.push_back(BatchRewriteFailedEntry(o.path, o.rewrite.stream == InPlaceResult::Damaged));
+            log.push_back(
+                BatchRewriteFailedEntry(o.path, o.rewrite.stream == InPlaceResult::Damaged));
     }
     return log;
 }
@@ -100,7 +108,8 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
             Tell(ui, {"\\h\\s[0]復元用ファイルが不正です。", messages::kBadRecoveryFile});
             return outcome;
         case RecoveryReadStatus::MissingOrTruncated:
-            Tell(ui, {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
+            Tell(ui,
+                 {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
             return outcome;
         case RecoveryReadStatus::Ok:
             break;
@@ -109,7 +118,8 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
     state.PendingScript =
         request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
     std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
-    if (outcome.stream == InPlaceResult::Damaged) script += "\\n" + std::string(messages::kPartlyWritten);
+    if (outcome.stream == InPlaceResult::Damaged)
+        script += "\\n" + std::string(messages::kPartlyWritten);
     Tell(ui, {script + "\\n\\n" + state.PendingScript, RestoreFailedMessage(outcome)});
     return outcome;
 }
@@ -122,7 +132,9 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
                             const ProgramState& state, Interaction& ui, bool* cancelled) {
     if (cancelled) *cancelled = false;
     if (ui.MascotAvailable())
-        ui.SendScript("\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
+        ui.SendScript(
+            "\\h\\s[0]"
+            "オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
     const std::string output = PaddedCopyPath(mpegPath);
     if (!ui.AskOkCancel(output + " を作成します。")) {
         if (cancelled) *cancelled = true;
@@ -133,7 +145,8 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
     if (written)
         Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
     else
-        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。",
+        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
+                  "ディスクの空き容量が足りないかも。",
                   messages::kCopyFailed});
     return written;
 }
