@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     request.fields = tolvane::StartUpFieldValues();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = static_cast<bool>(tolvane::WritePaddedCopy(request));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f\n", seconds);
     return ok ? 0 : 1;
 }

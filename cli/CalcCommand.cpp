@@ -55,10 +55,18 @@ int Usage(const std::string& message) {
 void TypeAndLeave(Calculator& calc, CalcTextField field, std::string text) {
     std::string* target = nullptr;
     switch (field) {
-        case CalcTextField::VideoBitRate: target = &calc.fields.VideoBitRate; break;
-        case CalcTextField::MpegFileSize: target = &calc.fields.MpegFileSize; break;
-        case CalcTextField::PlayMin: target = &calc.fields.PlayMin; break;
-        case CalcTextField::PlaySec: target = &calc.fields.PlaySec; break;
+        case CalcTextField::VideoBitRate:
+            target = &calc.fields.VideoBitRate;
+            break;
+        case CalcTextField::MpegFileSize:
+            target = &calc.fields.MpegFileSize;
+            break;
+        case CalcTextField::PlayMin:
+            target = &calc.fields.PlayMin;
+            break;
+        case CalcTextField::PlaySec:
+            target = &calc.fields.PlaySec;
+            break;
     }
     if (field == CalcTextField::VideoBitRate || field == CalcTextField::MpegFileSize) {
         // Ten characters, counted as the window counts them (UTF-8 continuation bytes excluded).
@@ -84,16 +92,24 @@ struct CalcArgs {
 std::optional<int> Check(const CalcArgs& a, const CLI::App& command, CalcOptions& options) {
     if (auto refused = RefuseLeftOvers(command, "no operands")) return refused;
     if (command.count("--compute")) {
-        if (a.compute == "bitrate") options.computed = ComputedQuantity::VideoBitRate;
-        else if (a.compute == "size") options.computed = ComputedQuantity::MpegFileSize;
-        else if (a.compute == "time") options.computed = ComputedQuantity::PlayTime;
-        else return Usage("bad value for --compute: " + a.compute);
+        if (a.compute == "bitrate")
+            options.computed = ComputedQuantity::VideoBitRate;
+        else if (a.compute == "size")
+            options.computed = ComputedQuantity::MpegFileSize;
+        else if (a.compute == "time")
+            options.computed = ComputedQuantity::PlayTime;
+        else
+            return Usage("bad value for --compute: " + a.compute);
     }
     if (command.count("--disc")) {
-        if (a.disc == "data") options.disc = DiscType::DataDisc;
-        else if (a.disc == "vcd") options.disc = DiscType::VideoCD;
-        else if (a.disc == "dvd") options.disc = DiscType::DVDVideo;
-        else return Usage("bad value for --disc: " + a.disc);
+        if (a.disc == "data")
+            options.disc = DiscType::DataDisc;
+        else if (a.disc == "vcd")
+            options.disc = DiscType::VideoCD;
+        else if (a.disc == "dvd")
+            options.disc = DiscType::DVDVideo;
+        else
+            return Usage("bad value for --disc: " + a.disc);
     }
     options.keepVob = a.keepVob;
     if (command.count("--audio")) {
@@ -111,10 +127,14 @@ std::optional<int> Check(const CalcArgs& a, const CLI::App& command, CalcOptions
         options.seconds = a.time.substr(colon + 1);
     }
     if (command.count("--media")) {
-        if (a.media == "1") options.medium = Medium::Cd1;
-        else if (a.media == "2") options.medium = Medium::Cd2;
-        else if (a.media == "dvd") options.medium = Medium::Dvd;
-        else return Usage("bad value for --media: " + a.media);
+        if (a.media == "1")
+            options.medium = Medium::Cd1;
+        else if (a.media == "2")
+            options.medium = Medium::Cd2;
+        else if (a.media == "dvd")
+            options.medium = Medium::Dvd;
+        else
+            return Usage("bad value for --media: " + a.media);
     }
     return std::nullopt;
 }
@@ -153,7 +173,8 @@ int RunCalc(const CalcOptions& options) {
         TypeAndLeave(calc, CalcTextField::PlaySec, *options.seconds);
     }
     if (options.medium) {
-        if (!calc.enabled.MediaButtons) return Usage("--media while the MPEG file size is computed");
+        if (!calc.enabled.MediaButtons)
+            return Usage("--media while the MPEG file size is computed");
         calc.PressMedium(*options.medium);
     }
 

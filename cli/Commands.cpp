@@ -36,14 +36,14 @@ std::string ProgramHelp(const std::vector<Subcommand>& commands) {
 
 // Every help text is the program's own: the parser prints the text of the command asked about.
 class OwnHelp : public CLI::FormatterBase {
-public:
+  public:
     explicit OwnHelp(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
         const auto found = texts_.find(app->get_name());
         return found != texts_.end() ? found->second : std::string();
     }
 
-private:
+  private:
     std::map<std::string, std::string> texts_;
 };
 
@@ -62,8 +62,8 @@ std::optional<int> RefuseLeftOvers(const CLI::App& command, std::string_view ope
     for (const std::string& arg : command.remaining()) {
         if (arg == "--") continue;  // the parser keeps the end of the options among them
         if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "tolvane-cli %s: unknown option '%s'\n", command.get_name().c_str(),
-                         arg.c_str());
+            std::fprintf(stderr, "tolvane-cli %s: unknown option '%s'\n",
+                         command.get_name().c_str(), arg.c_str());
             return kExitUsage;
         }
         return UsageError(command.get_name(), std::string(operands) + ", not also '" + arg + "'");

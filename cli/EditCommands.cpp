@@ -21,7 +21,8 @@ Subcommand RestoreCommand() {
                 auto files = std::make_shared<std::vector<std::string>>();
                 command.add_option("FILE", *files);
                 return [files, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "exactly one FILE")) return *refused;
+                    if (auto refused = RefuseLeftOvers(command, "exactly one FILE"))
+                        return *refused;
                     if (files->size() != 1) return UsageError("restore", "needs exactly one FILE");
                     const std::string path = std::filesystem::absolute(files->front()).string();
                     MpegInfo current;
@@ -33,49 +34,51 @@ Subcommand RestoreCommand() {
 }
 
 Subcommand BatchCommand() {
-    return {"batch", "batch [OPTIONS] FILE...", "rewrite many files with the Video-CD values",
-            std::string(
-                "Usage: tolvane-cli batch [--no-recovery] [--write-vbv] [--write-frame-rate] "
-                "[--write-mode] [VALUES] FILE...\n"
-                "Rewrite every FILE with the Video-CD values (then VALUES), as the batch window does.\n"
-                "By default each file keeps its own VBV buffer size, a Video-CD frame rate and a\n"
-                "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
-                "those off. A file whose recovery file cannot be written is left as it was, unless\n"
-                "--no-recovery; a file named twice is rewritten once. Prints the error log, one\n"
-                "entry a line; exit 1 when it has entries.\n\n") +
-                kValuesHelp,
-            [](CLI::App& command) -> std::function<int()> {
-                struct Args {
-                    std::vector<std::string> files;
-                    ValueOptions values;
-                    bool noRecovery = false, writeVbv = false, writeFrameRate = false,
-                         writeMode = false;
-                };
-                auto a = std::make_shared<Args>();
-                command.add_option("FILE", a->files);
-                command.add_flag("--no-recovery", a->noRecovery);
-                command.add_flag("--write-vbv", a->writeVbv);
-                command.add_flag("--write-frame-rate", a->writeFrameRate);
-                command.add_flag("--write-mode", a->writeMode);
-                a->values.AddTo(command);
-                return [a, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
-                    if (a->files.empty()) return UsageError("batch", "needs at least one FILE");
-                    FieldValues fields = StartUpFieldValues();
-                    if (auto error = a->values.Apply(command, false, fields))
-                        return UsageError("batch", *error);
-                    BatchOptions options;
-                    options.writeRecoveryFile = !a->noRecovery;
-                    options.keepVbv = !a->writeVbv;
-                    options.keepFrameRate = !a->writeFrameRate;
-                    options.keepAudioMode = !a->writeMode;
-                    options.requireRecoveryFile = true;
-                    std::vector<std::string> files;
-                    for (const std::string& f : a->files)
-                        files.push_back(std::filesystem::absolute(f).string());
-                    return ReportBatch(Output{}, RewriteBatch(files, [&] { return fields; }, options));
-                };
-            }};
+    return {
+        "batch", "batch [OPTIONS] FILE...", "rewrite many files with the Video-CD values",
+        std::string(
+            "Usage: tolvane-cli batch [--no-recovery] [--write-vbv] [--write-frame-rate] "
+            "[--write-mode] [VALUES] FILE...\n"
+            "Rewrite every FILE with the Video-CD values (then VALUES), as the batch window does.\n"
+            "By default each file keeps its own VBV buffer size, a Video-CD frame rate and a\n"
+            "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
+            "those off. A file whose recovery file cannot be written is left as it was, unless\n"
+            "--no-recovery; a file named twice is rewritten once. Prints the error log, one\n"
+            "entry a line; exit 1 when it has entries.\n\n") +
+            kValuesHelp,
+        [](CLI::App& command) -> std::function<int()> {
+            struct Args {
+                std::vector<std::string> files;
+                ValueOptions values;
+                bool noRecovery = false, writeVbv = false, writeFrameRate = false,
+                     writeMode = false;
+            };
+            auto a = std::make_shared<Args>();
+            command.add_option("FILE", a->files);
+            command.add_flag("--no-recovery", a->noRecovery);
+            command.add_flag("--write-vbv", a->writeVbv);
+            command.add_flag("--write-frame-rate", a->writeFrameRate);
+            command.add_flag("--write-mode", a->writeMode);
+            a->values.AddTo(command);
+            return [a, &command] {
+                if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+                if (a->files.empty()) return UsageError("batch", "needs at least one FILE");
+                FieldValues fields = StartUpFieldValues();
+                if (auto error = a->values.Apply(command, false, fields))
+                    return UsageError("batch", *error);
+                BatchOptions options;
+                options.writeRecoveryFile = !a->noRecovery;
+                options.keepVbv = !a->writeVbv;
+                options.keepFrameRate = !a->writeFrameRate;
+                options.keepAudioMode = !a->writeMode;
+                options.requireRecoveryFile = true;
+                std::vector<std::string> files;
+                for (const std::string& f : a->files)
+                    files.push_back(std::filesystem::absolute(f).string());
+                return ReportBatch(Output{}, RewriteBatch(
+                                                 files, [&] { return fields; }, options));
+            };
+        }};
 }
 
 }  // namespace tolvane::cli

@@ -67,9 +67,11 @@ std::string Json(const FileAnalysis& a) {
     // The main window's estimate is a number as its box shows it ("#0").
     j["EstimatedVideoBitRate"] =
         nlohmann::ordered_json::parse(a.estimatedVideoBitRate, nullptr, /*allow_exceptions=*/false);
-    if (j["EstimatedVideoBitRate"].is_discarded()) j["EstimatedVideoBitRate"] = a.estimatedVideoBitRate;
+    if (j["EstimatedVideoBitRate"].is_discarded())
+        j["EstimatedVideoBitRate"] = a.estimatedVideoBitRate;
     j["RecoveryFilePath"] = a.recoveryFilePath;
-    return j.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::ordered_json::error_handler_t::replace) +
+    return j.dump(2, ' ', /*ensure_ascii=*/false,
+                  nlohmann::ordered_json::error_handler_t::replace) +
            "\n";
 }
 

@@ -88,7 +88,8 @@ int ReportRestore(const Output& io, const RestoreRequest& request, const Restore
     return kExitFailed;
 }
 
-int ReportCopy(const Output& io, const PaddedCopyRequest& request, const PaddedCopyOutcome& outcome) {
+int ReportCopy(const Output& io, const PaddedCopyRequest& request,
+               const PaddedCopyOutcome& outcome) {
     if (outcome) {
         PrintLine(io.out, request.outputPath);
         return kExitOk;

@@ -44,7 +44,8 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
 int ReportRestore(const Output& io, const RestoreRequest& request, const RestoreOutcome& outcome);
 
 // The padded copy: the new file's path on stdout, or the failure on stderr (nothing was written).
-int ReportCopy(const Output& io, const PaddedCopyRequest& request, const PaddedCopyOutcome& outcome);
+int ReportCopy(const Output& io, const PaddedCopyRequest& request,
+               const PaddedCopyOutcome& outcome);
 
 // The batch: its log entries on stdout, one a line; 1 when there is any, 3 when a file was left
 // changed part-way.

@@ -45,7 +45,8 @@ const char* const kValuesHelp =
     "  --vcd                 the Video-CD (NTSC) values button, applied first\n"
     "  --width N, --height N frame size in pixels\n"
     "  --aspect TEXT         aspect ratio, one of 1.0000 0.6735 ... 1.0950 ... 1.2015\n"
-    "  --fps TEXT            frame rate, one of 23.976 24.000 25.000 29.970 30.000 50.000 59.940 60.000\n"
+    "  --fps TEXT            frame rate, one of 23.976 24.000 25.000 29.970 30.000 50.000 59.940 "
+    "60.000\n"
     "  --vbv BYTES           VBV buffer size in bytes\n"
     "  --bitrate BPS         video bit rate in bit/s\n"
     "  --audio-bitrate TEXT  audio bit rate, e.g. 224000\n"
@@ -78,7 +79,8 @@ std::optional<std::string> ValueOptions::Apply(const CLI::App& command, bool fil
         for (const auto& o : kListOptions) {
             if (name != o.name) continue;
             const std::string text = o.list == CodeList::AudioMode ? ModeText(value) : value;
-            if (!fields.SelectText(o.list, text)) return name + ": '" + value + "' is not in the list";
+            if (!fields.SelectText(o.list, text))
+                return name + ": '" + value + "' is not in the list";
         }
     }
     return std::nullopt;

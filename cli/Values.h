@@ -18,7 +18,7 @@ class Option;
 namespace tolvane::cli {
 
 class ValueOptions {
-public:
+  public:
     // Declares --vcd and the nine field options on `command`.
     void AddTo(CLI::App& command);
 
@@ -27,7 +27,7 @@ public:
     std::optional<std::string> Apply(const CLI::App& command, bool fileOpen,
                                      FieldValues& fields) const;
 
-private:
+  private:
     bool vcd_ = false;
     std::map<const CLI::Option*, std::string> names_;  // the field options by their option
     std::vector<std::vector<std::string>> values_ = std::vector<std::vector<std::string>>(9);

@@ -34,7 +34,8 @@ void Declare(CLI::App& command, EditSession& s, bool allowNoRecovery) {
 
 // Opens the file as the main window does, fills the fields from it and applies VALUES. An exit
 // code when the command ends here.
-std::optional<int> StartEdit(const CLI::App& command, EditSession& s, const AnalyseOptions& analyse = {}) {
+std::optional<int> StartEdit(const CLI::App& command, EditSession& s,
+                             const AnalyseOptions& analyse = {}) {
     if (auto refused = RefuseLeftOvers(command, "one FILE")) return refused;
     if (s.files.size() > 1) return UsageError(command.get_name(), "only one FILE");
     if (s.files.empty()) return MissingOperands(command);
@@ -55,27 +56,28 @@ AnalyseOptions PadAnalysis() {
 }  // namespace
 
 Subcommand WriteCommand() {
-    return {"write", "write FILE [VALUES]",
-            "rewrite the stream's headers in place (with a recovery file)",
-            std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
-                        "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
-                        "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
-                        "cannot be written, the stream is left as it was.\n\n") +
-                kValuesHelp,
-            [](CLI::App& command) -> std::function<int()> {
-                auto s = std::make_shared<EditSession>();
-                Declare(command, *s, true);
-                return [s, &command] {
-                    if (auto code = StartEdit(command, *s)) return *code;
-                    RewriteRequest request{s->files[0], s->analysis.recoveryFilePath, s->fields,
-                                           !s->noRecovery, false};
-                    // Unlike the window, the command does not rewrite without the recovery file
-                    // it was asked for.
-                    request.requireRecoveryFile = true;
-                    return ReportRewrite(Output{}, request,
-                                         RewriteHeaderBytes(request, s->analysis.info));
-                };
-            }};
+    return {
+        "write", "write FILE [VALUES]",
+        "rewrite the stream's headers in place (with a recovery file)",
+        std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
+                    "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
+                    "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
+                    "cannot be written, the stream is left as it was.\n\n") +
+            kValuesHelp,
+        [](CLI::App& command) -> std::function<int()> {
+            auto s = std::make_shared<EditSession>();
+            Declare(command, *s, true);
+            return [s, &command] {
+                if (auto code = StartEdit(command, *s)) return *code;
+                RewriteRequest request{s->files[0], s->analysis.recoveryFilePath, s->fields,
+                                       !s->noRecovery, false};
+                // Unlike the window, the command does not rewrite without the recovery file
+                // it was asked for.
+                request.requireRecoveryFile = true;
+                return ReportRewrite(Output{}, request,
+                                     RewriteHeaderBytes(request, s->analysis.info));
+            };
+        }};
 }
 
 Subcommand PadCommand() {
@@ -95,8 +97,8 @@ Subcommand PadCommand() {
                         return kExitFailed;
                     }
                     const std::string output = PaddedCopyPath(s->files[0]);
-                    const PaddedCopyRequest request{s->files[0], output, s->analysis.info, s->fields,
-                                                    nullptr, nullptr};
+                    const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
+                                                    s->fields,   nullptr, nullptr};
                     return ReportCopy(Output{}, request, WritePaddedCopy(request));
                 };
             }};

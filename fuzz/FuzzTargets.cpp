@@ -8,8 +8,8 @@
 
 #include "analysis/OpenFile.h"
 #include "analysis/RecoveryPath.h"
-#include "analysis/notices/OpenNotices.h"
 #include "analysis/StreamScanner.h"
+#include "analysis/notices/OpenNotices.h"
 #include "common/FileReader.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -40,12 +40,14 @@ int MemoryFileWith(const std::uint8_t* data, std::size_t size) {
 }
 
 // Splits the input at its first two NUL bytes into three parts (missing parts are empty).
-void SplitThree(std::string_view in, std::string_view& a, std::string_view& b, std::string_view& c) {
+void SplitThree(std::string_view in, std::string_view& a, std::string_view& b,
+                std::string_view& c) {
     const std::size_t first = in.find('\0');
     a = in.substr(0, first);
     if (first == std::string_view::npos) return;
     const std::size_t second = in.find('\0', first + 1);
-    b = in.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    b = in.substr(first + 1,
+                  second == std::string_view::npos ? std::string_view::npos : second - first - 1);
     if (second != std::string_view::npos) c = in.substr(second + 1);
 }
 
@@ -54,7 +56,8 @@ void SplitThree(std::string_view in, std::string_view& a, std::string_view& b, s
 int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFileWith(data, size);
     static_cast<void>(KindOfFileHead(AsText(data, size < 15 ? size : 15)));
-    for (const std::size_t window : {FileReader::kMinimumBufferSize, FileReader::kDefaultBufferSize}) {
+    for (const std::size_t window :
+         {FileReader::kMinimumBufferSize, FileReader::kDefaultBufferSize}) {
         FileReader reader(fd, window);
         const ScanFileResult scan = ScanStreamFile(reader, "fuzz.mpg");
         if (!scan.readable) std::abort();  // a memory file is always readable

@@ -29,9 +29,10 @@ constexpr CodeEntry kAudioMode[] = {
 
 SequenceHeaderFields DecodeSequenceHeader(const std::array<std::uint8_t, 8>& b) {
     const syntax::SequenceHeader h = syntax::ReadSequenceHeader(b);
-    return {static_cast<std::int16_t>(h.horizontalSize), static_cast<std::int16_t>(h.verticalSize),
-            static_cast<std::int16_t>(h.aspectRatioCode), static_cast<std::int16_t>(h.frameRateCode),
-            static_cast<std::int32_t>(h.BitRate()), static_cast<std::int32_t>(h.VbvBufferSize())};
+    return {
+        static_cast<std::int16_t>(h.horizontalSize),  static_cast<std::int16_t>(h.verticalSize),
+        static_cast<std::int16_t>(h.aspectRatioCode), static_cast<std::int16_t>(h.frameRateCode),
+        static_cast<std::int32_t>(h.BitRate()),       static_cast<std::int32_t>(h.VbvBufferSize())};
 }
 
 AudioHeaderFields DecodeAudioHeader(const std::array<std::uint8_t, 2>& a) {
@@ -50,11 +51,16 @@ std::span<const CodeEntry> CodeTable(CodeList list) {
     static const std::vector<CodeEntry> samplingRate =
         EntriesOf(syntax::SamplingRates(), [](const syntax::SamplingRate& e) { return e.index; });
     switch (list) {
-        case CodeList::AspectRatio: return aspectRatio;
-        case CodeList::FrameRate: return frameRate;
-        case CodeList::AudioBitRate: return audioBitRate;
-        case CodeList::SamplingRate: return samplingRate;
-        case CodeList::AudioMode: return kAudioMode;
+        case CodeList::AspectRatio:
+            return aspectRatio;
+        case CodeList::FrameRate:
+            return frameRate;
+        case CodeList::AudioBitRate:
+            return audioBitRate;
+        case CodeList::SamplingRate:
+            return samplingRate;
+        case CodeList::AudioMode:
+            return kAudioMode;
     }
     return {};
 }

@@ -57,9 +57,9 @@ struct SequenceHeaderFields {
 SequenceHeaderFields DecodeSequenceHeader(const std::array<std::uint8_t, 8>& b);
 
 struct AudioHeaderFields {
-    std::int32_t bitRateIndex;        // 4 bits
-    std::int16_t samplingRateIndex;   // 2 bits
-    std::int16_t modeIndex;           // 2 bits
+    std::int32_t bitRateIndex;       // 4 bits
+    std::int16_t samplingRateIndex;  // 2 bits
+    std::int16_t modeIndex;          // 2 bits
 };
 AudioHeaderFields DecodeAudioHeader(const std::array<std::uint8_t, 2>& a);
 

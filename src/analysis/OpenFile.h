@@ -52,15 +52,15 @@ enum class OpenResult {
 
 struct FileAnalysis {
     OpenResult result = OpenResult::Unreadable;
-    MpegInfo info;                       // the new CurrentInfo (only when Analysed)
-    std::string shownComment;            // what MpegComment shows
-    std::string playTimeText;            // NumberOfTimes, "0.00"
-    std::string frameCountText;          // NumberOfFrames
-    std::string estimatedVideoBitRate;   // VideoBitRateCalc, "#0"
-    std::string reportText;              // ReportText, CR LF between lines
-    std::string recoveryFilePath;        // RecoveryFilePath(path) (when Analysed)
-    std::string reason;                  // system error text when Unreadable, else ""
-    bool frameCountFailed = false;       // the media service could not open the file
+    MpegInfo info;                      // the new CurrentInfo (only when Analysed)
+    std::string shownComment;           // what MpegComment shows
+    std::string playTimeText;           // NumberOfTimes, "0.00"
+    std::string frameCountText;         // NumberOfFrames
+    std::string estimatedVideoBitRate;  // VideoBitRateCalc, "#0"
+    std::string reportText;             // ReportText, CR LF between lines
+    std::string recoveryFilePath;       // RecoveryFilePath(path) (when Analysed)
+    std::string reason;                 // system error text when Unreadable, else ""
+    bool frameCountFailed = false;      // the media service could not open the file
 };
 
 struct AnalyseOptions {
@@ -75,7 +75,8 @@ struct AnalyseOptions {
 // the head of the file (an empty file reads fine and fails the kind test), tests its kind (unless
 // options.checkKind is false), runs the stream scanner with its media queries, and derives the
 // shown comment, the report, the play time and frame count texts, the estimate and the recovery
-// file path. Tells nobody anything: AnalyseFile (analysis/notices/OpenNotices.h) is the window's operation.
+// file path. Tells nobody anything: AnalyseFile (analysis/notices/OpenNotices.h) is the window's
+// operation.
 FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
                              const AnalyseOptions& options = {});
 

@@ -25,7 +25,8 @@ constexpr auto kMuxRateAt = static_cast<std::int64_t>(syntax::kMpeg1MuxRateOffse
 constexpr std::int64_t kStreamIdAt = kPackHeaderBytes + syntax::kPacketStreamIdOffset;
 constexpr std::int64_t kPacketLengthAt = kPackHeaderBytes + syntax::kPacketLengthOffset;
 constexpr std::int64_t kPacketHeaderAt = kPackHeaderBytes + syntax::kPacketHeaderOffset;
-constexpr std::int64_t kFirstBufferBoundAt = kPackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset;
+constexpr std::int64_t kFirstBufferBoundAt =
+    kPackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset;
 
 // The frame sync is looked for at 102 positions.
 constexpr std::int64_t kSyncWindow = 102;
@@ -33,8 +34,8 @@ constexpr std::int64_t kSyncWindow = 102;
 // The offsets behind SequenceHeaderPos where a comment (user data) is looked for, in this order:
 // behind a sequence header that loads both quantiser matrices, two places some encoders use, and
 // behind a header that loads one matrix.
-constexpr auto kHeaderAndMatrix = static_cast<std::int64_t>(syntax::kSequenceHeaderBytes +
-                                                            syntax::kQuantiserMatrixBytes);
+constexpr auto kHeaderAndMatrix =
+    static_cast<std::int64_t>(syntax::kSequenceHeaderBytes + syntax::kQuantiserMatrixBytes);
 constexpr std::int64_t kCommentOffsets[] = {
     kHeaderAndMatrix + static_cast<std::int64_t>(syntax::kQuantiserMatrixBytes), 92, 82,
     kHeaderAndMatrix};
@@ -45,11 +46,13 @@ std::int32_t StoredPosition(std::int64_t pos) {
 }
 
 std::int32_t StoredSize32(std::int64_t size) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int16_t StoredSize16(std::int64_t size) {
-    return static_cast<std::int16_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        std::min<std::int64_t>(size, std::numeric_limits<std::int16_t>::max()));
 }
 
 // Where the search for the audio frame sync of the audio packet at pack start G begins: the
@@ -58,8 +61,8 @@ std::int16_t StoredSize16(std::int64_t size) {
 // byte of the packet length (right for a header of H - 7 bytes, as in mplex's Video-CD packets).
 std::int64_t AudioSyncSearchStart(FileReader& file, std::int64_t g) {
     const std::string header = file.Read(g + kPacketHeaderAt, 32);
-    const auto length = syntax::PacketHeaderLength(reinterpret_cast<const std::uint8_t*>(header.data()),
-                                                   header.size());
+    const auto length = syntax::PacketHeaderLength(
+        reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
     if (length) return g + kPacketHeaderAt + static_cast<std::int64_t>(*length);
     const int h = file.At(g + kPacketLengthAt);
     return g + kPacketLengthAt + std::max(h, 0);
@@ -71,7 +74,8 @@ std::int64_t FindFrameSync(FileReader& file, std::int64_t start) {
         const int b0 = file.At(i);
         if (b0 < 0) return 0;
         const int b1 = file.At(i + 1);
-        if (b1 >= 0 && syntax::IsAudioFrameSync(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)))
+        if (b1 >= 0 &&
+            syntax::IsAudioFrameSync(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)))
             return i;
     }
     return 0;
@@ -81,7 +85,8 @@ std::int64_t FindFrameSync(FileReader& file, std::int64_t start) {
 template <std::size_t N>
 void CopyBytes(FileReader& file, std::int64_t pos, std::array<std::uint8_t, N>& out) {
     for (std::size_t i = 0; i < N; ++i)
-        out[i] = static_cast<std::uint8_t>(std::max(file.At(pos + static_cast<std::int64_t>(i)), 0));
+        out[i] =
+            static_cast<std::uint8_t>(std::max(file.At(pos + static_cast<std::int64_t>(i)), 0));
 }
 
 struct PackSpan {
@@ -126,7 +131,8 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     PackSpan video, audio, videoPadding, audioPadding;
     std::int64_t audioHeaderPos = 0;
     int m1 = 0, m2 = 0, m3 = 0;
-    for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0; g = file.Find(syntax::kPackStart, g + 1)) {
+    for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0;
+         g = file.Find(syntax::kPackStart, g + 1)) {
         video.EndAt(g);
         audio.EndAt(g);
         videoPadding.EndAt(g);
@@ -148,7 +154,9 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
                 break;
             case syntax::kFirstAudioStream:
                 if (!audio.found) {
-                    if (const std::int64_t sync = FindFrameSync(file, AudioSyncSearchStart(file, g)); sync != 0) {
+                    if (const std::int64_t sync =
+                            FindFrameSync(file, AudioSyncSearchStart(file, g));
+                        sync != 0) {
                         audioHeaderPos = sync + 2;  // bytes 3 and 4 of the frame header
                         CopyBytes(file, audioHeaderPos, info.AudioHeaderBytes);
                         audio.found = true;
@@ -194,8 +202,9 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     info.HasAudioPaddingPack = audioPadding.found;
     info.AudioPaddingPackPos = StoredPosition(audioPadding.start);
     info.AudioPaddingPackSize = StoredSize32(audioPadding.Size(size));
-    info.MuxRate = syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(m1), static_cast<std::uint8_t>(m2),
-                                        static_cast<std::uint8_t>(m3));
+    info.MuxRate =
+        syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(m1), static_cast<std::uint8_t>(m2),
+                             static_cast<std::uint8_t>(m3));
     info.SequenceHeaderPos = StoredPosition(sequenceHeaderPos);
     info.AudioHeaderPos = StoredPosition(audioHeaderPos);
 
@@ -205,7 +214,8 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     if (sequenceHeaderPos != 0) {
         for (const std::int64_t d : kCommentOffsets) {
             if (!file.Matches(sequenceHeaderPos + d, syntax::kUserDataStart)) continue;
-            const std::int64_t t = sequenceHeaderPos + d + static_cast<std::int64_t>(syntax::kStartCodeBytes);
+            const std::int64_t t =
+                sequenceHeaderPos + d + static_cast<std::int64_t>(syntax::kStartCodeBytes);
             if (const std::int64_t f = file.Find(kStartCodePrefix, t); f != 0)
                 info.Comment = SjisToUtf8(file.Read(t, static_cast<std::size_t>(f - t)));
             break;
@@ -253,9 +263,11 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
         return outcome;
     }
     media.MediaSetTimeFormat("milliseconds", "mpeg");
-    outcome.info.PlayTimeMs = RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
+    outcome.info.PlayTimeMs =
+        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
     media.MediaSetTimeFormat("frames", "mpeg");
-    outcome.info.FrameCount = RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
+    outcome.info.FrameCount =
+        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
     media.MediaClose("mpeg");
     return outcome;
 }

@@ -18,7 +18,7 @@ enum class ScanResult {
 struct ScanOutcome {
     ScanResult result = ScanResult::Unreadable;
     MpegInfo info;
-    std::string reason;          // the system's error text when unreadable
+    std::string reason;             // the system's error text when unreadable
     bool frameCountFailed = false;  // the media service could not open the file
 };
 
@@ -36,9 +36,9 @@ struct ScanOutcome {
 //   nothing is ever written at a wrong place.
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media);
 
-// The start-code searches alone (sequence header, pack walk, comment), without the media queries: used by ScanStream and
-// by tests. Nothing when the file cannot be opened or read. `bufferSize` is the read window (tests
-// use small ones to put start codes on its boundaries).
+// The start-code searches alone (sequence header, pack walk, comment), without the media queries:
+// used by ScanStream and by tests. Nothing when the file cannot be opened or read. `bufferSize` is
+// the read window (tests use small ones to put start codes on its boundaries).
 struct ScanFileResult {
     bool readable = false;
     MpegInfo info;

@@ -31,10 +31,10 @@ struct MediaCapacities {
 
 // The field texts; the initial contents are those of a freshly created window.
 struct CalculatorFields {
-    std::string VideoBitRate = "1150";    // kbit/s
-    std::string AudioBitRate = "224";     // kbit/s, the selected list entry
-    std::string MpegFileSize = "740.00";  // MB of 1,048,576 bytes
-    std::string DatFileSize = "749.00";   // DAT or VOB size, display only
+    std::string VideoBitRate = "1150";           // kbit/s
+    std::string AudioBitRate = "224";            // kbit/s, the selected list entry
+    std::string MpegFileSize = "740.00";         // MB of 1,048,576 bytes
+    std::string DatFileSize = "749.00";          // DAT or VOB size, display only
     std::string DiscSize = "DATファイルサイズ";  // the caption of DatFileSize
     std::string PlayMin = "50";
     std::string PlaySec = "00";
@@ -57,7 +57,7 @@ inline constexpr const char* kAudioBitRates[] = {"32",  "48",  "56",  "64",  "80
                                                  "224", "256", "320", "384", "1536"};
 
 class Calculator {
-public:
+  public:
     CalculatorFields fields;
     CalculatorEnabled enabled;
     ComputedQuantity computed = ComputedQuantity::VideoBitRate;
@@ -86,7 +86,7 @@ public:
 
     bool KeepVobSizeActive() const { return keepVobSizeChecked && enabled.KeepVobSize; }
 
-private:
+  private:
     void ApplyKeepRule();
 };
 

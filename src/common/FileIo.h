@@ -10,7 +10,7 @@
 namespace tolvane {
 
 class FileIo {
-public:
+  public:
     virtual ~FileIo() = default;
     // Writes all of `bytes` at the 0-based `offset` of `fd` (pwrite, continued after short
     // writes); false with errno set when that failed.

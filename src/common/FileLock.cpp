@@ -41,7 +41,8 @@ LockResult LockFile(int fd, LockKind kind, std::chrono::milliseconds wait, std::
             if (reason) *reason = "another process is using the file";
             return LockResult::Busy;
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }

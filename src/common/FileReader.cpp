@@ -1,7 +1,5 @@
 #include "common/FileReader.h"
 
-#include "common/Files.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "common/Files.h"
 
 namespace tolvane {
 
@@ -76,7 +76,8 @@ bool FileReader::Fill(std::int64_t pos) {
 
 bool FileReader::Matches(std::int64_t pos, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (At(pos + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(bytes[i])) return false;
+        if (At(pos + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(bytes[i]))
+            return false;
     return true;
 }
 
@@ -102,7 +103,8 @@ std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {
         }
         const auto* begin = buf_.data() + (pos - bufStart_);
         const auto* end = buf_.data() + bufLen_;
-        const void* hit = ::memmem(begin, static_cast<std::size_t>(end - begin), pattern.data(), pattern.size());
+        const void* hit =
+            ::memmem(begin, static_cast<std::size_t>(end - begin), pattern.data(), pattern.size());
         if (hit) return bufStart_ + (static_cast<const unsigned char*>(hit) - buf_.data());
         // A match that straddles the buffer's end begins at one of its last plen - 1 bytes.
         pos = bufStart_ + bufLen_ - plen + 1;

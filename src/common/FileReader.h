@@ -10,7 +10,7 @@
 namespace tolvane {
 
 class FileReader {
-public:
+  public:
     static constexpr std::size_t kDefaultBufferSize = 1 << 16;
     // Fill() keeps 64 bytes before the position asked for, so a window must be larger than that;
     // tests use small windows to put start codes on their boundaries.
@@ -33,7 +33,8 @@ public:
 
     // The byte at 1-based position `pos`, or -1 beyond the end of the file (or after a failure).
     int At(std::int64_t pos) {
-        if (pos >= bufStart_ && pos < bufStart_ + bufLen_) return buf_[static_cast<std::size_t>(pos - bufStart_)];
+        if (pos >= bufStart_ && pos < bufStart_ + bufLen_)
+            return buf_[static_cast<std::size_t>(pos - bufStart_)];
         return Fill(pos) ? buf_[static_cast<std::size_t>(pos - bufStart_)] : -1;
     }
     // True when the bytes at `pos` equal `bytes` (false when they reach past the end).
@@ -44,7 +45,7 @@ public:
     // the end of the file.
     std::int64_t Find(std::string_view pattern, std::int64_t from);
 
-private:
+  private:
     void Adopt(int fd, std::size_t bufferSize);
     bool Fill(std::int64_t pos);
 

@@ -1,7 +1,5 @@
 #include "common/Files.h"
 
-#include "common/AsciiCase.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "common/AsciiCase.h"
 
 namespace tolvane {
 

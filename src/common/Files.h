@@ -15,7 +15,7 @@ namespace tolvane {
 
 // An open file descriptor, closed when the object goes away.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() { Close(); }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -39,7 +39,7 @@ public:
     // Closes now; false when the system reports an error (a delayed write failure).
     bool Close();
 
-private:
+  private:
     int fd_;
 };
 

@@ -27,7 +27,8 @@ constexpr int kNameTries = 100;
 
 }  // namespace
 
-NewFile::NewFile(const std::filesystem::path& target, FileIo& io, std::optional<FileIdentity> source)
+NewFile::NewFile(const std::filesystem::path& target, FileIo& io,
+                 std::optional<FileIdentity> source)
     : io_(io), target_(target) {
     // A symbolic link stays a link: the file it names is replaced.
     struct stat link {};
@@ -151,7 +152,8 @@ FileWriteResult WriteFileAtomically(const std::filesystem::path& path, std::stri
                                     FileIo& io) {
     NewFile file(path, io);
     if (!file.Ok()) return {file.Failure(), file.Reason()};
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
     if (!io.WriteAt(file.fd(), data, 0)) return {NewFileFailure::System, std::strerror(errno)};
     if (!file.Commit()) return {file.Failure(), file.Reason()};
     return {};

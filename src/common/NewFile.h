@@ -23,7 +23,7 @@ enum class NewFileFailure {
 };
 
 class NewFile {
-public:
+  public:
     // Prepares `target`. A target that is a symbolic link is followed, so the link stays and the
     // file it names is replaced (beside that file). The temporary file has a short name of its
     // own, never one made by lengthening the target's name, so any name the folder takes works.
@@ -51,7 +51,7 @@ public:
     // target is then as it was and the temporary file is gone.
     bool Commit();
 
-private:
+  private:
     bool Fail(NewFileFailure failure, std::string reason);
     bool FailSystem(int error);
     bool GiveTemporaryName();
@@ -61,7 +61,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path temporary_;  // the temporary file's name once it has one
     FileDescriptor fd_{-1};
-    bool unnamed_ = false;             // made with O_TMPFILE: no name until Commit()
+    bool unnamed_ = false;  // made with O_TMPFILE: no name until Commit()
     std::optional<struct stat> existing_;
     bool committed_ = false;
     NewFileFailure failure_ = NewFileFailure::None;

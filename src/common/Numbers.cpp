@@ -1,11 +1,12 @@
 #include "common/Numbers.h"
 
-#include "common/AsciiCase.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "common/AsciiCase.h"
 
 namespace tolvane {
 namespace {
@@ -18,19 +19,31 @@ std::size_t NumberLength(std::string_view text, std::size_t start) {
     std::size_t i = start;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) { ++i; ++digits; }
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
     if (i < text.size() && text[i] == '.') {
         std::size_t j = i + 1;
         std::size_t fraction = 0;
-        while (j < text.size() && IsDigit(text[j])) { ++j; ++fraction; }
-        if (digits + fraction > 0) { i = j; digits += fraction; }
+        while (j < text.size() && IsDigit(text[j])) {
+            ++j;
+            ++fraction;
+        }
+        if (digits + fraction > 0) {
+            i = j;
+            digits += fraction;
+        }
     }
     if (digits == 0) return 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         std::size_t exponent = 0;
-        while (j < text.size() && IsDigit(text[j])) { ++j; ++exponent; }
+        while (j < text.size() && IsDigit(text[j])) {
+            ++j;
+            ++exponent;
+        }
         if (exponent > 0) i = j;
     }
     return i - start;

@@ -10,7 +10,7 @@ namespace tolvane {
 // answer is whether to go on. An operation that is told to stop ends at once, as after a failure,
 // and says so in its outcome.
 class ProgressObserver {
-public:
+  public:
     virtual ~ProgressObserver() = default;
     // `done` of `total` units (bytes, files, …) are behind; total is 0 when not known.
     virtual bool Progressed(std::uint64_t done, std::uint64_t total) = 0;
@@ -18,11 +18,14 @@ public:
 
 // A function as the observer.
 class ProgressFunction : public ProgressObserver {
-public:
-    explicit ProgressFunction(std::function<bool(std::uint64_t, std::uint64_t)> f) : f_(std::move(f)) {}
-    bool Progressed(std::uint64_t done, std::uint64_t total) override { return !f_ || f_(done, total); }
+  public:
+    explicit ProgressFunction(std::function<bool(std::uint64_t, std::uint64_t)> f)
+        : f_(std::move(f)) {}
+    bool Progressed(std::uint64_t done, std::uint64_t total) override {
+        return !f_ || f_(done, total);
+    }
 
-private:
+  private:
     std::function<bool(std::uint64_t, std::uint64_t)> f_;
 };
 

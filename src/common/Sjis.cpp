@@ -10,7 +10,7 @@ namespace {
 
 // One iconv conversion descriptor for the length of one conversion.
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
         if (handle_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -46,15 +46,18 @@ public:
         return out;
     }
 
-private:
+  private:
     iconv_t handle_;
 };
 
 std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
     std::size_t n = 1;
-    if (p[0] >= 0xF0) n = 4;
-    else if (p[0] >= 0xE0) n = 3;
-    else if (p[0] >= 0xC0) n = 2;
+    if (p[0] >= 0xF0)
+        n = 4;
+    else if (p[0] >= 0xE0)
+        n = 3;
+    else if (p[0] >= 0xC0)
+        n = 2;
     if (n > left) n = left;
     // Stop at the first byte that is not a continuation byte.
     for (std::size_t i = 1; i < n; ++i)
@@ -88,8 +91,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     while (i < utf8.size()) {
         const std::size_t n = Utf8SequenceLength(p + i, utf8.size() - i);
         char32_t cp = 0xFFFD;
-        if (n == 1 && p[i] < 0x80) cp = p[i];
-        else if (n == 2 && p[i] >= 0xC0 && p[i] < 0xE0) cp = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+        if (n == 1 && p[i] < 0x80)
+            cp = p[i];
+        else if (n == 2 && p[i] >= 0xC0 && p[i] < 0xE0)
+            cp = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
         else if (n == 3 && p[i] >= 0xE0 && p[i] < 0xF0)
             cp = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
         else if (n == 4 && p[i] >= 0xF0)

@@ -42,7 +42,9 @@ bool ReadHead(int fd, std::size_t limit, std::string& buffer) {
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     // Positions below are 1-based as in the file; at(p) is the byte at position p.
     const auto m = static_cast<std::int64_t>(head.size());
-    auto at = [&](std::int64_t p) { return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]); };
+    auto at = [&](std::int64_t p) {
+        return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]);
+    };
     BatchHeaders found;
     bool haveSequence = false, haveAudio = false;
     for (std::int64_t j = 1; j <= m - 4 && !(haveSequence && haveAudio); ++j) {
@@ -52,7 +54,8 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
             const std::int64_t p = j + static_cast<std::int64_t>(syntax::kStartCodeBytes);
             if (p + 7 > m) return std::nullopt;
             found.sequenceHeaderPos = p;
-            for (int i = 0; i < 8; ++i) found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
+            for (int i = 0; i < 8; ++i)
+                found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
             haveSequence = true;
         }
         if (id == syntax::kFirstAudioStream && !haveAudio) {
@@ -90,7 +93,8 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     // has no headers to find.
     InPlaceFile file(path, io);
     switch (file.Failure()) {
-        case InPlaceFailure::None: break;
+        case InPlaceFailure::None:
+            break;
         case InPlaceFailure::Busy:
             r.reason = file.Reason();
             return fail(RewriteFailure::Busy);
@@ -99,8 +103,10 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
             return fail(RewriteFailure::NoHeaders);
     }
     buffer.clear();
-    if (!ReadHead(file.fd(), kBatchReadBytes, buffer) || buffer.empty()) return fail(RewriteFailure::NoHeaders);
-    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail(RewriteFailure::NoHeaders);
+    if (!ReadHead(file.fd(), kBatchReadBytes, buffer) || buffer.empty())
+        return fail(RewriteFailure::NoHeaders);
+    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart))
+        return fail(RewriteFailure::NoHeaders);
     const auto headers = FindBatchHeaders(buffer);
     if (!headers) return fail(RewriteFailure::NoHeaders);
 
@@ -144,18 +150,24 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     r.stream = written.result;
     r.reason = written.reason;
     switch (written.failure) {
-        case InPlaceFailure::None: break;
-        case InPlaceFailure::Refused: return fail(RewriteFailure::NoRecoveryFile);
-        case InPlaceFailure::WriteFailed: return fail(RewriteFailure::WriteFailed);
-        case InPlaceFailure::NotTheSameFile: return fail(RewriteFailure::FileChanged);
-        default: return fail(RewriteFailure::CannotWrite);
+        case InPlaceFailure::None:
+            break;
+        case InPlaceFailure::Refused:
+            return fail(RewriteFailure::NoRecoveryFile);
+        case InPlaceFailure::WriteFailed:
+            return fail(RewriteFailure::WriteFailed);
+        case InPlaceFailure::NotTheSameFile:
+            return fail(RewriteFailure::FileChanged);
+        default:
+            return fail(RewriteFailure::CannotWrite);
     }
     return out;
 }
 
 std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files,
                                            const std::function<FieldValues()>& fields,
-                                           const BatchOptions& options, ProgressObserver* progress) {
+                                           const BatchOptions& options,
+                                           ProgressObserver* progress) {
     std::vector<BatchFileOutcome> outcomes;
     std::set<std::pair<dev_t, ino_t>> seen;
     std::string buffer;
@@ -163,7 +175,8 @@ std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!GoOn(progress, i, files.size())) break;
         // The same file on disk (by device and inode) under another path, or listed again.
-        if (const auto id = IdentityOf(files[i]); id && !seen.insert({id->device, id->inode}).second)
+        if (const auto id = IdentityOf(files[i]);
+            id && !seen.insert({id->device, id->inode}).second)
             continue;
         outcomes.push_back(RewriteBatchFile(files[i], fields(), options, buffer));
     }

@@ -34,7 +34,7 @@ struct BatchOptions {
 struct BatchHeaders {
     std::int64_t sequenceHeaderPos = 0;  // P: first byte after 00 00 01 B3
     std::array<std::uint8_t, 8> sequenceBytes{};
-    std::int64_t audioHeaderPos = 0;     // Q: third byte of the first audio frame header
+    std::int64_t audioHeaderPos = 0;  // Q: third byte of the first audio frame header
     std::array<std::uint8_t, 2> audioBytes{};
 };
 

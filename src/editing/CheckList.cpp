@@ -7,33 +7,44 @@ namespace tolvane {
 namespace {
 
 // Whether the selected entry of a list is the one with `code` (a list without a selection is not).
-bool Selected(const FieldValues& f, CodeList list, int code) { return f.SelectedCode(list) == code; }
+bool Selected(const FieldValues& f, CodeList list, int code) {
+    return f.SelectedCode(list) == code;
+}
 
 bool Passes(CheckRow row, const FieldValues& f, const CheckListFileValues& file) {
     namespace vcd = syntax::vcd;
     switch (row) {
-        case CheckRow::VideoPadding: return file.HasVideoPaddingPack;
-        case CheckRow::AudioPadding: return file.HasAudioPaddingPack;
+        case CheckRow::VideoPadding:
+            return file.HasVideoPaddingPack;
+        case CheckRow::AudioPadding:
+            return file.HasAudioPaddingPack;
         case CheckRow::FrameSize:
             return ReadLeadingNumber(f.FrameWidth) == vcd::kFrameWidth &&
                    ReadLeadingNumber(f.FrameHeight) == vcd::kFrameHeight;
-        case CheckRow::AspectRatio: return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
-        case CheckRow::VBVBuffer: return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
+        case CheckRow::AspectRatio:
+            return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
+        case CheckRow::VBVBuffer:
+            return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
         case CheckRow::FrameRate: {
             const auto rate = f.SelectedCode(CodeList::FrameRate);
             return rate && vcd::IsVideoCdFrameRate(*rate);
         }
         // Only rates above the limit fail, not every rate other than the one the button writes.
-        case CheckRow::VideoBitRate: return !(ReadLeadingNumber(f.VideoBitRate) > vcd::kMaxVideoBitRate);
-        case CheckRow::VideoPackSize: return file.VideoPackSize == vcd::kPackBytes;
-        case CheckRow::AudioBitRate: return Selected(f, CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
-        case CheckRow::SamplingRate: return Selected(f, CodeList::SamplingRate, vcd::kSamplingRateIndex);
+        case CheckRow::VideoBitRate:
+            return !(ReadLeadingNumber(f.VideoBitRate) > vcd::kMaxVideoBitRate);
+        case CheckRow::VideoPackSize:
+            return file.VideoPackSize == vcd::kPackBytes;
+        case CheckRow::AudioBitRate:
+            return Selected(f, CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
+        case CheckRow::SamplingRate:
+            return Selected(f, CodeList::SamplingRate, vcd::kSamplingRateIndex);
         // Joint stereo passes as well as stereo and dual channel; so does a list without selection.
         case CheckRow::AudioMode: {
             const auto mode = f.SelectedCode(CodeList::AudioMode);
             return !mode || vcd::IsVideoCdAudioMode(*mode);
         }
-        case CheckRow::AudioPackSize: return file.AudioPackSize == vcd::kPackBytes;
+        case CheckRow::AudioPackSize:
+            return file.AudioPackSize == vcd::kPackBytes;
     }
     return false;
 }

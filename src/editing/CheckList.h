@@ -23,8 +23,18 @@ CheckListFileValues CheckListFileValuesOf(const MpegInfo& info);
 
 // The twelve rows in screen order (video rows, then audio rows).
 enum class CheckRow : std::size_t {
-    VideoPadding, FrameSize, AspectRatio, VBVBuffer, FrameRate, VideoBitRate, VideoPackSize,
-    AudioPadding, AudioBitRate, SamplingRate, AudioMode, AudioPackSize,
+    VideoPadding,
+    FrameSize,
+    AspectRatio,
+    VBVBuffer,
+    FrameRate,
+    VideoBitRate,
+    VideoPackSize,
+    AudioPadding,
+    AudioBitRate,
+    SamplingRate,
+    AudioMode,
+    AudioPackSize,
 };
 inline constexpr std::size_t kCheckRows = 12;
 

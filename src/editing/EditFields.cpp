@@ -43,10 +43,14 @@ std::span<const ListFieldDef> ListFields() { return kListFields; }
 
 std::string& FieldValues::Text(NumberField field) {
     switch (field) {
-        case NumberField::FrameWidth: return FrameWidth;
-        case NumberField::FrameHeight: return FrameHeight;
-        case NumberField::VBVBuffer: return VBVBuffer;
-        case NumberField::VideoBitRate: break;
+        case NumberField::FrameWidth:
+            return FrameWidth;
+        case NumberField::FrameHeight:
+            return FrameHeight;
+        case NumberField::VBVBuffer:
+            return VBVBuffer;
+        case NumberField::VideoBitRate:
+            break;
     }
     return VideoBitRate;
 }
@@ -57,11 +61,16 @@ const std::string& FieldValues::Text(NumberField field) const {
 
 std::optional<int>& FieldValues::Selection(CodeList list) {
     switch (list) {
-        case CodeList::AspectRatio: return AspectRatio;
-        case CodeList::FrameRate: return FrameRate;
-        case CodeList::AudioBitRate: return AudioBitRate;
-        case CodeList::SamplingRate: return SamplingRate;
-        case CodeList::AudioMode: break;
+        case CodeList::AspectRatio:
+            return AspectRatio;
+        case CodeList::FrameRate:
+            return FrameRate;
+        case CodeList::AudioBitRate:
+            return AudioBitRate;
+        case CodeList::SamplingRate:
+            return SamplingRate;
+        case CodeList::AudioMode:
+            break;
     }
     return AudioMode;
 }
@@ -91,7 +100,8 @@ bool FieldValues::SelectText(CodeList list, std::string_view text) {
 std::optional<int> FieldValues::SelectedCode(CodeList list) const {
     const auto& position = Selection(list);
     const auto table = CodeTable(list);
-    if (!position || *position < 0 || *position >= static_cast<int>(table.size())) return std::nullopt;
+    if (!position || *position < 0 || *position >= static_cast<int>(table.size()))
+        return std::nullopt;
     return table[static_cast<std::size_t>(*position)].code;
 }
 
@@ -119,7 +129,9 @@ std::string CheckedFieldText(NumberField field, std::string_view text) {
 
 void SetVideoCdValues(FieldValues& values, bool fileOpen) {
     namespace vcd = syntax::vcd;
-    auto select = [&](CodeList list, int code) { values.Selection(list) = PositionOfCode(list, code); };
+    auto select = [&](CodeList list, int code) {
+        values.Selection(list) = PositionOfCode(list, code);
+    };
     const int stereo = static_cast<int>(vcd::kAudioMode);
     values.FrameWidth = std::to_string(vcd::kFrameWidth);
     values.FrameHeight = std::to_string(vcd::kFrameHeight);

@@ -16,8 +16,8 @@ enum class NumberField { FrameWidth, FrameHeight, VBVBuffer, VideoBitRate };
 
 struct NumberFieldDef {
     NumberField field;
-    const char* name;         // the control's name
-    double lower;             // the focus-loss check's limits
+    const char* name;  // the control's name
+    double lower;      // the focus-loss check's limits
     double upper;
     const char* spinnerName;  // the up-down control bound to it
     int spinnerStep;

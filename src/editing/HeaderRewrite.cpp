@@ -9,28 +9,40 @@ namespace {
 
 RewriteFailure RewriteFailureOf(InPlaceFailure failure) {
     switch (failure) {
-        case InPlaceFailure::None: return RewriteFailure::None;
+        case InPlaceFailure::None:
+            return RewriteFailure::None;
         case InPlaceFailure::CannotOpen:
         case InPlaceFailure::NotRegularFile:
-        case InPlaceFailure::OutsideFile: return RewriteFailure::CannotWrite;
-        case InPlaceFailure::Busy: return RewriteFailure::Busy;
-        case InPlaceFailure::NotTheSameFile: return RewriteFailure::FileChanged;
-        case InPlaceFailure::Refused: return RewriteFailure::NoRecoveryFile;
-        case InPlaceFailure::WriteFailed: return RewriteFailure::WriteFailed;
+        case InPlaceFailure::OutsideFile:
+            return RewriteFailure::CannotWrite;
+        case InPlaceFailure::Busy:
+            return RewriteFailure::Busy;
+        case InPlaceFailure::NotTheSameFile:
+            return RewriteFailure::FileChanged;
+        case InPlaceFailure::Refused:
+            return RewriteFailure::NoRecoveryFile;
+        case InPlaceFailure::WriteFailed:
+            return RewriteFailure::WriteFailed;
     }
     return RewriteFailure::WriteFailed;
 }
 
 RestoreFailure RestoreFailureOf(InPlaceFailure failure) {
     switch (failure) {
-        case InPlaceFailure::None: return RestoreFailure::None;
-        case InPlaceFailure::NotRegularFile: return RestoreFailure::NotRegularFile;
+        case InPlaceFailure::None:
+            return RestoreFailure::None;
+        case InPlaceFailure::NotRegularFile:
+            return RestoreFailure::NotRegularFile;
         case InPlaceFailure::CannotOpen:
         case InPlaceFailure::OutsideFile:
-        case InPlaceFailure::Refused: return RestoreFailure::CannotWrite;
-        case InPlaceFailure::Busy: return RestoreFailure::Busy;
-        case InPlaceFailure::NotTheSameFile: return RestoreFailure::NotThisFile;
-        case InPlaceFailure::WriteFailed: return RestoreFailure::WriteFailed;
+        case InPlaceFailure::Refused:
+            return RestoreFailure::CannotWrite;
+        case InPlaceFailure::Busy:
+            return RestoreFailure::Busy;
+        case InPlaceFailure::NotTheSameFile:
+            return RestoreFailure::NotThisFile;
+        case InPlaceFailure::WriteFailed:
+            return RestoreFailure::WriteFailed;
     }
     return RestoreFailure::WriteFailed;
 }
@@ -61,7 +73,8 @@ RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo&
         out.recoveryReason = written.reason;
         return written || !request.requireRecoveryFile;
     };
-    const InPlaceOutcome written = WriteBytesInPlace(request.mpegPath, patches, expected, io, writeRecoveryFile);
+    const InPlaceOutcome written =
+        WriteBytesInPlace(request.mpegPath, patches, expected, io, writeRecoveryFile);
     out.stream = written.result;
     out.failure = RewriteFailureOf(written.failure);
     out.reason = written.reason;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "analysis/MpegInfo.h"
+#include "common/FileIo.h"
 #include "editing/EditFields.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
-#include "common/FileIo.h"
 
 namespace tolvane {
 

@@ -14,11 +14,13 @@ bool Inside(std::int64_t position, std::size_t length, std::int64_t size) {
 
 }  // namespace
 
-InPlaceFailure CheckExpectedBits(int fd, std::int64_t size, std::span<const ExpectedBits> expected) {
+InPlaceFailure CheckExpectedBits(int fd, std::int64_t size,
+                                 std::span<const ExpectedBits> expected) {
     for (const ExpectedBits& e : expected) {
         if (!Inside(e.position, e.bytes.size(), size)) return InPlaceFailure::OutsideFile;
         std::vector<std::uint8_t> now(e.bytes.size());
-        if (!PreadAll(fd, now.data(), now.size(), e.position - 1)) return InPlaceFailure::CannotOpen;
+        if (!PreadAll(fd, now.data(), now.size(), e.position - 1))
+            return InPlaceFailure::CannotOpen;
         for (std::size_t i = 0; i < now.size(); ++i) {
             const std::uint8_t mask = i < e.mask.size() ? e.mask[i] : 0xFF;
             if ((now[i] & mask) != (e.bytes[i] & mask)) return InPlaceFailure::NotTheSameFile;
@@ -27,7 +29,8 @@ InPlaceFailure CheckExpectedBits(int fd, std::int64_t size, std::span<const Expe
     return InPlaceFailure::None;
 }
 
-InPlaceFile::InPlaceFile(const std::filesystem::path& path, FileIo& io, std::chrono::milliseconds lockWait)
+InPlaceFile::InPlaceFile(const std::filesystem::path& path, FileIo& io,
+                         std::chrono::milliseconds lockWait)
     : io_(io), file_(OpenRegularFile(path, O_RDWR)) {
     if (!file_.Ok()) {
         failure_ = file_.NotRegular() ? InPlaceFailure::NotRegularFile : InPlaceFailure::CannotOpen;
@@ -35,14 +38,20 @@ InPlaceFile::InPlaceFile(const std::filesystem::path& path, FileIo& io, std::chr
         return;
     }
     switch (LockFile(fd(), LockKind::Exclusive, lockWait, &reason_)) {
-        case LockResult::Locked: break;
-        case LockResult::Busy: failure_ = InPlaceFailure::Busy; break;
-        case LockResult::Failed: failure_ = InPlaceFailure::CannotOpen; break;
+        case LockResult::Locked:
+            break;
+        case LockResult::Busy:
+            failure_ = InPlaceFailure::Busy;
+            break;
+        case LockResult::Failed:
+            failure_ = InPlaceFailure::CannotOpen;
+            break;
     }
     if (failure_ != InPlaceFailure::None) file_.fd.Close();
 }
 
-InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<const ExpectedBits> expected,
+InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches,
+                                  std::span<const ExpectedBits> expected,
                                   const std::function<bool()>& beforeFirstWrite) {
     InPlaceOutcome out;
     auto refuse = [&](InPlaceFailure why, std::string reason = {}) {
@@ -54,7 +63,8 @@ InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<
     const int descriptor = fd();
     // The size now, not at opening: the file may have been cut short before the lock was had.
     struct stat st {};
-    if (::fstat(descriptor, &st) != 0) return refuse(InPlaceFailure::CannotOpen, std::strerror(errno));
+    if (::fstat(descriptor, &st) != 0)
+        return refuse(InPlaceFailure::CannotOpen, std::strerror(errno));
     const std::int64_t size = st.st_size;
 
     // Every check is made and every old byte read before the first byte is written: first that
@@ -62,11 +72,14 @@ InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<
     for (const BytePatch& p : patches)
         if (!Inside(p.position, p.bytes.size(), size)) return refuse(InPlaceFailure::OutsideFile);
     switch (const InPlaceFailure check = CheckExpectedBits(descriptor, size, expected)) {
-        case InPlaceFailure::None: break;
+        case InPlaceFailure::None:
+            break;
         case InPlaceFailure::NotTheSameFile:
             return refuse(check, "the file no longer holds the headers that were read from it");
-        case InPlaceFailure::CannotOpen: return refuse(check, std::strerror(errno));
-        default: return refuse(check);
+        case InPlaceFailure::CannotOpen:
+            return refuse(check, std::strerror(errno));
+        default:
+            return refuse(check);
     }
     std::vector<std::vector<std::uint8_t>> old;
     old.reserve(patches.size());
@@ -94,7 +107,8 @@ InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<
     };
     for (std::size_t i = 0; i < patches.size(); ++i) {
         // The failed patch is put back too: part of it may have reached the file.
-        if (!io_.WriteAt(descriptor, patches[i].bytes, patches[i].position - 1)) return failed(i + 1);
+        if (!io_.WriteAt(descriptor, patches[i].bytes, patches[i].position - 1))
+            return failed(i + 1);
     }
     // A failed flush leaves it open whether the new bytes reached the disk: the old ones are
     // written again and flushed, and only a second failure leaves the file changed.
@@ -103,7 +117,8 @@ InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches, std::span<
     return out;
 }
 
-InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches,
+InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path,
+                                 std::span<const BytePatch> patches,
                                  std::span<const ExpectedBits> expected, FileIo& io,
                                  const std::function<bool()>& beforeFirstWrite) {
     InPlaceFile file(path, io);

@@ -17,16 +17,16 @@
 namespace tolvane {
 
 struct BytePatch {
-    std::int64_t position;                 // 1-based position of the first byte
+    std::int64_t position;  // 1-based position of the first byte
     std::span<const std::uint8_t> bytes;
 };
 
 // Bits the file must hold at a place for the patches to be meant for it: a start code right
 // before a header, the bytes a header held when it was read.
 struct ExpectedBits {
-    std::int64_t position;                 // 1-based position of the first byte
+    std::int64_t position;  // 1-based position of the first byte
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> mask;        // the bits of `bytes` that count; all when empty
+    std::vector<std::uint8_t> mask;  // the bits of `bytes` that count; all when empty
 };
 
 enum class InPlaceResult {
@@ -64,7 +64,7 @@ InPlaceFailure CheckExpectedBits(int fd, std::int64_t size, std::span<const Expe
 // until the object goes away, so that no other of the program's writers (in this process or
 // another) changes it in between.
 class InPlaceFile {
-public:
+  public:
     // Opens the file (never creating or truncating it) and locks it, waiting up to `lockWait`
     // for another writer to finish.
     explicit InPlaceFile(const std::filesystem::path& path, FileIo& io = SystemFileIo(),
@@ -83,7 +83,7 @@ public:
     InPlaceOutcome Write(std::span<const BytePatch> patches, std::span<const ExpectedBits> expected,
                          const std::function<bool()>& beforeFirstWrite = {});
 
-private:
+  private:
     FileIo& io_;
     OpenedFile file_;
     InPlaceFailure failure_ = InPlaceFailure::None;
@@ -91,7 +91,8 @@ private:
 };
 
 // Opens and locks the file, then Write(): the whole in-place change in one call.
-InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches,
+InPlaceOutcome WriteBytesInPlace(const std::filesystem::path& path,
+                                 std::span<const BytePatch> patches,
                                  std::span<const ExpectedBits> expected = {},
                                  FileIo& io = SystemFileIo(),
                                  const std::function<bool()>& beforeFirstWrite = {});

@@ -26,8 +26,8 @@ namespace {
 // Where the copied padding pack is marked as the audio one: the first byte of its system header's
 // first buffer-bound entry, behind the 12-byte pack header (E0 in the video padding pack, C0 in
 // the audio one; the stream scanner tells the two apart by this byte).
-constexpr std::int64_t kStreamMarkOffset =
-    static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
+constexpr std::int64_t kStreamMarkOffset = static_cast<std::int64_t>(
+    syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
 
 // Copies `size` bytes from `in` at `from` to `out` at `to`, in the kernel where it can, else
 // through `buffer`; the written bytes go through `io`. False with errno set on a failure.
@@ -37,7 +37,8 @@ bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vec
         loff_t inOff = from, outOff = to;
         const ssize_t n = ::copy_file_range(in, &inOff, out, &outOff, size, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == ENOSPC || errno == EIO || errno == EFBIG || errno == EDQUOT)) return false;
+        if (n < 0 && (errno == ENOSPC || errno == EIO || errno == EFBIG || errno == EDQUOT))
+            return false;
         if (n <= 0) break;  // not supported here (or the source ended): copy by hand
         from += n;
         to += n;
@@ -51,7 +52,8 @@ bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vec
             if (errno == 0) errno = EIO;  // the source ended early
             return false;
         }
-        if (!io.WriteAt(out, {reinterpret_cast<const std::uint8_t*>(buffer.data()), chunk}, to)) return false;
+        if (!io.WriteAt(out, {reinterpret_cast<const std::uint8_t*>(buffer.data()), chunk}, to))
+            return false;
         from += static_cast<off_t>(chunk);
         to += static_cast<off_t>(chunk);
         size -= chunk;
@@ -79,9 +81,12 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
     if (!in.Ok()) return fail(PaddedCopyFailure::CannotReadSource, in.Reason());
     std::string reason;
     switch (LockFile(in.fd.get(), LockKind::Shared, kLockWait, &reason)) {
-        case LockResult::Locked: break;
-        case LockResult::Busy: return fail(PaddedCopyFailure::Busy, reason);
-        case LockResult::Failed: return fail(PaddedCopyFailure::CannotReadSource, reason);
+        case LockResult::Locked:
+            break;
+        case LockResult::Busy:
+            return fail(PaddedCopyFailure::Busy, reason);
+        case LockResult::Failed:
+            return fail(PaddedCopyFailure::CannotReadSource, reason);
     }
     const std::int64_t sourceSize = in.info.st_size;
 
@@ -92,43 +97,56 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
     // Everything is checked before anything is created: a video padding pack to duplicate, the
     // audio padding mark inside the copy of it, values that fit, and the start codes before the
     // header positions (which also puts both inside the source).
-    if (s <= 0 || s > sourceSize || s <= kStreamMarkOffset || !bytes) return fail(PaddedCopyFailure::CannotMake);
+    if (s <= 0 || s > sourceSize || s <= kStreamMarkOffset || !bytes)
+        return fail(PaddedCopyFailure::CannotMake);
     switch (CheckExpectedBits(in.fd.get(), sourceSize,
                               StartCodeExpectations(info.SequenceHeaderPos, info.AudioHeaderPos))) {
-        case InPlaceFailure::None: break;
+        case InPlaceFailure::None:
+            break;
         case InPlaceFailure::NotTheSameFile:
-            return fail(PaddedCopyFailure::SourceChanged, "the start codes are no longer where they were found");
-        case InPlaceFailure::OutsideFile: return fail(PaddedCopyFailure::CannotMake);
-        default: return fail(PaddedCopyFailure::CannotReadSource, std::strerror(errno));
+            return fail(PaddedCopyFailure::SourceChanged,
+                        "the start codes are no longer where they were found");
+        case InPlaceFailure::OutsideFile:
+            return fail(PaddedCopyFailure::CannotMake);
+        default:
+            return fail(PaddedCopyFailure::CannotReadSource, std::strerror(errno));
     }
 
     NewFile output(request.outputPath, io, IdentityOf(in.info));
     switch (output.Failure()) {
-        case NewFileFailure::None: break;
-        case NewFileFailure::TargetIsSource: return fail(PaddedCopyFailure::OutputIsSource, output.Reason());
-        case NewFileFailure::TargetNotRegular: return fail(PaddedCopyFailure::OutputNotRegular, output.Reason());
-        case NewFileFailure::System: return fail(PaddedCopyFailure::WriteFailed, output.Reason());
+        case NewFileFailure::None:
+            break;
+        case NewFileFailure::TargetIsSource:
+            return fail(PaddedCopyFailure::OutputIsSource, output.Reason());
+        case NewFileFailure::TargetNotRegular:
+            return fail(PaddedCopyFailure::OutputNotRegular, output.Reason());
+        case NewFileFailure::System:
+            return fail(PaddedCopyFailure::WriteFailed, output.Reason());
     }
     ::posix_fadvise(in.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> buffer;
     auto writeFailed = [&] { return fail(PaddedCopyFailure::WriteFailed, std::strerror(errno)); };
-    if (!CopyRange(in.fd.get(), 0, output.fd(), 0, static_cast<std::size_t>(s), buffer, io)) return writeFailed();
+    if (!CopyRange(in.fd.get(), 0, output.fd(), 0, static_cast<std::size_t>(s), buffer, io))
+        return writeFailed();
     std::int64_t done = 0;
     while (done < sourceSize) {
         const auto block = static_cast<std::size_t>(
             std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
-        if (!CopyRange(in.fd.get(), done, output.fd(), s + done, block, buffer, io)) return writeFailed();
+        if (!CopyRange(in.fd.get(), done, output.fd(), s + done, block, buffer, io))
+            return writeFailed();
         // Start writing the block to disk now, and wait for the one before the last to be
         // written: the disk works while the copy goes on, and the flush at the end has little
         // left (without holding hundreds of megabytes of dirty pages).
         ::sync_file_range(output.fd(), s + done, static_cast<off_t>(block), SYNC_FILE_RANGE_WRITE);
         if (done >= 2 * static_cast<std::int64_t>(kCopyBlockBytes))
-            ::sync_file_range(output.fd(), s + done - 2 * static_cast<std::int64_t>(kCopyBlockBytes),
-                              static_cast<off_t>(kCopyBlockBytes),
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::sync_file_range(
+                output.fd(), s + done - 2 * static_cast<std::int64_t>(kCopyBlockBytes),
+                static_cast<off_t>(kCopyBlockBytes),
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
         if (request.onBlock) request.onBlock(block);
         done += static_cast<std::int64_t>(block);
-        if (!GoOn(request.progress, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(sourceSize)))
+        if (!GoOn(request.progress, static_cast<std::uint64_t>(done),
+                  static_cast<std::uint64_t>(sourceSize)))
             return fail(PaddedCopyFailure::Stopped);
     }
     buffer.clear();

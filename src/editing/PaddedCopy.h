@@ -25,8 +25,8 @@ inline constexpr std::size_t kCopyBlockBytes = 5'000'000;
 struct PaddedCopyRequest {
     std::string sourcePath;
     std::string outputPath;
-    MpegInfo info;        // VideoPaddingPackSize, the two header positions and stored bytes
-    FieldValues fields;   // the values to write
+    MpegInfo info;       // VideoPaddingPackSize, the two header positions and stored bytes
+    FieldValues fields;  // the values to write
     // Called with the size of each block as it is copied (tests watch the block sizes).
     std::function<void(std::size_t)> onBlock;
     // Told the bytes copied after each block; may stop the copy, which then fails.

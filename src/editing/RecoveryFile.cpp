@@ -64,7 +64,8 @@ RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
     const auto bytes = ReadWholeFile(path, &error);
     if (!bytes) {
         RecoveryReadResult result;
-        if (error == kNotRegularFile || error == EISDIR) result.status = RecoveryReadStatus::NotRegularFile;
+        if (error == kNotRegularFile || error == EISDIR)
+            result.status = RecoveryReadStatus::NotRegularFile;
         return result;
     }
     return DecodeRecoveryRecord(*bytes);

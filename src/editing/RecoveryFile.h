@@ -43,9 +43,9 @@ FileWriteResult WriteRecoveryFile(const std::filesystem::path& path, const Recov
 
 enum class RecoveryReadStatus {
     Ok,
-    MissingOrTruncated,  // no such file, unreadable, a negative length, or it ends too early
-    WrongIdentification, // the text is not the identification text
-    NotRegularFile,      // a FIFO, device, socket or folder stands under its name
+    MissingOrTruncated,   // no such file, unreadable, a negative length, or it ends too early
+    WrongIdentification,  // the text is not the identification text
+    NotRegularFile,       // a FIFO, device, socket or folder stands under its name
 };
 
 struct RecoveryReadResult {

@@ -23,7 +23,8 @@ std::vector<ExpectedBits> HeaderExpectations(std::int64_t sequencePos,
                                              const std::array<std::uint8_t, 2>& audioMask) {
     std::vector<ExpectedBits> expected;
     const auto startCode = static_cast<std::int64_t>(syntax::kStartCodeBytes);
-    expected.push_back({sequencePos - startCode, {0x00, 0x00, 0x01, syntax::kSequenceHeaderCode}, {}});
+    expected.push_back(
+        {sequencePos - startCode, {0x00, 0x00, 0x01, syntax::kSequenceHeaderCode}, {}});
     // Only the 12 sync bits: the same test the searches that found the frame header made.
     expected.push_back({audioPos - 2, {0xFF, 0xF0}, {0xFF, 0xF0}});
     expected.push_back({sequencePos, Bytes(sequenceBytes), Bytes(sequenceMask)});
@@ -35,7 +36,8 @@ std::vector<ExpectedBits> RewriteExpectations(std::int64_t sequencePos,
                                               const std::array<std::uint8_t, 8>& sequenceBytes,
                                               std::int64_t audioPos,
                                               const std::array<std::uint8_t, 2>& audioBytes) {
-    return HeaderExpectations(sequencePos, sequenceBytes, kAllBits8, audioPos, audioBytes, kAllBits2);
+    return HeaderExpectations(sequencePos, sequenceBytes, kAllBits8, audioPos, audioBytes,
+                              kAllBits2);
 }
 
 std::vector<ExpectedBits> RestoreExpectations(std::int64_t sequencePos,

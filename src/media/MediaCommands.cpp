@@ -39,7 +39,9 @@ std::int32_t MediaCommands::Send(const std::string& command) {
 std::int32_t MediaCommands::MediaOpen(std::string_view path, std::string_view alias) {
     return Send(Join({"open \"", path, "\" alias ", alias}));
 }
-std::int32_t MediaCommands::MediaClose(std::string_view alias) { return Send(Join({"close ", alias})); }
+std::int32_t MediaCommands::MediaClose(std::string_view alias) {
+    return Send(Join({"close ", alias}));
+}
 std::int32_t MediaCommands::MediaPlay(std::string_view alias, std::string_view from,
                                       std::string_view to) {
     std::string command = Join({"play ", alias});
@@ -47,9 +49,15 @@ std::int32_t MediaCommands::MediaPlay(std::string_view alias, std::string_view f
     if (!to.empty()) command += Join({" to ", to});
     return Send(command);
 }
-std::int32_t MediaCommands::MediaPause(std::string_view alias) { return Send(Join({"pause ", alias})); }
-std::int32_t MediaCommands::MediaStop(std::string_view alias) { return Send(Join({"stop ", alias})); }
-std::int32_t MediaCommands::MediaResume(std::string_view alias) { return Send(Join({"resume ", alias})); }
+std::int32_t MediaCommands::MediaPause(std::string_view alias) {
+    return Send(Join({"pause ", alias}));
+}
+std::int32_t MediaCommands::MediaStop(std::string_view alias) {
+    return Send(Join({"stop ", alias}));
+}
+std::int32_t MediaCommands::MediaResume(std::string_view alias) {
+    return Send(Join({"resume ", alias}));
+}
 std::int32_t MediaCommands::MediaSeek(std::int32_t position, std::string_view alias) {
     return Send(Join({"seek ", alias, " to ", std::to_string(position)}));
 }
@@ -91,7 +99,8 @@ std::string MediaCommands::MediaStatusNumberOfTracks(std::string_view alias) {
 std::string MediaCommands::MediaStatusCurrentTrack(std::string_view alias) {
     return MediaStatus(Join({"status ", alias, " current track"}));
 }
-std::string MediaCommands::MediaStatusPositionTrack(std::string_view alias, std::string_view track) {
+std::string MediaCommands::MediaStatusPositionTrack(std::string_view alias,
+                                                    std::string_view track) {
     return MediaStatus(Join({"status ", alias, " position track ", track}));
 }
 

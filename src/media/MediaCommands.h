@@ -16,7 +16,7 @@ namespace tolvane {
 std::int32_t SendMediaCommand(MediaService& service, std::string_view command, std::string& reply);
 
 class MediaCommands {
-public:
+  public:
     explicit MediaCommands(MediaService& service) : service_(service) {}
 
     std::int32_t MediaOpen(std::string_view path, std::string_view alias);
@@ -47,7 +47,7 @@ public:
     const std::string& LastMediaReply() const { return lastReply_; }
     MediaService& Service() { return service_; }
 
-private:
+  private:
     std::int32_t Send(const std::string& command);
 
     MediaService& service_;

@@ -10,7 +10,7 @@
 namespace tolvane {
 
 class MediaService {
-public:
+  public:
     virtual ~MediaService() = default;
     // Handles one command (UTF-8). On success the reply holds the answer ("" for commands that
     // give none).

@@ -20,7 +20,7 @@ namespace {
 
 // Finds start codes in the bytes of one video elementary stream handed over piece by piece.
 class PictureCounter {
-public:
+  public:
     explicit PictureCounter(VideoStreamSummary& summary) : s_(summary) {}
 
     void Feed(const std::uint8_t* p, std::size_t n) {
@@ -35,7 +35,8 @@ public:
         while (i < n) {
             const void* hit = std::memchr(p + i, 0x01, n - i);
             if (!hit) break;
-            const std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
+            const std::size_t k =
+                static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
             if (ByteBefore(p, k, 1) == 0 && ByteBefore(p, k, 2) == 0) {
                 if (k + 1 < n) {
                     OnCode(p[k + 1]);
@@ -58,7 +59,7 @@ public:
 
     void Finish() { s_.longestGop = std::max(s_.longestGop, gopPictures_); }
 
-private:
+  private:
     int ByteBefore(const std::uint8_t* p, std::size_t k, std::size_t back) const {
         if (k >= back) return p[k - back];
         return back - k == 1 ? prev1_ : prev2_;
@@ -100,8 +101,9 @@ private:
 
 // Sequential reading in large blocks with a window that can be asked to hold a few bytes ahead.
 class BlockReader {
-public:
-    BlockReader(int fd, std::size_t blockSize) : fd_(fd), buf_(std::max(blockSize, kMinimumWalkBlockSize)) {}
+  public:
+    BlockReader(int fd, std::size_t blockSize)
+        : fd_(fd), buf_(std::max(blockSize, kMinimumWalkBlockSize)) {}
 
     bool failed() const { return failed_; }
     const std::uint8_t* data() const { return buf_.data() + pos_; }
@@ -148,7 +150,7 @@ public:
         return available() == 0;
     }
 
-private:
+  private:
     int fd_;
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0, len_ = 0;
@@ -169,7 +171,8 @@ void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSumm
                     k = n >= 3 ? n - 3 : 0;  // keep the last bytes: a start code may straddle
                     break;
                 }
-                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
+                const std::size_t at =
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
                 if (at >= 2 && p[at - 1] == 0 && p[at - 2] == 0) {
                     if (at + 1 >= n) {
                         k = at - 2;
@@ -240,7 +243,8 @@ std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize)
     VideoStreamSummary summary;
     PictureCounter counter(summary);
     BlockReader in(fd, blockSize);
-    if (in.Ensure(4) && syntax::IsStartCodePrefix(in.data()) && in.data()[3] == syntax::kSequenceHeaderCode) {
+    if (in.Ensure(4) && syntax::IsStartCodePrefix(in.data()) &&
+        in.data()[3] == syntax::kSequenceHeaderCode) {
         // A bare video stream: all of it is video.
         while (!in.AtEnd()) {
             counter.Feed(in.data(), in.available());

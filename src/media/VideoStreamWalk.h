@@ -11,11 +11,11 @@
 namespace tolvane {
 
 struct VideoStreamSummary {
-    bool programStream = false;     // packs were found (otherwise a bare video stream)
+    bool programStream = false;  // packs were found (otherwise a bare video stream)
     bool hasSequenceHeader = false;
-    std::int64_t pictures = 0;      // picture start codes in the payload of stream E0
-    int frameRateCode = 0;          // of the first sequence header (0 when none)
-    std::int64_t longestGop = 0;    // most pictures between two GOP headers
+    std::int64_t pictures = 0;    // picture start codes in the payload of stream E0
+    int frameRateCode = 0;        // of the first sequence header (0 when none)
+    std::int64_t longestGop = 0;  // most pictures between two GOP headers
 };
 
 // The walk's read block. Tests pass small blocks (at least kMinimumWalkBlockSize, which holds the
@@ -30,6 +30,7 @@ inline constexpr std::size_t kMinimumWalkBlockSize = 128;
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path,
                                                   std::size_t blockSize = kDefaultWalkBlockSize);
 // The same walk over an open descriptor (read with pread from offset 0; not closed here).
-std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize = kDefaultWalkBlockSize);
+std::optional<VideoStreamSummary> WalkVideoStream(int fd,
+                                                  std::size_t blockSize = kDefaultWalkBlockSize);
 
 }  // namespace tolvane

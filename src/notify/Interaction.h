@@ -20,7 +20,7 @@ struct FileDialogRequest {
 };
 
 class Interaction {
-public:
+  public:
     virtual ~Interaction() = default;
 
     // A message box with an OK button.

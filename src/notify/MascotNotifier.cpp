@@ -55,7 +55,8 @@ FileDescriptor MascotNotifier::Connect() const {
         if (!WaitFor(s.get(), POLLOUT, connectTimeoutMs)) return none;
         int error = 0;
         socklen_t len = sizeof error;
-        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0) return none;
+        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
+            return none;
     }
     return s;
 }
@@ -66,7 +67,8 @@ bool MascotNotifier::MascotAvailable() const { return settings_.enabled && FindM
 
 void MascotNotifier::SendScript(std::string_view script) const {
     if (!settings_.enabled) return;
-    const std::string bytes = Utf8ToSjis(BuildSstpRequest(script, windowHandle_ ? windowHandle_() : 0));
+    const std::string bytes =
+        Utf8ToSjis(BuildSstpRequest(script, windowHandle_ ? windowHandle_() : 0));
     const FileDescriptor s = Connect();
     if (s.get() < 0) {
         if (showMessage_) showMessage_("送信に失敗しました。");

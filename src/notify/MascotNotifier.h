@@ -26,7 +26,7 @@ struct MascotSettings {
 std::string BuildSstpRequest(std::string_view script, std::int64_t windowHandle);
 
 class MascotNotifier {
-public:
+  public:
     using HandleSource = std::function<std::int64_t()>;
     using MessageSink = std::function<void(const std::string&)>;
 
@@ -47,7 +47,7 @@ public:
     int connectTimeoutMs = 300;
     int replyTimeoutMs = 2000;
 
-private:
+  private:
     FileDescriptor Connect() const;
 
     const MascotSettings& settings_;

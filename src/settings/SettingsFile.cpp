@@ -40,7 +40,8 @@ std::vector<Line> SplitLines(std::string_view text) {
         }
         std::size_t contentEnd = nl;
         if (contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
-        lines.push_back({text.substr(pos, contentEnd - pos), text.substr(contentEnd, nl + 1 - contentEnd)});
+        lines.push_back(
+            {text.substr(pos, contentEnd - pos), text.substr(contentEnd, nl + 1 - contentEnd)});
         pos = nl + 1;
     }
     return lines;
@@ -74,7 +75,8 @@ std::string_view ValueOf(std::string_view line) {
 std::string CutBytes(std::string_view s, std::size_t max) {
     std::size_t i = 0;
     while (i < s.size()) {
-        const std::size_t n = static_cast<std::size_t>(SjisCharLength(static_cast<unsigned char>(s[i])));
+        const std::size_t n =
+            static_cast<std::size_t>(SjisCharLength(static_cast<unsigned char>(s[i])));
         if (i + n > max) break;
         i += n;
     }
@@ -184,7 +186,8 @@ SettingsLocation SettingsLocation::ForExecutable(const std::filesystem::path& ex
         loc.fallbackFolder = std::filesystem::path(xdg) / "tolvane";
     } else {
         const char* home = std::getenv("HOME");
-        loc.fallbackFolder = std::filesystem::path(home && *home ? home : ".") / ".config" / "tolvane";
+        loc.fallbackFolder =
+            std::filesystem::path(home && *home ? home : ".") / ".config" / "tolvane";
     }
     return loc;
 }

@@ -1,8 +1,8 @@
 // The settings file: an INI file named after the executable, beside it, in code page 932.
 //
 // Sections and keys are matched without regard to letter case; lines the program does not touch
-// are kept as they are; a value is replaced in place and a missing section or key is created. A read
-// gives back at most 127 bytes of a value. Every access reads or writes the file anew.
+// are kept as they are; a value is replaced in place and a missing section or key is created. A
+// read gives back at most 127 bytes of a value. Every access reads or writes the file anew.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ struct SettingsLocation {
 std::filesystem::path RunningExecutablePath();
 
 class SettingsFile {
-public:
+  public:
     explicit SettingsFile(SettingsLocation location) : location_(std::move(location)) {}
 
     // The value of `key` in `section` (UTF-8), at most 127 bytes of it in code page 932; the
@@ -63,10 +63,11 @@ public:
                             std::int32_t defaultValue) const;
 
     std::filesystem::path FilePath() const { return location_.FilePath(); }
-    // The folder of the settings file, which is also the GOP report file's (SettingsLocation::Folder).
+    // The folder of the settings file, which is also the GOP report file's
+    // (SettingsLocation::Folder).
     std::filesystem::path Folder() const { return location_.Folder(); }
 
-private:
+  private:
     SettingsLocation location_;
 };
 

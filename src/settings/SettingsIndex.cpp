@@ -36,8 +36,10 @@ constexpr std::array<SettingKey, 30> kIndex{{
     {"BitRateCalc", "CdMediaText1", "74分ﾒﾃﾞｨｱ"},
     {"BitRateCalc", "CdMediaText2", "80分ﾒﾃﾞｨｱ"},
     {"BitRateCalc", "DvdMediaText", "DVDﾒﾃﾞｨｱ (4.7GB)"},
-    {"BitRateCalc", "CdMediaToolTipText1", "74分メディアの容量をファイルサイズの項目に入力します。"},
-    {"BitRateCalc", "CdMediaToolTipText2", "80分メディアの容量をファイルサイズの項目に入力します。"},
+    {"BitRateCalc", "CdMediaToolTipText1",
+     "74分メディアの容量をファイルサイズの項目に入力します。"},
+    {"BitRateCalc", "CdMediaToolTipText2",
+     "80分メディアの容量をファイルサイズの項目に入力します。"},
     {"BitRateCalc", "DvdMediaToolTipText", "DVDメディアの容量をファイルサイズの項目に入力します。"},
 }};
 

@@ -11,7 +11,7 @@
 namespace tolvane::test {
 
 class FakeMediaService : public MediaService {
-public:
+  public:
     struct Answer {
         std::int32_t code = 0;
         std::string reply;
@@ -27,8 +27,10 @@ public:
     std::int32_t SendCommand(const std::string& command, std::string& reply) override {
         commands.push_back(command);
         Answer a;
-        if (auto it = answers.find(command); it != answers.end()) a = it->second;
-        else if (fallback) a = fallback(command);
+        if (auto it = answers.find(command); it != answers.end())
+            a = it->second;
+        else if (fallback)
+            a = fallback(command);
         reply = a.reply;
         return a.code;
     }

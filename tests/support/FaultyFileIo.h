@@ -10,10 +10,10 @@
 namespace tolvane::test {
 
 class FaultyFileIo : public FileIo {
-public:
+  public:
     struct Fault {
-        int at = 0;              // the 1-based call that fails; 0: none
-        bool andLater = false;   // every later call fails too
+        int at = 0;             // the 1-based call that fails; 0: none
+        bool andLater = false;  // every later call fails too
         int error = EIO;
     };
     Fault write, sync, rename;
@@ -28,7 +28,7 @@ public:
         return Hit(rename, ++renames) && FileIo::Rename(from, to);
     }
 
-private:
+  private:
     // False (errno set) when call number `n` is to fail.
     static bool Hit(const Fault& f, int n) {
         if (f.at == 0 || n < f.at || (n > f.at && !f.andLater)) return true;

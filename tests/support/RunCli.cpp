@@ -20,12 +20,14 @@ namespace {
 
 // One running tolvane-cli with its output going to files of its own.
 class Running {
-public:
+  public:
     explicit Running(const std::vector<std::string>& args) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         std::vector<std::string> all{TOLVANE_CLI_PATH};
         all.insert(all.end(), args.begin(), args.end());
@@ -57,7 +59,7 @@ public:
         return result;
     }
 
-private:
+  private:
     TempDir dir_;
     pid_t pid_ = -1;
 };

@@ -12,7 +12,7 @@
 namespace tolvane::test {
 
 class ScriptedInteraction : public Interaction {
-public:
+  public:
     // One event a line, in order: "message: …", "ask: …", "beep", "open: <title>", "save: <title>",
     // "script: …".
     std::vector<std::string> events;
@@ -50,7 +50,7 @@ public:
         scripts.push_back(script);
     }
 
-private:
+  private:
     std::optional<std::string> NextFile(const FileDialogRequest& request) {
         dialogs.push_back(request);
         if (fileAnswers.empty()) return std::nullopt;

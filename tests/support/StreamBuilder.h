@@ -21,8 +21,8 @@ inline std::string PackHeader(int m1 = 0x80, int m2 = 0x1B, int m3 = 0x91) {
 }
 
 // One pack of exactly `size` bytes: the pack header, `body`, then FF filler.
-inline std::string Pack(std::string_view body, std::size_t size = 2324, int m1 = 0x80, int m2 = 0x1B,
-                        int m3 = 0x91) {
+inline std::string Pack(std::string_view body, std::size_t size = 2324, int m1 = 0x80,
+                        int m2 = 0x1B, int m3 = 0x91) {
     std::string p = PackHeader(m1, m2, m3) + std::string(body);
     if (p.size() < size) p.append(size - p.size(), '\xFF');
     return p;
@@ -39,7 +39,8 @@ inline std::string SystemHeader(int stream) {
 // before `payload`; the length field covers both.
 inline std::string Packet(int stream, std::string_view header, std::string_view payload) {
     const std::size_t length = header.size() + payload.size();
-    return Bytes({0x00, 0x00, 0x01, stream, static_cast<int>(length >> 8), static_cast<int>(length & 0xFF)}) +
+    return Bytes({0x00, 0x00, 0x01, stream, static_cast<int>(length >> 8),
+                  static_cast<int>(length & 0xFF)}) +
            std::string(header) + std::string(payload);
 }
 

@@ -6,8 +6,9 @@ namespace tolvane::test {
 namespace {
 
 constexpr std::size_t kPack = 2324;
-constexpr std::size_t kPacketStart = 12;                 // behind the pack header
-constexpr std::size_t kPayloadStart = kPacketStart + 6 + 7;  // behind start code, length, buffer + PTS
+constexpr std::size_t kPacketStart = 12;  // behind the pack header
+constexpr std::size_t kPayloadStart =
+    kPacketStart + 6 + 7;  // behind start code, length, buffer + PTS
 
 // A padding pack: a system header for `stream` and a padding packet up to 2324 bytes.
 std::string PaddingPack(int stream) {
@@ -23,7 +24,9 @@ std::string DataPack(int stream, const std::string& payload) {
     return Pack(Packet(stream, BufferAndPts(), body), kPack);
 }
 
-std::string Raw(const auto& bytes) { return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+std::string Raw(const auto& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 }  // namespace
 
@@ -37,7 +40,8 @@ SyntheticStream BuildSyntheticStream(const SyntheticStreamOptions& o) {
     if (o.audioPaddingPack) s.bytes += PaddingPack(0xC0);
     if (o.video) {
         s.sequenceHeaderPos = offset() + static_cast<std::int64_t>(kPayloadStart) + 4 + 1;
-        s.bytes += DataPack(0xE0, Bytes({0x00, 0x00, 0x01, 0xB3}) + Raw(o.sequenceBytes) + GopHeader());
+        s.bytes +=
+            DataPack(0xE0, Bytes({0x00, 0x00, 0x01, 0xB3}) + Raw(o.sequenceBytes) + GopHeader());
     }
     if (o.audio) {
         s.audioHeaderPos = offset() + static_cast<std::int64_t>(kPayloadStart) + 2 + 1;

@@ -15,13 +15,14 @@
 namespace tolvane::test {
 
 class Tmpfs {
-public:
+  public:
     // `options` as for mount -o: "size=1m", "nr_inodes=8", …
     explicit Tmpfs(const std::string& options) {
         if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0)
             mounted_ = true;
         else
-            why_ = std::string("cannot mount a tmpfs here (") + std::strerror(errno) + "); needs root";
+            why_ =
+                std::string("cannot mount a tmpfs here (") + std::strerror(errno) + "); needs root";
     }
     ~Tmpfs() {
         if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
@@ -38,7 +39,7 @@ public:
     void FillSpace() const;
     void FillInodes() const;
 
-private:
+  private:
     TempDir dir_;
     bool mounted_ = false;
     std::string why_;

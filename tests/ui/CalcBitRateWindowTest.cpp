@@ -1,5 +1,3 @@
-#include "calc/ui/CalcBitRate.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "calc/ui/CalcBitRate.h"
 #include "settings/SettingsFile.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
@@ -20,7 +19,7 @@ namespace tolvane {
 namespace {
 
 class CalcBitRateWindow : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path()}};
 

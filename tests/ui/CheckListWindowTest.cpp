@@ -1,5 +1,3 @@
-#include "editing/ui/CheckList.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +6,7 @@
 #include <QTimer>
 
 #include "analysis/ProgramState.h"
+#include "editing/ui/CheckList.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {
@@ -39,9 +38,9 @@ QLabel* Verdict(const CheckList& window, const char* name) {
     return label;
 }
 
-constexpr const char* kRows[] = {"VideoPadding", "FrameSize",    "AspectRatio",  "VBVBuffer",
+constexpr const char* kRows[] = {"VideoPadding", "FrameSize",    "AspectRatio",   "VBVBuffer",
                                  "FrameRate",    "VideoBitRate", "VideoPackSize", "AudioPadding",
-                                 "AudioBitRate", "SamplingRate", "AudioMode",    "AudioPackSize"};
+                                 "AudioBitRate", "SamplingRate", "AudioMode",     "AudioPackSize"};
 
 TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     ProgramState state = VideoCdState();
@@ -122,13 +121,18 @@ TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
             << name;
     }
     EXPECT_EQ(Verdict(window, "VBVBuffer")->toolTip(),
-              QStringLiteral("Video-CDの規格ではVBVバッファサイズは40960Bytesです。値が違っても問題ない場合が多いようです。"));
+              QStringLiteral("Video-"
+                             "CDの規格ではVBVバッファサイズは40960Bytesです。値が違っても問題ない場"
+                             "合が多いようです。"));
 
     // The opening text, the failures in the order they are judged (padding packs first), the
     // closing text.
     ASSERT_EQ(mascot.scripts.size(), 1u);
     const std::string& script = mascot.scripts[0];
-    EXPECT_EQ(script.rfind("\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n\\h\\s[0]\\w8\\w8\\cビデオのパディング", 0), 0u);
+    EXPECT_EQ(script.rfind("\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n\\h\\s[0]"
+                           "\\w8\\w8\\cビデオのパディング",
+                           0),
+              0u);
     const auto audioPadding = script.find("オーディオのパディングパック");
     const auto vbv = script.find("VBVバッファが規格外");
     EXPECT_LT(audioPadding, vbv);

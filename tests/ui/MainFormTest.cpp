@@ -13,15 +13,13 @@
 #include <QUrl>
 #include <memory>
 
+#include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
-#include "editing/notices/EditNotices.h"
-#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
-#include "ui/UpDownSpinner.h"
 #include "common/Sjis.h"
+#include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
@@ -31,6 +29,8 @@
 #include "support/RunCli.h"
 #include "support/ScriptedInteraction.h"
 #include "support/StreamBuilder.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/UpDownSpinner.h"
 
 namespace tolvane {
 namespace {
@@ -727,9 +727,10 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
     Find<QLineEdit>("VideoBitRate")->setText("1000000");
     ui.events.clear();
     Click("WriteInfo");
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{
-                               "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
-                               "書換えが終了しました。"}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{
+                  "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
+                  "書換えが終了しました。"}));
     EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
     EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
     EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
@@ -743,7 +744,9 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
     EXPECT_TRUE(ReadBytes(path) == original);
     EXPECT_EQ(TextOf("FrameRate"), "29.970");
     EXPECT_EQ(ui.events.back(), "message: 復元が終了しました。");
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "ask: ファイルを書換え前の状態に戻します。"), 2);
+    EXPECT_EQ(
+        std::count(ui.events.begin(), ui.events.end(), "ask: ファイルを書換え前の状態に戻します。"),
+        2);
 }
 
 TEST_F(MainFormTest, RewriteWithoutAFileDoesNothingAndAnUncheckedValueFailsWhole) {

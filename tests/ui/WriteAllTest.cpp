@@ -1,5 +1,3 @@
-#include "editing/ui/WriteAll.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "editing/ui/WriteAll.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SyntheticStream.h"
@@ -49,7 +48,9 @@ TEST(WriteAllWindow, OpensWithItsCaptionOptionsCheckedAndTheMascotHint) {
     for (const char* name : {"WriteRecoveryFile", "FalseVBV", "FalseFrameRate", "FalseAudioMode"})
         EXPECT_TRUE(Find<QCheckBox>(window, name)->isChecked()) << name;
     ASSERT_EQ(ui.scripts.size(), 1u);
-    EXPECT_EQ(ui.scripts[0].rfind("\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。", 0), 0u);
+    EXPECT_EQ(ui.scripts[0].rfind(
+                  "\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。", 0),
+              0u);
     // Both windows are fixed tool windows.
     for (QWidget* w : {static_cast<QWidget*>(window), static_cast<QWidget*>(window->errLog())})
         EXPECT_EQ(w->minimumSize(), w->maximumSize()) << w->objectName().toStdString();
@@ -76,9 +77,10 @@ TEST(WriteAllWindow, DropsRunAndLogOneEntryForEachBadFile) {
     auto* window = new WriteAll(ui, StartUpFieldValues, nullptr);
     window->show();
     auto* list = Find<QListWidget>(window, "MpegFileList");
-    DropFiles(list->viewport(),
-              {QString::fromStdString((dir / "good.mpg").string()), QString::fromStdString((dir / "empty.mpg").string()),
-               QString::fromStdString((dir / "folder").string()), QString::fromStdString((dir / "riff.dat").string())});
+    DropFiles(list->viewport(), {QString::fromStdString((dir / "good.mpg").string()),
+                                 QString::fromStdString((dir / "empty.mpg").string()),
+                                 QString::fromStdString((dir / "folder").string()),
+                                 QString::fromStdString((dir / "riff.dat").string())});
     ASSERT_EQ(list->count(), 2);  // the empty file and the folder are skipped
     EXPECT_EQ(list->item(0)->text().toStdString(), (dir / "good.mpg").string());
 
@@ -86,7 +88,8 @@ TEST(WriteAllWindow, DropsRunAndLogOneEntryForEachBadFile) {
     EXPECT_TRUE(window->errLog()->isVisible());
     auto* log = Find<QListWidget>(window->errLog(), "Log");
     ASSERT_EQ(log->count(), 1);
-    EXPECT_EQ(log->item(0)->text().toStdString(), "\"" + (dir / "riff.dat").string() + "\"の書換に失敗しました。");
+    EXPECT_EQ(log->item(0)->text().toStdString(),
+              "\"" + (dir / "riff.dat").string() + "\"の書換に失敗しました。");
     EXPECT_FALSE(ReadBytes(dir / "good.mpg") == stream.bytes);
     EXPECT_TRUE(std::filesystem::exists(dir / "good.TVN"));
     EXPECT_EQ(list->currentRow(), 1);  // each file is selected as it is processed

@@ -6,7 +6,8 @@ namespace {
 void TellFrameCountFailed(Interaction& ui) {
     ui.ShowMessage(messages::kFrameCountFailed);
     if (ui.MascotAvailable())
-        ui.SendScript("\\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。");
+        ui.SendScript(
+            "\\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。");
 }
 
 }  // namespace
@@ -17,11 +18,19 @@ std::string CommentScript(std::string_view shownComment) {
     std::string escaped;
     for (const char c : shownComment) {
         switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '%': escaped += "\\%"; break;
-            case '\r': escaped += "\\n"; break;
-            case '\n': break;
-            default: escaped += c;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '%':
+                escaped += "\\%";
+                break;
+            case '\r':
+                escaped += "\\n";
+                break;
+            case '\n':
+                break;
+            default:
+                escaped += c;
         }
     }
     return "\\h\\s[0]んっ？・・・なにか、書いてある。\\n\\n" + escaped +

@@ -21,11 +21,13 @@ inline constexpr const char* kReportFailed = "テキストファイルの書き�
 }  // namespace messages
 
 namespace scripts {
-inline constexpr const char* kReportWritten = "\\h\\s[0]解析結果をテキストファイルに書き出しました。";
+inline constexpr const char* kReportWritten =
+    "\\h\\s[0]解析結果をテキストファイルに書き出しました。";
 inline constexpr const char* kReportFailed =
     "\\h\\s[0]テキストファイルの書き込みに失敗しました。\\u\\s[10]"
     "ディスクの空き容量が足りないかも。";
-inline constexpr const char* kNotMpeg = "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
+inline constexpr const char* kNotMpeg =
+    "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
 }  // namespace scripts
 
 // The notice of a file whose first bytes are not those of an MPEG-1 program stream: the mascot's

@@ -1,9 +1,5 @@
 #include "app/ui/MainForm.h"
 
-#include "ui/BusyPointer.h"
-#include "analysis/notices/OpenNotices.h"
-#include "editing/notices/EditNotices.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,17 +18,21 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analysis/ReportExport.h"
-#include "app/About.h"
-#include "notify/Interaction.h"
 #include "analysis/ProgramState.h"
+#include "analysis/ReportExport.h"
+#include "analysis/notices/OpenNotices.h"
+#include "app/About.h"
 #include "app/StartUp.h"
-#include "ui/Twips.h"
-#include "ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
 #include "common/Numbers.h"
+#include "common/Version.h"
+#include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
+#include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
+#include "ui/BusyPointer.h"
+#include "ui/Twips.h"
+#include "ui/UpDownSpinner.h"
 
 namespace tolvane {
 namespace {
@@ -225,8 +225,8 @@ QLineEdit* MainForm::NumberBox(NumberField field, QWidget* parent, int left, int
     box->setAlignment(Qt::AlignRight);
     box->installEventFilter(this);
     Place(box, left, top, width - kSpinnerWidth, kBoxHeight);
-    auto* spinner = new UpDownSpinner(box, def.spinnerStep, def.spinnerMinimum,
-                                      def.spinnerMaximum, def.spinnerInitial, parent);
+    auto* spinner = new UpDownSpinner(box, def.spinnerStep, def.spinnerMinimum, def.spinnerMaximum,
+                                      def.spinnerInitial, parent);
     spinner->setObjectName(def.spinnerName);
     Place(spinner, left + width - kSpinnerWidth, top, kSpinnerWidth, kBoxHeight);
     numberBoxes_[static_cast<int>(field)] = box;
@@ -492,7 +492,8 @@ void MainForm::RecoveryClick() {
     {
         BusyPointer busy;
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
-        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_, interaction_)) {
+        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_,
+                                     interaction_)) {
             repaint();
             return;
         }
@@ -728,7 +729,7 @@ void MainForm::ExportReport() {
 
 void MainForm::ShowAbout() {
     if (interaction_.MascotAvailable()) {
-        interaction_.SendScript(AboutScript(ProgramVersion(), kMakerHomePage));
+        interaction_.SendScript(AboutScript(ProgramVersion(), MakerHomePage()));
         return;
     }
     VersionInfoDialog dialog(this);

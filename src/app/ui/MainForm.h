@@ -77,9 +77,9 @@ class MainForm : public QMainWindow {
     void SetVideoCdValues();
     void WriteInfoClick();  // WriteInfo and mnuFileWrite: rewrite, or the padded copy
     void RecoveryClick();   // Recovery and mnuFileRecovery
-    void ExportReport();  // mnuTxtOutput
-    void ShowAbout();     // mnuAbout
-    void EndProgram();    // the click of ProgramEnd
+    void ExportReport();    // mnuTxtOutput
+    void ShowAbout();       // mnuAbout
+    void EndProgram();      // the click of ProgramEnd
 
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);

@@ -9,8 +9,6 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "ui/DesktopInteraction.h"
-#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
@@ -18,6 +16,8 @@
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/Fonts.h"
 
 namespace {
 

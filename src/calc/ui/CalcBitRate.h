@@ -22,7 +22,7 @@ class SettingsFile;
 
 class CalcBitRate : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Reads the settings and runs the opening sequence.
     CalcBitRate(SettingsFile& settings, QWidget* parent);
 
@@ -31,10 +31,10 @@ public:
     // Closing (by ExitCalc, the close box or Esc) writes the nine settings.
     void done(int result) override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void ReadSettings();
     void WriteSettings();

@@ -8,8 +8,10 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kRecoveryWrittenScript =
-    "\\h\\s[0]\\w8\\w8また、復元用ファイルを書き込みしました。\\n復元ボタンで書換る前の状態に戻せます。"
-    "\\u\\s[10]\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
+    "\\h\\s[0]"
+    "\\w8\\w8また、復元用ファイルを書き込みしました。\\n復元ボタンで書換る前の状態に戻せます。"
+    "\\u\\s[10]"
+    "\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
 
 std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
@@ -21,37 +23,50 @@ std::string PartlyWritten() {
 std::string RewriteRemark(const RewriteOutcome& outcome) {
     if (outcome.stream == InPlaceResult::Damaged) return PartlyWritten();
     switch (outcome.failure) {
-        case RewriteFailure::Busy: return messages::kFileInUse;
-        case RewriteFailure::FileChanged: return messages::kFileChanged;
-        default: return "";
+        case RewriteFailure::Busy:
+            return messages::kFileInUse;
+        case RewriteFailure::FileChanged:
+            return messages::kFileChanged;
+        default:
+            return "";
     }
 }
 
 std::string RestoreRemark(const RestoreOutcome& outcome) {
     if (outcome.stream == InPlaceResult::Damaged) return messages::kPartlyWritten;
     switch (outcome.failure) {
-        case RestoreFailure::Busy: return messages::kFileInUse;
-        case RestoreFailure::NotThisFile: return messages::kRecoveryFileDoesNotMatch;
-        default: return "";
+        case RestoreFailure::Busy:
+            return messages::kFileInUse;
+        case RestoreFailure::NotThisFile:
+            return messages::kRecoveryFileDoesNotMatch;
+        default:
+            return "";
     }
 }
 
 std::string CopyRemark(const PaddedCopyOutcome& outcome) {
     switch (outcome.failure) {
-        case PaddedCopyFailure::OutputIsSource: return messages::kOutputIsSource;
-        case PaddedCopyFailure::Busy: return messages::kFileInUse;
-        case PaddedCopyFailure::SourceChanged: return messages::kFileChanged;
-        default: return "";
+        case PaddedCopyFailure::OutputIsSource:
+            return messages::kOutputIsSource;
+        case PaddedCopyFailure::Busy:
+            return messages::kFileInUse;
+        case PaddedCopyFailure::SourceChanged:
+            return messages::kFileChanged;
+        default:
+            return "";
     }
 }
 
 void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& outcome,
                          ProgramState& state, Interaction& ui) {
     if (request.playbackWindowShown)
-        state.PendingScript = "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
+        state.PendingScript =
+            "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
     std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
-    if (const std::string remark = RewriteRemark(outcome); !remark.empty()) script += "\\n" + remark;
-    Tell(ui, {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, outcome)});
+    if (const std::string remark = RewriteRemark(outcome); !remark.empty())
+        script += "\\n" + remark;
+    Tell(ui, {script + "\\n\\n" + state.PendingScript,
+              RewriteFailedMessage(request.mpegPath, outcome)});
 }
 
 }  // namespace
@@ -70,10 +85,14 @@ std::string RecoveryFailedMessage(std::string_view recoveryPath) {
 
 std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
     switch (outcome.recovery) {
-        case RecoveryReadStatus::WrongIdentification: return messages::kBadRecoveryFile;
-        case RecoveryReadStatus::MissingOrTruncated: return messages::kNoRecoveryFile;
-        case RecoveryReadStatus::NotRegularFile: return messages::kBadFileName;
-        case RecoveryReadStatus::Ok: break;
+        case RecoveryReadStatus::WrongIdentification:
+            return messages::kBadRecoveryFile;
+        case RecoveryReadStatus::MissingOrTruncated:
+            return messages::kNoRecoveryFile;
+        case RecoveryReadStatus::NotRegularFile:
+            return messages::kBadFileName;
+        case RecoveryReadStatus::Ok:
+            break;
     }
     if (outcome.failure == RestoreFailure::NotRegularFile) return messages::kBadFileName;
     return messages::kRestoreFailed + RestoreRemark(outcome);
@@ -97,7 +116,8 @@ std::vector<std::string> BatchLog(const std::vector<BatchFileOutcome>& outcomes)
         if (o.rewrite.recovery == RecoveryFileResult::Failed)
             log.push_back(BatchRecoveryFailedEntry(o.recoveryPath));
         if (!o.rewrite)
-            log.push_back(BatchRewriteFailedEntry(o.path, o.rewrite.stream == InPlaceResult::Damaged));
+            log.push_back(
+                BatchRewriteFailedEntry(o.path, o.rewrite.stream == InPlaceResult::Damaged));
     }
     return log;
 }
@@ -138,7 +158,8 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
             Tell(ui, {"\\h\\s[0]復元用ファイルが不正です。", messages::kBadRecoveryFile});
             return outcome;
         case RecoveryReadStatus::MissingOrTruncated:
-            Tell(ui, {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
+            Tell(ui,
+                 {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
             return outcome;
         case RecoveryReadStatus::NotRegularFile:
             Tell(ui, {std::string("\\h\\s[0]") + messages::kBadFileName, messages::kBadFileName});
@@ -154,7 +175,8 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
     state.PendingScript =
         request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
     std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
-    if (const std::string remark = RestoreRemark(outcome); !remark.empty()) script += "\\n" + remark;
+    if (const std::string remark = RestoreRemark(outcome); !remark.empty())
+        script += "\\n" + remark;
     Tell(ui, {script + "\\n\\n" + state.PendingScript, RestoreFailedMessage(outcome)});
     return outcome;
 }
@@ -167,7 +189,9 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
                             const ProgramState& state, Interaction& ui, bool* cancelled) {
     if (cancelled) *cancelled = false;
     if (ui.MascotAvailable())
-        ui.SendScript("\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
+        ui.SendScript(
+            "\\h\\s[0]"
+            "オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
     const std::string output = PaddedCopyPath(mpegPath);
     if (!ui.AskOkCancel(output + " を作成します。")) {
         if (cancelled) *cancelled = true;
@@ -178,9 +202,11 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
     if (written) {
         Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
     } else if (const std::string remark = CopyRemark(written); !remark.empty()) {
-        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark, CopyFailedMessage(written)});
+        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark,
+                  CopyFailedMessage(written)});
     } else {
-        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。",
+        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
+                  "ディスクの空き容量が足りないかも。",
                   messages::kCopyFailed});
     }
     return static_cast<bool>(written);

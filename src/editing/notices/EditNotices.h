@@ -33,8 +33,10 @@ inline constexpr const char* kPartlyWritten = "ファイルは途中まで書き
 inline constexpr const char* kRestoreFromRecoveryFile = "復元用ファイルから元に戻してください。";
 // Added behind a failure that changed nothing, when the user can do something about its cause.
 inline constexpr const char* kFileInUse = "他のプログラムがこのファイルを使用中です。";
-inline constexpr const char* kFileChanged = "ファイルが読み込んだ時から変わっています。開き直してください。";
-inline constexpr const char* kRecoveryFileDoesNotMatch = "復元用ファイルの内容がこのファイルと合いません。";
+inline constexpr const char* kFileChanged =
+    "ファイルが読み込んだ時から変わっています。開き直してください。";
+inline constexpr const char* kRecoveryFileDoesNotMatch =
+    "復元用ファイルの内容がこのファイルと合いません。";
 inline constexpr const char* kOutputIsSource = "作成するファイルが元のファイルと同じです。";
 }  // namespace messages
 

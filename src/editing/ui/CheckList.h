@@ -16,7 +16,7 @@ struct ProgramState;
 
 class CheckList : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Judges `fields` (the main window's fields as they stand) with the padding packs and pack
     // sizes of state.CurrentInfo; sends the mascot its script through `interaction`, collecting it
     // in state.PendingScript.
@@ -25,7 +25,7 @@ public:
 
     const CheckListResult& Result() const { return result_; }
 
-private:
+  private:
     CheckListResult result_;
 };
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "notify/Interaction.h"
 #include "editing/EditFields.h"
+#include "notify/Interaction.h"
 
 class QListWidget;
 class QCheckBox;
@@ -15,17 +15,17 @@ namespace tolvane {
 
 class ErrLog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit ErrLog(QWidget* parent);
     QListWidget* log() const { return log_; }
 
-private:
+  private:
     QListWidget* log_;
 };
 
 class WriteAll : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `mainFields` gives the main window's nine fields as they stand; it is asked before each file.
     WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow);
 
@@ -36,11 +36,11 @@ public:
 
     ErrLog* errLog() const { return errLog_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     Interaction& ui_;
     std::function<FieldValues()> mainFields_;
     QListWidget* list_;

@@ -1,6 +1,6 @@
-#include "analysis/MpegInfo.h"
-
 #include <gtest/gtest.h>
+
+#include "analysis/MpegInfo.h"
 
 namespace tolvane {
 namespace {
@@ -32,12 +32,18 @@ TEST(MpegInfo, CodeTablesMapCodesPositionsAndTexts) {
         std::optional<int> position;
         std::optional<std::string> text;
     } cases[] = {
-        {CodeList::AspectRatio, 12, 11, "1.0950"},   {CodeList::AspectRatio, 0, {}, {}},
-        {CodeList::AspectRatio, 15, {}, {}},          {CodeList::FrameRate, 1, 0, "23.976"},
-        {CodeList::FrameRate, 4, 3, "29.970"},        {CodeList::FrameRate, 9, {}, {}},
-        {CodeList::FrameRate, 0, {}, {}},             {CodeList::AudioBitRate, 0, 0, "Free"},
-        {CodeList::AudioBitRate, 11, 11, "224000"},   {CodeList::AudioBitRate, 15, 15, "Bad"},
-        {CodeList::SamplingRate, 3, 3, "Reserved"},   {CodeList::AudioMode, 1, 1, "ジョイントステレオ"},
+        {CodeList::AspectRatio, 12, 11, "1.0950"},
+        {CodeList::AspectRatio, 0, {}, {}},
+        {CodeList::AspectRatio, 15, {}, {}},
+        {CodeList::FrameRate, 1, 0, "23.976"},
+        {CodeList::FrameRate, 4, 3, "29.970"},
+        {CodeList::FrameRate, 9, {}, {}},
+        {CodeList::FrameRate, 0, {}, {}},
+        {CodeList::AudioBitRate, 0, 0, "Free"},
+        {CodeList::AudioBitRate, 11, 11, "224000"},
+        {CodeList::AudioBitRate, 15, 15, "Bad"},
+        {CodeList::SamplingRate, 3, 3, "Reserved"},
+        {CodeList::AudioMode, 1, 1, "ジョイントステレオ"},
         {CodeList::AudioMode, 3, 3, "モノラル"},
     };
     for (const Case& c : cases) {

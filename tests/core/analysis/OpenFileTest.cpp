@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "analysis/OpenFile.h"
 #include "analysis/notices/OpenNotices.h"
 #include "common/Sjis.h"
-
-#include <gtest/gtest.h>
-
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
@@ -22,20 +21,32 @@ TEST(OpenFile, KindOfFileByItsFirstBytes) {
     } cases[] = {
         {"\x00\x00\x01\xBA\x21\x00\x01\x00\x01\x80\x1B\x91\x00\x00\x01"s, FileKind::Mpeg},
         {"\x00\x00\x01\xBA\x21\x00"s, FileKind::Mpeg},
-        {"\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8\x00"s, FileKind::None},  // MPEG-2
+        {"\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8\x00"s,
+         FileKind::None},  // MPEG-2
         {"\x00\x00\x01\xBA\x21\x01"s, FileKind::None},
-        {"RIFF\x10\x20\x30\x40" "CDXAfmt"s, FileKind::Dat},
-        {"RIFF\x10\x20\x30\x40" "CDXAfm"s, FileKind::None},
-        {"RIFF\x10\x20\x30\x40" "WAVEfmt"s, FileKind::None},
+        {"RIFF\x10\x20\x30\x40"
+         "CDXAfmt"s,
+         FileKind::Dat},
+        {"RIFF\x10\x20\x30\x40"
+         "CDXAfm"s,
+         FileKind::None},
+        {"RIFF\x10\x20\x30\x40"
+         "WAVEfmt"s,
+         FileKind::None},
         {"", FileKind::None},
     };
-    for (const Case& c : cases) EXPECT_EQ(KindOfFileHead(c.head), c.kind) << testing::PrintToString(c.head);
+    for (const Case& c : cases)
+        EXPECT_EQ(KindOfFileHead(c.head), c.kind) << testing::PrintToString(c.head);
 }
 
 TEST(OpenFile, RecoveryFilePathReplacesOrAppends) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/v/a.mpg", "/v/a.TVN"}, {"/v/a.mpeg", "/v/a.mpeg.TVN"}, {"/v/a.Dat", "/v/a.TVN"},
-        {"/v/a.MPG", "/v/a.TVN"}, {"", ".TVN"},                  {"mpg", "mpg.TVN"},
+        {"/v/a.mpg", "/v/a.TVN"},
+        {"/v/a.mpeg", "/v/a.mpeg.TVN"},
+        {"/v/a.Dat", "/v/a.TVN"},
+        {"/v/a.MPG", "/v/a.TVN"},
+        {"", ".TVN"},
+        {"mpg", "mpg.TVN"},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(RecoveryFilePath(name), expected) << name;
 }
@@ -98,22 +109,39 @@ TEST(OpenFile, ReportTextLines) {
 
 TEST(OpenFile, AnalyseFileTellsEachFailureOnce) {
     TempDir dir;
-    WriteBytes(dir / "mpeg2.mpg", "\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8\x00\x00"s);
+    WriteBytes(dir / "mpeg2.mpg",
+               "\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8\x00\x00"s);
     WriteBytes(dir / "empty.mpg", "");
-    WriteBytes(dir / "a.DAT", "RIFF\x10\x20\x30\x40" "CDXAfmt "s);
+    WriteBytes(dir / "a.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "CDXAfmt "s);
     struct Case {
         std::string path;
         bool mascot;
         OpenResult result;
         std::vector<std::string> events;
     } cases[] = {
-        {(dir / "missing.mpg").string(), false, OpenResult::Unreadable, {"message: ファイル名が不正です。"}},
-        {(dir / "missing.mpg").string(), true, OpenResult::Unreadable, {"message: ファイル名が不正です。"}},
+        {(dir / "missing.mpg").string(),
+         false,
+         OpenResult::Unreadable,
+         {"message: ファイル名が不正です。"}},
+        {(dir / "missing.mpg").string(),
+         true,
+         OpenResult::Unreadable,
+         {"message: ファイル名が不正です。"}},
         {dir.path().string(), false, OpenResult::Unreadable, {"message: ファイル名が不正です。"}},
         {"", false, OpenResult::Unreadable, {"message: ファイル名が不正です。"}},
-        {(dir / "mpeg2.mpg").string(), false, OpenResult::NotMpeg, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
-        {(dir / "empty.mpg").string(), false, OpenResult::NotMpeg, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
-        {(dir / "mpeg2.mpg").string(), true, OpenResult::NotMpeg,
+        {(dir / "mpeg2.mpg").string(),
+         false,
+         OpenResult::NotMpeg,
+         {"beep", "message: ＭＰＥＧファイルが不正です。"}},
+        {(dir / "empty.mpg").string(),
+         false,
+         OpenResult::NotMpeg,
+         {"beep", "message: ＭＰＥＧファイルが不正です。"}},
+        {(dir / "mpeg2.mpg").string(),
+         true,
+         OpenResult::NotMpeg,
          {"script: \\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！"}},
         {(dir / "a.DAT").string(), true, OpenResult::DatFile, {}},
     };
@@ -142,7 +170,8 @@ TEST(OpenFile, AnalyseFileFillsEverythingTheWindowShows) {
     FakeMediaService service;
     int lengthQueries = 0;
     service.fallback = [&](const std::string& c) {
-        if (c == "status mpeg length") return FakeMediaService::Answer{0, ++lengthQueries == 1 ? "60000" : "1798"};
+        if (c == "status mpeg length")
+            return FakeMediaService::Answer{0, ++lengthQueries == 1 ? "60000" : "1798"};
         return FakeMediaService::Answer{};
     };
     MediaCommands media(service);

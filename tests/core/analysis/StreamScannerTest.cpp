@@ -1,8 +1,7 @@
-#include "analysis/StreamScanner.h"
-#include "analysis/notices/OpenNotices.h"
-
 #include <gtest/gtest.h>
 
+#include "analysis/StreamScanner.h"
+#include "analysis/notices/OpenNotices.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
@@ -15,7 +14,8 @@ using namespace test;
 
 constexpr std::size_t kPack = 2324;
 
-std::string VideoPack(std::string_view payload = SequenceHeader() + PictureStart(), std::size_t size = kPack) {
+std::string VideoPack(std::string_view payload = SequenceHeader() + PictureStart(),
+                      std::size_t size = kPack) {
     return Pack(Packet(0xE0, BufferAndPts(), payload), size);
 }
 
@@ -31,7 +31,8 @@ std::string AudioPack(std::string_view header, std::size_t syncAt, int stream = 
 
 // Padding packs for video and audio, then a video pack and an audio pack: mplex's Video-CD order.
 std::string VideoCdStart() {
-    return Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) + VideoPack() + AudioPack(BufferAndPts(), 0);
+    return Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) + VideoPack() +
+           AudioPack(BufferAndPts(), 0);
 }
 
 MpegInfo Scan(const TempDir& dir, std::string_view bytes) {
@@ -103,10 +104,11 @@ TEST(StreamScanner, OnlyTheFirstStartCodeBehindThePackHeaderAndStreamsE0C0Count)
     TempDir dir;
     // Pack 1 holds a system header and a video packet: it is the video padding pack. E1 and C1
     // packs are passed over; the video and audio packs are the later E0 and C0 ones.
-    const std::string s = Pack(SystemHeader(0xE0) + Packet(0xE0, BufferAndPts(), SequenceHeader())) +
-                          Pack(Packet(0xE1, BufferAndPts(), PictureStart()), 1500) +
-                          AudioPack(BufferAndPts(), 0, 0xC1, {}, 1600) + VideoPack(PictureStart(), 1000) +
-                          AudioPack(BufferAndPts(), 0, 0xC0, {}, 1200) + VideoPack();
+    const std::string s =
+        Pack(SystemHeader(0xE0) + Packet(0xE0, BufferAndPts(), SequenceHeader())) +
+        Pack(Packet(0xE1, BufferAndPts(), PictureStart()), 1500) +
+        AudioPack(BufferAndPts(), 0, 0xC1, {}, 1600) + VideoPack(PictureStart(), 1000) +
+        AudioPack(BufferAndPts(), 0, 0xC0, {}, 1200) + VideoPack();
     const MpegInfo i = Scan(dir, s);
     EXPECT_EQ(i.VideoPaddingPackPos, 1);
     EXPECT_EQ(i.VideoPackSize, 1000);
@@ -127,7 +129,8 @@ TEST(StreamScanner, AudioFrameSyncWindowStartsAtTheFirstPayloadByte) {
         {"buffer size and time stamp: first byte", BufferAndPts(), 0, {}, g + 25 + 2},
         {"last of the 102 positions", BufferAndPts(), 101, {}, g + 25 + 101 + 2},
         {"one past the 102 positions", BufferAndPts(), 102, {}, 0},
-        {"time stamp only: the sync before the fixed window wins over data", PtsOnly(), 0, 40, g + 23 + 2},
+        {"time stamp only: the sync before the fixed window wins over data", PtsOnly(), 0, 40,
+         g + 23 + 2},
         {"stuffing bytes", Bytes({0xFF, 0xFF, 0x0F}), 0, 50, g + 21 + 2},
         // A header that does not parse: the window starts at G + 16 + H (H = 9 here).
         {"unparsable header", Bytes({0x00, 0x00}), 5, 0, g + 25 + 2},
@@ -149,10 +152,12 @@ TEST(StreamScanner, MuxRateAndTheFirstPaddingPackCount) {
     TempDir dir;
     // The mux bytes of the last examined pack count; an odd mux rate is exact. A second system
     // header for E0 does not move the video padding pack.
-    const std::string s = Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) +
-                          VideoPack() + Pack(Packet(0xC0, BufferAndPts(), std::string(100, '\0') + AudioFrameHeader()),
-                                             kPack, 0x80, 0x1B, 0x8F) +
-                          VideoPack();
+    const std::string s =
+        Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) +
+        VideoPack() +
+        Pack(Packet(0xC0, BufferAndPts(), std::string(100, '\0') + AudioFrameHeader()), kPack, 0x80,
+             0x1B, 0x8F) +
+        VideoPack();
     const MpegInfo i = Scan(dir, s);
     EXPECT_EQ(i.MuxRate, 3527);
     EXPECT_EQ(i.VideoPaddingPackPos, 1);
@@ -166,7 +171,8 @@ TEST(StreamScanner, CommentAtTheFirstOffsetWithUserData) {
     // Bytes behind the 8 header bytes: offset d from SequenceHeaderPos is index d - 8 here.
     auto at = [&](std::initializer_list<std::pair<int, std::string>> parts) {
         std::string tail(200, '\x55');
-        for (const auto& [d, text] : parts) tail.replace(static_cast<std::size_t>(d - 8), text.size(), text);
+        for (const auto& [d, text] : parts)
+            tail.replace(static_cast<std::size_t>(d - 8), text.size(), text);
         return tail;
     };
     struct Case {
@@ -175,12 +181,14 @@ TEST(StreamScanner, CommentAtTheFirstOffsetWithUserData) {
         std::string comment;
     } cases[] = {
         {"offset 136", at({{136, userData + "Hello" + end}}), "Hello"},
-        {"offset 72 in Shift_JIS", at({{72, userData + "\x83\x65\x83\x58\x83\x67" + end}}), "テスト"},
+        {"offset 72 in Shift_JIS", at({{72, userData + "\x83\x65\x83\x58\x83\x67" + end}}),
+         "テスト"},
         {"empty at 136 wins over 92", at({{92, userData + "B" + end}, {136, userData + end}}), ""},
         {"92 before 82", at({{82, userData + "C" + end}, {92, userData + "B" + end}}), "B"},
         {"offset 8 is not looked at", at({{8, userData + "A" + end}}), ""},
         {"NUL stays", at({{136, userData + std::string("a\0b", 3) + end}}), std::string("a\0b", 3)},
-        {"no end before the end of the file", at({{136, userData + "x"}}).substr(0, 136 - 8 + 5), ""},
+        {"no end before the end of the file", at({{136, userData + "x"}}).substr(0, 136 - 8 + 5),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +217,11 @@ TEST(StreamScanner, FilesWithoutTheUsualLayoutEndAtTheEndOfTheFile) {
     TempDir dir;
     // The last pack of the file ends at the end of the file + 1; a distance above 32767 is
     // reported as 32767, not as a negative number.
-    EXPECT_EQ(Scan(dir, Pack(SystemHeader(0xE0)) + VideoPack(SequenceHeader(), 1000)).VideoPackSize, 1000);
-    EXPECT_EQ(Scan(dir, Pack(SystemHeader(0xE0)) + VideoPack(SequenceHeader(), 40000)).VideoPackSize, 32767);
+    EXPECT_EQ(Scan(dir, Pack(SystemHeader(0xE0)) + VideoPack(SequenceHeader(), 1000)).VideoPackSize,
+              1000);
+    EXPECT_EQ(
+        Scan(dir, Pack(SystemHeader(0xE0)) + VideoPack(SequenceHeader(), 40000)).VideoPackSize,
+        32767);
     // A file that ends inside a pack header, inside the audio window or inside the sequence header.
     const std::string cut = Pack(SystemHeader(0xE0)) + VideoPack() + AudioPack(BufferAndPts(), 60);
     for (std::size_t length : {2324u + 5, 2 * 2324u + 40, 2324u + 12 + 6 + 7 + 6}) {
@@ -230,7 +241,8 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
     // The second length query (after switching to frames) answers the frame count.
     int lengthQueries = 0;
     service.fallback = [&](const std::string& c) {
-        if (c == "status mpeg length") return FakeMediaService::Answer{0, ++lengthQueries == 1 ? "2002" : "60"};
+        if (c == "status mpeg length")
+            return FakeMediaService::Answer{0, ++lengthQueries == 1 ? "2002" : "60"};
         return FakeMediaService::Answer{};
     };
     MediaCommands media(service);
@@ -240,10 +252,11 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
     EXPECT_EQ(r.info.FilePath, path);
     EXPECT_EQ(r.info.PlayTimeMs, 2002);
     EXPECT_EQ(r.info.FrameCount, 60);
-    EXPECT_EQ(service.commands, (std::vector<std::string>{
-                                    "close mpeg", "open \"" + path + "\" alias mpeg",
-                                    "set mpeg time format milliseconds", "status mpeg length",
-                                    "set mpeg time format frames", "status mpeg length", "close mpeg"}));
+    EXPECT_EQ(service.commands,
+              (std::vector<std::string>{"close mpeg", "open \"" + path + "\" alias mpeg",
+                                        "set mpeg time format milliseconds", "status mpeg length",
+                                        "set mpeg time format frames", "status mpeg length",
+                                        "close mpeg"}));
     EXPECT_TRUE(ui.events.empty());
 
     // A failed open: the message box, then the mascot's script; no further commands.
@@ -257,9 +270,12 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
     EXPECT_EQ(f.info.PlayTimeMs, 0);
     EXPECT_EQ(f.info.VideoPackSize, 2324);
     EXPECT_EQ(failing.commands.size(), 2u);
-    EXPECT_EQ(mascot.events, (std::vector<std::string>{
-                                 "message: フレーム数・再生時間の取得に失敗しました。",
-                                 "script: \\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。"}));
+    EXPECT_EQ(
+        mascot.events,
+        (std::vector<std::string>{
+            "message: フレーム数・再生時間の取得に失敗しました。",
+            "script: "
+            "\\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。"}));
 }
 
 // The comment's end is searched from its first byte, through the window that the pack walk left
@@ -268,9 +284,11 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
 TEST(StreamScanner, FindsTheCommentAtEveryAlignmentToTheReadWindow) {
     constexpr std::size_t kWindow = 512;
     const std::string packs = Pack(Packet(0xE0, BufferAndPts(), PictureStart()), 0) +
-                              Pack(Packet(0xC0, BufferAndPts(), AudioFrameHeader() + "abcd"), 0) + PackHeader();
-    const std::string tail = std::string(136 - 8, '\x55') + Bytes({0x00, 0x00, 0x01, 0xB2}) + "Encoder 1.0" +
-                             Bytes({0x00, 0x00, 0x01, 0xB8}) + std::string(64, '\x55');
+                              Pack(Packet(0xC0, BufferAndPts(), AudioFrameHeader() + "abcd"), 0) +
+                              PackHeader();
+    const std::string tail = std::string(136 - 8, '\x55') + Bytes({0x00, 0x00, 0x01, 0xB2}) +
+                             "Encoder 1.0" + Bytes({0x00, 0x00, 0x01, 0xB8}) +
+                             std::string(64, '\x55');
     TempDir dir;
     for (std::size_t shift = 0; shift <= kWindow; ++shift) {
         WriteBytes(dir / "s.mpg", packs + std::string(shift, '\x55') + SequenceHeader() + tail);

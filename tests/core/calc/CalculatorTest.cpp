@@ -1,6 +1,6 @@
-#include "calc/Calculator.h"
-
 #include <gtest/gtest.h>
+
+#include "calc/Calculator.h"
 
 namespace tolvane {
 namespace {

@@ -46,10 +46,11 @@ TEST(CliArguments, DoubleDashEndsTheOptionsAndValuesTakeEitherForm) {
 
     EXPECT_EQ(RunCli({"calc", "--disc=dvd", "--media", "dvd"}).out,
               RunCli({"calc", "--disc", "dvd", "--media=dvd"}).out);
-    const auto twice = RunCli({"write", (dir / "-clip.mpg").string(), "--width", "480", "--width=352",
-                               "--no-recovery"});
+    const auto twice = RunCli(
+        {"write", (dir / "-clip.mpg").string(), "--width", "480", "--width=352", "--no-recovery"});
     EXPECT_EQ(twice.exitCode, 0) << twice.err;  // the last value of a field wins
-    EXPECT_NE(RunCli({"info", "--json", "--", (dir / "-clip.mpg").string()}).out.find("\"FrameWidth\": 352,"),
+    EXPECT_NE(RunCli({"info", "--json", "--", (dir / "-clip.mpg").string()})
+                  .out.find("\"FrameWidth\": 352,"),
               std::string::npos);
     EXPECT_EQ(RunCli({"write", (dir / "-clip.mpg").string(), "--width"}).exitCode, 2);
     EXPECT_EQ(RunCli({"write", "a.mpg", "b.mpg"}).exitCode, 2);

@@ -1,6 +1,5 @@
 // The calc subcommand, run as a program.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,7 +36,8 @@ TEST(CalcCommand, PrintsTheFieldsAfterTheOptions) {
         const char* arguments;
         const char* out;
     } cases[] = {
-        {"calc", "VideoBitRate=1807.80\nMpegFileSize=737.43\nDiscFileSize=746.48\nPlayTime=50:00\n"},
+        {"calc",
+         "VideoBitRate=1807.80\nMpegFileSize=737.43\nDiscFileSize=746.48\nPlayTime=50:00\n"},
         {"calc --disc dvd --time 120:00 --media dvd",
          "VideoBitRate=4883.28\nMpegFileSize=4448.78\nDiscFileSize=4482.27\nPlayTime=120:00\n"},
         {"calc --compute time --video 1150",

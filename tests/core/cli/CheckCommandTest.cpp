@@ -33,9 +33,13 @@ TEST(CheckCommand, FailedRowsCarryTheirExplanation) {
     const auto r = test::RunCli({"check", test::Fixture("film-23976-mono.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("フレームレート ・・・ 問題なし\n"), std::string::npos);
-    EXPECT_NE(r.out.find("チャンネルモード ・・・ 規格外\n"
-                         "  Video-CDの規格ではオーディオのチャンネルモードはステレオ又はデュアルチャンネルです。\n"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find(
+            "チャンネルモード ・・・ 規格外\n"
+            "  "
+            "Video-"
+            "CDの規格ではオーディオのチャンネルモードはステレオ又はデュアルチャンネルです。\n"),
+        std::string::npos);
 }
 
 TEST(CheckCommand, UnreadableFileAndUsage) {

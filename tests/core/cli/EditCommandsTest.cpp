@@ -20,7 +20,8 @@ TEST(Cli, HelpAndUnknownCommands) {
     const auto unknown = RunCli({"frobnicate"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1);
-    for (const char* command : {"restore", "batch"}) EXPECT_EQ(RunCli({command, "--help"}).exitCode, 0) << command;
+    for (const char* command : {"restore", "batch"})
+        EXPECT_EQ(RunCli({command, "--help"}).exitCode, 0) << command;
 }
 
 TEST(Cli, BatchRewritesGoodFilesAndPrintsTheLog) {
@@ -30,7 +31,8 @@ TEST(Cli, BatchRewritesGoodFilesAndPrintsTheLog) {
     const auto stream = test::BuildSyntheticStream(o);
     WriteBytes(dir / "a.mpg", stream.bytes);
     WriteBytes(dir / "bad.mpg", "not an mpeg file");
-    const auto r = RunCli({"batch", "--bitrate", "1152000", (dir / "a.mpg").string(), (dir / "bad.mpg").string()});
+    const auto r = RunCli(
+        {"batch", "--bitrate", "1152000", (dir / "a.mpg").string(), (dir / "bad.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "\"" + (dir / "bad.mpg").string() + "\"の書換に失敗しました。\n");
     const std::string a = ReadBytes(dir / "a.mpg");
@@ -60,11 +62,16 @@ TEST(Cli, BatchOverRealFilesKeepsWhatItsOptionsKeepAndLogsEachBadFileOnce) {
     TempDir dir;
     for (const char* name : {"film-23976-mono.mpg", "pal-25.mpg", "video-only.mpg"})
         WriteBytes(dir / name, ReadBytes(test::Fixture(name)));
-    WriteBytes(dir / "clip.dat", std::string("RIFF\x10\x00\x00\x00" "CDXAfmt ", 16) + std::string(5000, '\0'));
-    WriteBytes(dir / "mpeg2.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10) + std::string(5000, '\0'));
+    WriteBytes(dir / "clip.dat", std::string("RIFF\x10\x00\x00\x00"
+                                             "CDXAfmt ",
+                                             16) +
+                                     std::string(5000, '\0'));
+    WriteBytes(dir / "mpeg2.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10) +
+                                      std::string(5000, '\0'));
     WriteBytes(dir / "empty.mpg", "");
     std::vector<std::string> args{"batch"};
-    for (const char* name : {"film-23976-mono.mpg", "pal-25.mpg", "video-only.mpg", "clip.dat", "mpeg2.mpg", "empty.mpg"})
+    for (const char* name : {"film-23976-mono.mpg", "pal-25.mpg", "video-only.mpg", "clip.dat",
+                             "mpeg2.mpg", "empty.mpg"})
         args.push_back((dir / name).string());
     const auto r = RunCli(args);
     EXPECT_EQ(r.exitCode, 1);
@@ -74,18 +81,20 @@ TEST(Cli, BatchOverRealFilesKeepsWhatItsOptionsKeepAndLogsEachBadFileOnce) {
     EXPECT_EQ(r.out, expected);
 
     const auto film = dir / "film-23976-mono.mpg";
-    EXPECT_EQ(InfoField(film, "FrameRateCode"), "1");      // 23.976 kept
-    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "10240");  // own VBV kept
-    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "0");     // mono -> stereo
-    EXPECT_EQ(InfoField(film, "AspectRatioCode"), "12");   // the main window's aspect
+    EXPECT_EQ(InfoField(film, "FrameRateCode"), "1");                // 23.976 kept
+    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "10240");            // own VBV kept
+    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "0");               // mono -> stereo
+    EXPECT_EQ(InfoField(film, "AspectRatioCode"), "12");             // the main window's aspect
     EXPECT_EQ(InfoField(dir / "pal-25.mpg", "FrameRateCode"), "4");  // 25 -> 29.97
     EXPECT_TRUE(std::filesystem::exists(dir / "film-23976-mono.TVN"));
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.dat.TVN"));
 
     // Without the keep options every file gets the window's values.
     WriteBytes(film, ReadBytes(test::Fixture("film-23976-mono.mpg")));
-    EXPECT_EQ(RunCli({"batch", "--write-vbv", "--write-frame-rate", "--write-mode", "--mode", "joint",
-                      film.string()}).exitCode, 0);
+    EXPECT_EQ(RunCli({"batch", "--write-vbv", "--write-frame-rate", "--write-mode", "--mode",
+                      "joint", film.string()})
+                  .exitCode,
+              0);
     EXPECT_EQ(InfoField(film, "FrameRateCode"), "4");
     EXPECT_EQ(InfoField(film, "VbvBufferSize"), "40960");
     EXPECT_EQ(InfoField(film, "AudioModeIndex"), "1");

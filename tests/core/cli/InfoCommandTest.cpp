@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <gtest/gtest.h>
 
 #include "support/Fixtures.h"
 
@@ -19,10 +19,11 @@ struct CliRun {
 
 CliRun RunCli(const std::string& args) {
     TempDir dir;
-    const std::string command = std::string(TOLVANE_CLI_PATH) + " " + args + " >" + (dir / "out").string() +
-                                " 2>" + (dir / "err").string();
+    const std::string command = std::string(TOLVANE_CLI_PATH) + " " + args + " >" +
+                                (dir / "out").string() + " 2>" + (dir / "err").string();
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "out"), ReadBytes(dir / "err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(dir / "out"),
+            ReadBytes(dir / "err")};
 }
 
 std::string Arg(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
@@ -32,10 +33,14 @@ TEST(InfoCommand, PrintsTheReportAndTheRecord) {
     const CliRun report = RunCli("info " + Arg(file));
     EXPECT_EQ(report.exitCode, 0);
     EXPECT_EQ(report.err, "");
-    EXPECT_EQ(report.out.rfind("Tolvane Version 0.92\n\nファイル名 : " + file.string() + "\n\n---ビデオ---\n", 0), 0u);
-    for (const char* line : {"\n総フレーム数　　: 60 Frames\n", "\n再生時間　　　　: 2.00 Seconds\n",
-                             "\nビットレート　　　　: 224000 bps\n", "\nサンプリング周波数　: 44100 Hz\n",
-                             "\nチャンネルモード　　: ステレオ\n"})
+    EXPECT_EQ(
+        report.out.rfind(
+            "Tolvane Version 0.92\n\nファイル名 : " + file.string() + "\n\n---ビデオ---\n", 0),
+        0u);
+    for (const char* line :
+         {"\n総フレーム数　　: 60 Frames\n", "\n再生時間　　　　: 2.00 Seconds\n",
+          "\nビットレート　　　　: 224000 bps\n", "\nサンプリング周波数　: 44100 Hz\n",
+          "\nチャンネルモード　　: ステレオ\n"})
         EXPECT_NE(report.out.find(line), std::string::npos) << line;
     const std::string end = "---コメント---\n\n";
     EXPECT_EQ(report.out.substr(report.out.size() - end.size()), end);
@@ -43,11 +48,14 @@ TEST(InfoCommand, PrintsTheReportAndTheRecord) {
 
     const CliRun json = RunCli("info --json " + Arg(file));
     EXPECT_EQ(json.exitCode, 0);
-    for (const std::string& field : std::vector<std::string>
-         {"\"FrameCount\": 60,", "\"PlayTimeMs\": 2002,", "\"HasVideoPaddingPack\": true,",
-          "\"AudioPaddingPackPos\": 4649,", "\"MuxRate\": 3528,", "\"SequenceHeaderBytes\": \"16 00 F0 14 02 CE E0 A0\",",
-          "\"AudioHeaderBytes\": \"B0 04\",", "\"EstimatedVideoBitRate\": 1132000,", "\"Comment\": \"\",",
-          "\"RecoveryFilePath\": \"" + (file.parent_path() / "ffmpeg-ntsc-vcd.TVN").string() + "\""})
+    for (const std::string& field : std::vector<std::string>{
+             "\"FrameCount\": 60,", "\"PlayTimeMs\": 2002,", "\"HasVideoPaddingPack\": true,",
+             "\"AudioPaddingPackPos\": 4649,", "\"MuxRate\": 3528,",
+             "\"SequenceHeaderBytes\": \"16 00 F0 14 02 CE E0 A0\",",
+             "\"AudioHeaderBytes\": \"B0 04\",", "\"EstimatedVideoBitRate\": 1132000,",
+             "\"Comment\": \"\",",
+             "\"RecoveryFilePath\": \"" + (file.parent_path() / "ffmpeg-ntsc-vcd.TVN").string() +
+                 "\""})
         EXPECT_NE(json.out.find(field), std::string::npos) << field;
 }
 
@@ -64,22 +72,27 @@ TEST(InfoCommand, CountsEveryFrameOfStreamsJoinedEndToEnd) {
 TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
     TempDir dir;
     WriteBytes(dir / "empty.mpg", "");
-    WriteBytes(dir / "mpeg2.mpg", "\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8"s + std::string(3000, '\0'));
+    WriteBytes(dir / "mpeg2.mpg", "\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8"s +
+                                      std::string(3000, '\0'));
     std::string random;
     for (int i = 0; i < 20000; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 251));
     WriteBytes(dir / "random.mpg", random);
-    WriteBytes(dir / "a.DAT", "RIFF\x10\x20\x30\x40" "CDXAfmt "s);
+    WriteBytes(dir / "a.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "CDXAfmt "s);
     struct Case {
         std::string args;
         int exitCode;
         std::string err;  // the start of stderr
     } cases[] = {
-        {"info " + Arg(dir / "missing.mpg"), 1, "ファイル名が不正です。: No such file or directory\n"},
+        {"info " + Arg(dir / "missing.mpg"), 1,
+         "ファイル名が不正です。: No such file or directory\n"},
         {"info " + Arg(dir.path()), 1, "ファイル名が不正です。: Is a directory\n"},
         {"info " + Arg(dir / "empty.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
         {"info " + Arg(dir / "mpeg2.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
         {"info " + Arg(dir / "random.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
-        {"info " + Arg(dir / "a.DAT"), 1, "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n"},
+        {"info " + Arg(dir / "a.DAT"), 1,
+         "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n"},
         {"info", 2, "Usage: tolvane-cli info"},
         {"info --xml " + Arg(dir / "a.DAT"), 2, "tolvane-cli info: unknown option '--xml'\n"},
     };

@@ -13,8 +13,8 @@ using namespace test;
 
 TEST(TruncatedStream, EveryCommandEndsNormally) {
     TempDir dir;
-    WriteBytes(dir / "tiny.mpg", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01,
-                                        0x00, 0x00, 0x01, 0xE0, 0x00, 0x10, 0x21}));
+    WriteBytes(dir / "tiny.mpg", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80,
+                                        0x00, 0x01, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x10, 0x21}));
     // The ffmpeg fixture cut 4 bytes into the header of its first video packet (buffer size and
     // time stamps follow the length field).
     const std::string whole = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
@@ -23,9 +23,12 @@ TEST(TruncatedStream, EveryCommandEndsNormally) {
     WriteBytes(dir / "cut.mpg", std::string_view(whole).substr(0, video + 10));
     for (const char* name : {"tiny.mpg", "cut.mpg"}) {
         const std::string file = (dir / name).string();
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"info", file}, {"info", "--json", file}, {"check", file},
-              {"write", "--vcd", file}, {"pad", file}, {"batch", file}}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"info", file},
+                                                     {"info", "--json", file},
+                                                     {"check", file},
+                                                     {"write", "--vcd", file},
+                                                     {"pad", file},
+                                                     {"batch", file}}) {
             SCOPED_TRACE(args[0] + " " + name);
             const CliResult r = RunCli(args);
             EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << "\n" << r.err;

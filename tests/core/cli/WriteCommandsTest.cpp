@@ -15,9 +15,10 @@ using test::TempDir;
 using test::WriteBytes;
 
 std::string Probe(const std::filesystem::path& file) {
-    const std::string command = "ffprobe -v error -select_streams v -show_entries "
-                                "stream=r_frame_rate,bit_rate,sample_aspect_ratio -of compact=p=0 '" +
-                                file.string() + "'";
+    const std::string command =
+        "ffprobe -v error -select_streams v -show_entries "
+        "stream=r_frame_rate,bit_rate,sample_aspect_ratio -of compact=p=0 '" +
+        file.string() + "'";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[256];
@@ -32,9 +33,12 @@ TEST(CliWrite, RewriteProbesWithTheNewValuesAndRestoreGivesTheFileBack) {
     const auto file = dir / "clip.mpg";
     const std::string original = ReadBytes(Fixture("one-gop-vcd.mpg"));
     WriteBytes(file, original);
-    const auto r = RunCli({"write", file.string(), "--fps", "25.000", "--bitrate", "1000000", "--aspect", "1.0000"});
+    const auto r = RunCli(
+        {"write", file.string(), "--fps", "25.000", "--bitrate", "1000000", "--aspect", "1.0000"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。\n書換えが終了しました。\n");
+    EXPECT_EQ(r.out,
+              "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。\n書換えが終了"
+              "しました。\n");
     EXPECT_EQ(std::filesystem::file_size(file), original.size());
     EXPECT_EQ(Probe(file), "sample_aspect_ratio=1:1|r_frame_rate=25/1|bit_rate=1000000\n");
     EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
@@ -79,9 +83,9 @@ TEST(CliPad, PaddedCopyOfAStreamWithoutAudioPaddingPack) {
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));
     const auto after = RunCli({"info", "--json", (dir / "clip_Tolv.MPG").string()});
     for (const char* expected : {"\"VideoPaddingPackPos\": 1,", "\"AudioPaddingPackPos\": 2325,",
-                                 "\"VideoPaddingPackSize\": 2324,", "\"AudioPaddingPackSize\": 2324,",
-                                 "\"HasAudioPaddingPack\": true", "\"AspectRatioCode\": 12,",
-                                 "\"VideoBitRate\": 1150000,"})
+                                 "\"VideoPaddingPackSize\": 2324,",
+                                 "\"AudioPaddingPackSize\": 2324,", "\"HasAudioPaddingPack\": true",
+                                 "\"AspectRatioCode\": 12,", "\"VideoBitRate\": 1150000,"})
         EXPECT_NE(after.out.find(expected), std::string::npos) << expected << "\n" << after.out;
     EXPECT_EQ(RunCli({"pad", (dir / "clip_Tolv.MPG").string()}).exitCode, 1);  // has one already
 }

@@ -1,7 +1,6 @@
-#include "common/FileReader.h"
-
 #include <gtest/gtest.h>
 
+#include "common/FileReader.h"
 #include "support/Fixtures.h"
 
 namespace tolvane {
@@ -24,7 +23,8 @@ TEST(FileReader, FindsAPatternAtEveryAlignmentToTheWindow) {
             FileReader reader((dir / "f.bin").string(), kWindow);
             // Put the window where an earlier search would have left it.
             ASSERT_EQ(reader.At(from > 70 ? static_cast<std::int64_t>(from) - 70 : 1), 0x55);
-            ASSERT_EQ(reader.Find(code, static_cast<std::int64_t>(from) + 1), static_cast<std::int64_t>(at) + 1)
+            ASSERT_EQ(reader.Find(code, static_cast<std::int64_t>(from) + 1),
+                      static_cast<std::int64_t>(at) + 1)
                 << "code at " << at << ", search from " << from;
         }
         FileReader reader((dir / "f.bin").string(), kWindow);

@@ -1,8 +1,8 @@
-#include "common/Numbers.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "common/Numbers.h"
 
 namespace tolvane {
 namespace {
@@ -12,12 +12,11 @@ TEST(ReadLeadingNumber, ReadsTheNumberAtTheStartOfATextAndZeroWithout) {
         const char* text;
         double expected;
     } cases[] = {
-        {"", 0},          {"abc", 0},      {"12abc", 12},     {"  42", 42},
-        {"\t-7", -7},     {"+3", 3},       {"1.5", 1.5},      {".5", 0.5},
-        {"5.", 5},        {"-1.5e2x", -150}, {"2E3", 2000},    {"2e", 2},
-        {"2e+", 2},       {"1e-2", 0.01},  {"-", 0},          {"- 5", 0},
-        {"1,000", 1},     {"0x10", 0},     {"29.970", 29.97}, {"１２", 0},
-        {"1 2", 1},       {".", 0},
+        {"", 0},       {"abc", 0},   {"12abc", 12}, {"  42", 42},      {"\t-7", -7},
+        {"+3", 3},     {"1.5", 1.5}, {".5", 0.5},   {"5.", 5},         {"-1.5e2x", -150},
+        {"2E3", 2000}, {"2e", 2},    {"2e+", 2},    {"1e-2", 0.01},    {"-", 0},
+        {"- 5", 0},    {"1,000", 1}, {"0x10", 0},   {"29.970", 29.97}, {"１２", 0},
+        {"1 2", 1},    {".", 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadLeadingNumber(c.text), c.expected) << c.text;
 }
@@ -26,8 +25,8 @@ TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbourInEachWidth) {
     struct Case {
         double value;
         double expected;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2},
-                 {2.5001, 3}, {-0.4, -0.0}, {1e15 + 0.5, 1e15}};
+    } cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4},     {-2.5, -2},
+                 {-3.5, -4}, {2.4999, 2}, {2.5001, 3}, {-0.4, -0.0}, {1e15 + 0.5, 1e15}};
     for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
 
     EXPECT_EQ(RoundToInt16(32767.4), 32767);
@@ -46,10 +45,22 @@ TEST(FormatNumbers, FixedDecimalsIntegerAndShortestForms) {
         int decimals;
         const char* expected;
     } fixed[] = {
-        {737.4321, 2, "737.43"}, {0.125, 2, "0.13"}, {2.675, 2, "2.68"}, {1807.8, 2, "1807.80"},
-        {0, 2, "0.00"},          {-0.001, 2, "0.00"}, {-1.005, 2, "-1.01"}, {99999.994, 2, "99999.99"},
-        {99999.995, 2, "100000.00"}, {0.5, 0, "1"},  {1.5, 0, "2"},       {2.5, 0, "3"},
-        {-2.5, 0, "-3"},         {0, 0, "0"},        {0.4, 0, "0"},        {123456789, 0, "123456789"},
+        {737.4321, 2, "737.43"},
+        {0.125, 2, "0.13"},
+        {2.675, 2, "2.68"},
+        {1807.8, 2, "1807.80"},
+        {0, 2, "0.00"},
+        {-0.001, 2, "0.00"},
+        {-1.005, 2, "-1.01"},
+        {99999.994, 2, "99999.99"},
+        {99999.995, 2, "100000.00"},
+        {0.5, 0, "1"},
+        {1.5, 0, "2"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {0, 0, "0"},
+        {0.4, 0, "0"},
+        {123456789, 0, "123456789"},
         {1e-9, 2, "0.00"},
     };
     for (const Case& c : fixed)
@@ -61,7 +72,7 @@ TEST(FormatNumbers, FixedDecimalsIntegerAndShortestForms) {
     struct Shortest {
         double value;
         const char* expected;
-    } shortest[] = {{4482.27, "4482.27"}, {1200, "1200"}, {-0.5, "-0.5"}, {0, "0"},
+    } shortest[] = {{4482.27, "4482.27"}, {1200, "1200"},  {-0.5, "-0.5"},     {0, "0"},
                     {1e16, "1E+16"},      {1e-5, "1E-05"}, {0.1 + 0.2, "0.3"}, {332800, "332800"}};
     for (const Shortest& c : shortest) EXPECT_EQ(FormatShortest(c.value), c.expected);
 }
@@ -72,9 +83,9 @@ TEST(TruthValues, WrittenAsWordsAndReadInAnyCaseOrAsNumbers) {
     struct Case {
         const char* text;
         std::optional<bool> expected;
-    } cases[] = {{"True", true},   {"TRUE", true},  {"true", true},  {" False ", false},
-                 {"fAlSe", false}, {"1", true},     {"-1", true},    {"0", false},
-                 {"0.0", false},   {"2.5", true},   {"yes", std::nullopt}, {"", std::nullopt},
+    } cases[] = {{"True", true},      {"TRUE", true}, {"true", true},        {" False ", false},
+                 {"fAlSe", false},    {"1", true},    {"-1", true},          {"0", false},
+                 {"0.0", false},      {"2.5", true},  {"yes", std::nullopt}, {"", std::nullopt},
                  {"1x", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(ParseTruth(c.text), c.expected) << c.text;
 }

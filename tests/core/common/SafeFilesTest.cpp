@@ -1,8 +1,7 @@
 // The shared pieces every writer stands on: a new file made beside its target and renamed, only
 // regular files opened, and the writers' lock.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,8 @@ using test::WriteBytes;
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -50,9 +50,18 @@ TEST(NewFile, AFailureAtAnyStepLeavesTheEarlierFileAndNothingElse) {
         const char* name;
         std::function<void(FaultyFileIo&)> fault;
     } cases[] = {
-        {"write fails (full disk)", [](FaultyFileIo& io) { io.write = {1, true, ENOSPC}; }},
-        {"flush fails", [](FaultyFileIo& io) { io.sync = {1, true, EIO}; }},
-        {"rename fails", [](FaultyFileIo& io) { io.rename = {1, true, EACCES}; }},
+        {"write fails (full disk)",
+         [](FaultyFileIo& io) {
+             io.write = {1, true, ENOSPC};
+         }},
+        {"flush fails",
+         [](FaultyFileIo& io) {
+             io.sync = {1, true, EIO};
+         }},
+        {"rename fails",
+         [](FaultyFileIo& io) {
+             io.rename = {1, true, EACCES};
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -69,7 +78,8 @@ TEST(NewFile, AFailureAtAnyStepLeavesTheEarlierFileAndNothingElse) {
 
 TEST(NewFile, ALongNameGetsAShortTemporaryNameOfItsOwn) {
     TempDir dir;
-    const std::string name = std::string(251, 'n') + ".TVN";  // 255 bytes, the longest a name can be
+    const std::string name =
+        std::string(251, 'n') + ".TVN";  // 255 bytes, the longest a name can be
     std::vector<std::string> seen;
     struct Watcher : FileIo {
         std::vector<std::string>* seen;
@@ -117,8 +127,8 @@ TEST(NewFile, RefusesATargetThatIsNoRegularFileOrIsTheSource) {
         EXPECT_EQ(file.Failure(), c.failure) << c.name;
     }
     EXPECT_EQ(ReadBytes(dir / "source.mpg"), "source");
-    EXPECT_EQ(Names(dir.path()),
-              (std::vector<std::string>{"fifo", "folder", "hardlink.mpg", "source.mpg", "symlink.mpg"}));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "folder", "hardlink.mpg",
+                                                           "source.mpg", "symlink.mpg"}));
 }
 
 TEST(OpenRegularFile, RefusesAFifoAtOnceAndADeviceWithoutOpeningIt) {
@@ -148,17 +158,20 @@ TEST(FileLock, ASecondWriterWaitsBrieflyThenGivesUpOrGetsTheFile) {
     const OpenedFile second = OpenRegularFile(dir / "s.mpg", O_RDWR);
     ASSERT_EQ(LockFile(first.fd.get(), LockKind::Exclusive), LockResult::Locked);
     std::string reason;
-    EXPECT_EQ(LockFile(second.fd.get(), LockKind::Exclusive, std::chrono::milliseconds(50), &reason),
-              LockResult::Busy);
+    EXPECT_EQ(
+        LockFile(second.fd.get(), LockKind::Exclusive, std::chrono::milliseconds(50), &reason),
+        LockResult::Busy);
     EXPECT_EQ(reason, "another process is using the file");
-    EXPECT_EQ(LockFile(second.fd.get(), LockKind::Shared, std::chrono::milliseconds(50)), LockResult::Busy);
+    EXPECT_EQ(LockFile(second.fd.get(), LockKind::Shared, std::chrono::milliseconds(50)),
+              LockResult::Busy);
 
     // The holder lets go during the wait: the second writer gets the file.
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         first.fd.Close();
     });
-    EXPECT_EQ(LockFile(second.fd.get(), LockKind::Exclusive, std::chrono::seconds(5)), LockResult::Locked);
+    EXPECT_EQ(LockFile(second.fd.get(), LockKind::Exclusive, std::chrono::seconds(5)),
+              LockResult::Locked);
     release.join();
 }
 

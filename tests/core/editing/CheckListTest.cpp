@@ -1,7 +1,6 @@
-#include "editing/notices/CheckListReport.h"
-
 #include <gtest/gtest.h>
 
+#include "editing/notices/CheckListReport.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {
@@ -49,8 +48,10 @@ TEST(CheckList, EachRuleJudgesTheFieldAsShown) {
         {"FrameSize", [](FieldValues& f) { f.FrameWidth = "352px"; }, true},
         {"AspectRatio", [](FieldValues& f) { f.AspectRatio.reset(); }, false},
         {"VBVBuffer", [](FieldValues& f) { f.VBVBuffer = "47104"; }, false},
-        {"AudioBitRate", [](FieldValues& f) { f.SelectText(CodeList::AudioBitRate, "Free"); }, false},
-        {"SamplingRate", [](FieldValues& f) { f.SelectText(CodeList::SamplingRate, "48000"); }, false},
+        {"AudioBitRate", [](FieldValues& f) { f.SelectText(CodeList::AudioBitRate, "Free"); },
+         false},
+        {"SamplingRate", [](FieldValues& f) { f.SelectText(CodeList::SamplingRate, "48000"); },
+         false},
     };
     for (const Case& c : cases) {
         FieldValues fields = VideoCdFields();
@@ -75,7 +76,10 @@ TEST(CheckList, TextListsTheRowsWithTheExplanationsOfFailures) {
               "フレームレート ・・・ 問題なし\n"
               "ビデオビットレート ・・・ 問題なし\n"
               "ビデオパックサイズ ・・・ 規格外\n"
-              "  Video-CDの規格ではビデオパックサイズは2324Bytesです。値をそろえる場合は、何らかのソフトでReMultiplexしてください。\n");
+              "  "
+              "Video-"
+              "CDの規格ではビデオパックサイズは2324Bytesです。値をそろえる場合は、何らかのソフトでR"
+              "eMultiplexしてください。\n");
     const std::string last = "オーディオパックサイズ ・・・ 問題なし\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
@@ -94,12 +98,17 @@ TEST(CheckList, MascotHearsTheFailuresInRuleOrder) {
     EXPECT_EQ(pending, "");
     EXPECT_FALSE(r.allPassed);
     ASSERT_EQ(mascot.scripts.size(), 1u);
-    EXPECT_EQ(mascot.scripts[0],
-              "\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n"
-              "\\h\\s[0]\\w8\\w8\\cオーディオのパディングパックが見つかりません。\\nこれは有った方がいいと思うんだけど・・・。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"
-              "\\h\\s[0]\\w8\\w8\\cビットレートが高すぎます。\\w8\\u\\s[10]\\cこの方が画質が良いけどな・・・。"
-              "\\h\\s[0]\\w8\\w8\\cオーディオのパックサイズが違ってるよ。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"
-              "\\w8\\w8\\w8\\u\\c\\h\\s[0]\\c判定が終わりました。");
+    EXPECT_EQ(
+        mascot.scripts[0],
+        "\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n"
+        "\\h\\s[0]"
+        "\\w8\\w8\\cオーディオのパディングパックが見つかりません。\\nこれは有った方がいいと思うんだ"
+        "けど・・・。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"
+        "\\h\\s[0]\\w8\\w8\\cビットレートが高すぎます。\\w8\\u\\s[10]"
+        "\\cこの方が画質が良いけどな・・・。"
+        "\\h\\s[0]\\w8\\w8\\cオーディオのパックサイズが違ってるよ。\\w8\\u\\s[10]"
+        "\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"
+        "\\w8\\w8\\w8\\u\\c\\h\\s[0]\\c判定が終わりました。");
 }
 
 TEST(CheckList, MascotHearsOneScriptWhenAllPassAndNothingIsShownWithoutIt) {
@@ -108,7 +117,9 @@ TEST(CheckList, MascotHearsOneScriptWhenAllPassAndNothingIsShownWithoutIt) {
     std::string pending;
     RunCheckList(VideoCdFields(), kVideoCdFile, pending, mascot);
     EXPECT_EQ(mascot.events, std::vector<std::string>{
-        "script: \\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\n\\n\\h\\s[0]\\w8\\w8問題なさそう。\\w8\\u\\s[10]つまらんな。"});
+                                 "script: "
+                                 "\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\n\\n\\h\\s[0]"
+                                 "\\w8\\w8問題なさそう。\\w8\\u\\s[10]つまらんな。"});
 
     test::ScriptedInteraction none;
     FieldValues mono = VideoCdFields();

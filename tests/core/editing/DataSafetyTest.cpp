@@ -4,11 +4,9 @@
 // flushes. After each case every file is byte for byte as before or completely new, and the
 // message and the exit status say which.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -38,7 +36,8 @@ using test::WriteBytes;
 // The names in a folder, sorted.
 std::set<std::string> Names(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -49,7 +48,9 @@ std::string WithoutAudioPaddingPack() {
     return bytes;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // A synthetic stream on disk with the record the main window would hold for it.
 struct ShownFile {
@@ -60,9 +61,11 @@ struct ShownFile {
     ProgramState state;
     test::ScriptedInteraction ui;
 
-    explicit ShownFile(const test::SyntheticStreamOptions& o = {}) : stream(test::BuildSyntheticStream(o)) {
+    explicit ShownFile(const test::SyntheticStreamOptions& o = {})
+        : stream(test::BuildSyntheticStream(o)) {
         WriteBytes(mpeg, stream.bytes);
-        state.CurrentInfo.VideoPaddingPackSize = static_cast<std::int32_t>(stream.videoPaddingPackSize);
+        state.CurrentInfo.VideoPaddingPackSize =
+            static_cast<std::int32_t>(stream.videoPaddingPackSize);
         state.CurrentInfo.SequenceHeaderPos = static_cast<std::int32_t>(stream.sequenceHeaderPos);
         state.CurrentInfo.AudioHeaderPos = static_cast<std::int32_t>(stream.audioHeaderPos);
         state.CurrentInfo.SequenceHeaderBytes = o.sequenceBytes;
@@ -90,7 +93,9 @@ TEST(DataSafety, APaddedCopyWhoseNameLeadsToTheSourceIsRefusedAndTheSourceKept) 
             std::filesystem::create_symlink("p.mpg", dir / "p_Tolv.MPG");
         const auto r = RunCli({"pad", (dir / "p.mpg").string()});
         EXPECT_EQ(r.exitCode, 1) << hard;
-        EXPECT_TRUE(StartsWith(r.err, std::string(messages::kCopyFailed) + messages::kOutputIsSource)) << r.err;
+        EXPECT_TRUE(
+            StartsWith(r.err, std::string(messages::kCopyFailed) + messages::kOutputIsSource))
+            << r.err;
         EXPECT_TRUE(ReadBytes(dir / "p.mpg") == source) << hard;
         EXPECT_EQ(std::filesystem::is_symlink(dir / "p_Tolv.MPG"), !hard);
         EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"p.mpg", "p_Tolv.MPG"}));
@@ -105,9 +110,18 @@ TEST(DataSafety, AFailedPaddedCopyLeavesTheEarlierCopyAndNoOtherFile) {
         std::function<void(test::FaultyFileIo&)> fault;
         bool stop = false;
     } cases[] = {
-        {"a write of the copy fails", [](test::FaultyFileIo& io) { io.write = {1, true, ENOSPC}; }},
-        {"the flush fails", [](test::FaultyFileIo& io) { io.sync = {1, true, EIO}; }},
-        {"the rename fails", [](test::FaultyFileIo& io) { io.rename = {1, true, EACCES}; }},
+        {"a write of the copy fails",
+         [](test::FaultyFileIo& io) {
+             io.write = {1, true, ENOSPC};
+         }},
+        {"the flush fails",
+         [](test::FaultyFileIo& io) {
+             io.sync = {1, true, EIO};
+         }},
+        {"the rename fails",
+         [](test::FaultyFileIo& io) {
+             io.rename = {1, true, EACCES};
+         }},
         {"stopped half-way", [](test::FaultyFileIo&) {}, true},
     };
     for (const Case& c : cases) {
@@ -117,13 +131,19 @@ TEST(DataSafety, AFailedPaddedCopyLeavesTheEarlierCopyAndNoOtherFile) {
         test::FaultyFileIo io;
         c.fault(io);
         ProgressFunction stop([](std::uint64_t, std::uint64_t) { return false; });
-        PaddedCopyRequest request{f.mpeg.string(), output.string(), f.state.CurrentInfo,
-                                  StartUpFieldValues(), nullptr, c.stop ? &stop : nullptr, &io};
+        PaddedCopyRequest request{f.mpeg.string(),
+                                  output.string(),
+                                  f.state.CurrentInfo,
+                                  StartUpFieldValues(),
+                                  nullptr,
+                                  c.stop ? &stop : nullptr,
+                                  &io};
         const PaddedCopyOutcome outcome = WritePaddedCopy(request);
         EXPECT_FALSE(outcome) << c.name;
         EXPECT_EQ(ReadBytes(output), "an earlier copy") << c.name;
         EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes) << c.name;
-        EXPECT_EQ(Names(f.dir.path()), (std::set<std::string>{"clip.mpg", "clip_Tolv.MPG"})) << c.name;
+        EXPECT_EQ(Names(f.dir.path()), (std::set<std::string>{"clip.mpg", "clip_Tolv.MPG"}))
+            << c.name;
     }
 }
 
@@ -139,7 +159,8 @@ TEST(DataSafety, ASecondWriterWaitsForTheFirstAndNeverSavesItsBytesAsTheOriginal
         const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
         EXPECT_EQ(outcome.failure, RewriteFailure::Busy);
         EXPECT_EQ(outcome.stream, InPlaceResult::NotWritten);
-        EXPECT_EQ(f.ui.messages.back(), RewriteFailedMessage(f.mpeg.string()) + messages::kFileInUse);
+        EXPECT_EQ(f.ui.messages.back(),
+                  RewriteFailedMessage(f.mpeg.string()) + messages::kFileInUse);
         EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes);
         EXPECT_EQ(ReadBytes(f.recovery), "earlier generation");
     }
@@ -158,7 +179,8 @@ TEST(DataSafety, ASecondWriterWaitsForTheFirstAndNeverSavesItsBytesAsTheOriginal
     for (int round = 0; round < 20; ++round) {
         WriteBytes(dir / "s.mpg", original);
         std::filesystem::remove(dir / "s.TVN");
-        const auto results = test::RunClisTogether({{"write", file, "--width", "320"}, {"write", file, "--width", "480"}});
+        const auto results = test::RunClisTogether(
+            {{"write", file, "--width", "320"}, {"write", file, "--width", "480"}});
         int succeeded = 0;
         for (const auto& r : results) {
             ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode << r.err;
@@ -178,7 +200,9 @@ TEST(DataSafety, ASecondWriterWaitsForTheFirstAndNeverSavesItsBytesAsTheOriginal
         if (succeeded == 1)
             EXPECT_TRUE(restored == original) << round;
         else  // one after the other: the second saved what the first wrote
-            EXPECT_TRUE(restored != written && (restored == alone["320"] || restored == alone["480"])) << round;
+            EXPECT_TRUE(restored != written &&
+                        (restored == alone["320"] || restored == alone["480"]))
+                << round;
     }
 }
 
@@ -198,7 +222,8 @@ TEST(DataSafety, AFileReplacedAfterItsAnalysisIsNeitherWrittenNorSaved) {
         const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
         EXPECT_EQ(outcome.failure, RewriteFailure::FileChanged);
         EXPECT_EQ(outcome.recovery, RecoveryFileResult::NotAsked);
-        EXPECT_EQ(f.ui.messages, std::vector<std::string>{RewriteFailedMessage(f.mpeg.string()) + messages::kFileChanged});
+        EXPECT_EQ(f.ui.messages, std::vector<std::string>{RewriteFailedMessage(f.mpeg.string()) +
+                                                          messages::kFileChanged});
         EXPECT_TRUE(ReadBytes(f.mpeg) == replacement);
         EXPECT_FALSE(std::filesystem::exists(f.recovery));
     }
@@ -216,7 +241,9 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
     ASSERT_EQ(RunCli({"write", (dir / "clip.dat").string(), "--width", "480"}).exitCode, 0);
     const auto r = RunCli({"restore", (dir / "clip.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(StartsWith(r.err, std::string(messages::kRestoreFailed) + messages::kRecoveryFileDoesNotMatch)) << r.err;
+    EXPECT_TRUE(StartsWith(
+        r.err, std::string(messages::kRestoreFailed) + messages::kRecoveryFileDoesNotMatch))
+        << r.err;
     EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == written);
     EXPECT_EQ(RunCli({"restore", (dir / "clip.dat").string()}).exitCode, 0);
     EXPECT_TRUE(ReadBytes(dir / "clip.dat") == dat);
@@ -225,11 +252,13 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
     test::SyntheticStreamOptions joint;
     joint.audioBytes = {0xB0, 0x44};
     ShownFile f;
-    WriteBytes(f.recovery, EncodeRecoveryRecord({static_cast<std::int32_t>(f.stream.sequenceHeaderPos),
-                                                 joint.sequenceBytes,
-                                                 static_cast<std::int32_t>(f.stream.audioHeaderPos),
-                                                 {0xB1, 0x04}}));  // the private bit set
-    const RestoreOutcome restored = RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, f.ui);
+    WriteBytes(f.recovery,
+               EncodeRecoveryRecord({static_cast<std::int32_t>(f.stream.sequenceHeaderPos),
+                                     joint.sequenceBytes,
+                                     static_cast<std::int32_t>(f.stream.audioHeaderPos),
+                                     {0xB1, 0x04}}));  // the private bit set
+    const RestoreOutcome restored =
+        RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, f.ui);
     EXPECT_EQ(restored.failure, RestoreFailure::NotThisFile);
     EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes);
 }
@@ -243,8 +272,9 @@ TEST(DataSafety, ABatchRewritesEachFileOnceHoweverItIsListed) {
     std::filesystem::create_hard_link(dir / "a.mpg", dir / "hard.mpg");
     std::filesystem::create_symlink("a.mpg", dir / "soft.mpg");
     const auto a = (dir / "a.mpg").string();
-    const auto r = RunCli({"batch", "--fps", "25.000", "--write-frame-rate", a, a, (dir / "hard.mpg").string(),
-                           (dir / "soft.mpg").string(), (dir.path() / "." / "a.mpg").string()});
+    const auto r =
+        RunCli({"batch", "--fps", "25.000", "--write-frame-rate", a, a, (dir / "hard.mpg").string(),
+                (dir / "soft.mpg").string(), (dir.path() / "." / "a.mpg").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(ReadBytes(dir / "a.mpg") == original);
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.TVN", "a.mpg", "hard.mpg", "soft.mpg"}));
@@ -266,7 +296,10 @@ TEST(DataSafety, AFifoIsRefusedAtOnceWhereverItStands) {
         {"stream of pad", {"pad", "@/f.mpg"}, 1, "ファイル名が不正です。"},
         {"stream of restore", {"restore", "@/f.mpg"}, 1, "ファイル名が不正です。"},
         {"recovery file of restore", {"restore", "@/g.mpg"}, 1, "ファイル名が不正です。"},
-        {"recovery file of write", {"write", "@/g.mpg", "--vcd"}, 1, "\"@/g.TVN\"の書き込みに失敗しました。"},
+        {"recovery file of write",
+         {"write", "@/g.mpg", "--vcd"},
+         1,
+         "\"@/g.TVN\"の書き込みに失敗しました。"},
         {"stream in a batch", {"batch", "@/f.mpg", "@/h.mpg"}, 1, ""},
     };
     for (const Case& c : cases) {
@@ -278,7 +311,8 @@ TEST(DataSafety, AFifoIsRefusedAtOnceWhereverItStands) {
         ASSERT_EQ(::mkfifo((dir / "g.TVN").c_str(), 0644), 0);
         WriteBytes(dir / "h.mpg", original);
         auto at = [&](std::string s) {
-            if (const auto p = s.find('@'); p != std::string::npos) s.replace(p, 1, dir.path().string());
+            if (const auto p = s.find('@'); p != std::string::npos)
+                s.replace(p, 1, dir.path().string());
             return s;
         };
         std::vector<std::string> args;
@@ -329,17 +363,22 @@ TEST(DataSafety, OnAFullDiskNothingIsWrittenWithoutItsRecoveryFile) {
         const auto r = RunCli({command, "--vcd", "--fps", "25.000", (disk / "s.mpg").string()});
         EXPECT_EQ(r.exitCode, 1) << command;
         EXPECT_TRUE(ReadBytes(disk / "s.mpg") == original) << command;
-        EXPECT_NE((r.out + r.err).find(RecoveryFailedMessage((disk / "s.TVN").string())), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(RecoveryFailedMessage((disk / "s.TVN").string())),
+                  std::string::npos)
+            << r.out << r.err;
         EXPECT_EQ(r.out.find(messages::kRewriteDone), std::string::npos) << command;
     }
     const auto pad = RunCli({"pad", (disk / "p.mpg").string()});
     EXPECT_EQ(pad.exitCode, 1);
     EXPECT_TRUE(StartsWith(pad.err, messages::kCopyFailed)) << pad.err;
     EXPECT_EQ(ReadBytes(disk / "p_Tolv.MPG"), "an earlier copy");
-    EXPECT_EQ(Names(disk.path()), (std::set<std::string>{"filler", "p.mpg", "p_Tolv.MPG", "s.mpg"}));
+    EXPECT_EQ(Names(disk.path()),
+              (std::set<std::string>{"filler", "p.mpg", "p_Tolv.MPG", "s.mpg"}));
 
     // Asked to go on without it, the rewrite needs no new space.
-    EXPECT_EQ(RunCli({"write", "--no-recovery", "--fps", "25.000", (disk / "s.mpg").string()}).exitCode, 0);
+    EXPECT_EQ(
+        RunCli({"write", "--no-recovery", "--fps", "25.000", (disk / "s.mpg").string()}).exitCode,
+        0);
     EXPECT_FALSE(ReadBytes(disk / "s.mpg") == original);
 }
 
@@ -367,7 +406,8 @@ TEST(DataSafety, InAFolderThatTakesNoNewFilesTheEarlierRecoveryFileStays) {
     state.CurrentInfo.AudioHeaderPos = static_cast<std::int32_t>(headers->audioHeaderPos);
     state.CurrentInfo.AudioHeaderBytes = headers->audioBytes;
     test::ScriptedInteraction ui;
-    const RewriteRequest request{(disk / "s.mpg").string(), (disk / "s.TVN").string(), StartUpFieldValues(), true, false};
+    const RewriteRequest request{(disk / "s.mpg").string(), (disk / "s.TVN").string(),
+                                 StartUpFieldValues(), true, false};
     const RewriteOutcome outcome = WriteHeaderValues(request, state, ui);
     EXPECT_TRUE(outcome);
     EXPECT_EQ(outcome.recovery, RecoveryFileResult::Failed);
@@ -385,15 +425,28 @@ TEST(DataSafety, AFailedFlushPutsTheOldBytesBackOrSaysTheFileIsChanged) {
         RewriteFailure failure;
         bool unchanged;
     } cases[] = {
-        {"the stream's flush fails once", {2, false}, InPlaceResult::NotWritten, RewriteFailure::WriteFailed, true},
-        {"every flush from the stream's on fails", {2, true}, InPlaceResult::Damaged, RewriteFailure::WriteFailed, false},
-        {"the recovery file's flush fails", {1, false}, InPlaceResult::NotWritten, RewriteFailure::NoRecoveryFile, true},
+        {"the stream's flush fails once",
+         {2, false},
+         InPlaceResult::NotWritten,
+         RewriteFailure::WriteFailed,
+         true},
+        {"every flush from the stream's on fails",
+         {2, true},
+         InPlaceResult::Damaged,
+         RewriteFailure::WriteFailed,
+         false},
+        {"the recovery file's flush fails",
+         {1, false},
+         InPlaceResult::NotWritten,
+         RewriteFailure::NoRecoveryFile,
+         true},
     };
     for (const Case& c : cases) {
         ShownFile f;
         test::FaultyFileIo io;
         io.sync = c.sync;
-        const RewriteOutcome outcome = RewriteHeaderBytes(f.Rewrite(&io, /*requireRecoveryFile=*/true), f.state.CurrentInfo);
+        const RewriteOutcome outcome =
+            RewriteHeaderBytes(f.Rewrite(&io, /*requireRecoveryFile=*/true), f.state.CurrentInfo);
         EXPECT_EQ(outcome.stream, c.stream) << c.name;
         EXPECT_EQ(outcome.failure, c.failure) << c.name;
         if (c.unchanged) {
@@ -401,9 +454,11 @@ TEST(DataSafety, AFailedFlushPutsTheOldBytesBackOrSaysTheFileIsChanged) {
         }
         const std::string message = RewriteFailedMessage(f.mpeg.string(), outcome);
         EXPECT_EQ(message.find(messages::kPartlyWritten) != std::string::npos,
-                  c.stream == InPlaceResult::Damaged) << c.name;
+                  c.stream == InPlaceResult::Damaged)
+            << c.name;
         if (c.stream == InPlaceResult::Damaged) {  // the recovery file puts it right
-            EXPECT_TRUE(RestoreHeaderBytes({f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo));
+            EXPECT_TRUE(
+                RestoreHeaderBytes({f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo));
             EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes) << c.name;
         }
     }
@@ -430,14 +485,18 @@ TEST(DataSafety, TheCommandLineSaysWhetherAFailedWriteChangedTheFile) {
         TempDir dir;
         const std::string original = ReadBytes(Fixture("mplex-vcd.mpg"));
         WriteBytes(dir / "s.mpg", original);
-        const std::string syscall = std::string(c.inject).substr(0, std::string(c.inject).find(':'));
-        const std::string command = "strace -f -qq -o /dev/null -e trace=" + syscall + " -e inject=" + c.inject +
-                                    " " + TOLVANE_CLI_PATH + " write '" + (dir / "s.mpg").string() +
-                                    "' --width 320 >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        const std::string syscall =
+            std::string(c.inject).substr(0, std::string(c.inject).find(':'));
+        const std::string command = "strace -f -qq -o /dev/null -e trace=" + syscall +
+                                    " -e inject=" + c.inject + " " + TOLVANE_CLI_PATH + " write '" +
+                                    (dir / "s.mpg").string() + "' --width 320 >'" +
+                                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.inject;
         const std::string err = ReadBytes(dir / "err");
-        EXPECT_EQ(err.find(messages::kPartlyWritten) != std::string::npos, c.partly) << c.inject << "\n" << err;
+        EXPECT_EQ(err.find(messages::kPartlyWritten) != std::string::npos, c.partly)
+            << c.inject << "\n"
+            << err;
         if (!c.partly) {
             EXPECT_TRUE(ReadBytes(dir / "s.mpg") == original) << c.inject;
         } else {

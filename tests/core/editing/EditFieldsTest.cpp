@@ -1,6 +1,6 @@
-#include "editing/EditFields.h"
-
 #include <gtest/gtest.h>
+
+#include "editing/EditFields.h"
 
 namespace tolvane {
 namespace {
@@ -11,12 +11,17 @@ TEST(EditFields, FocusLossCheckReadsTheLeadingNumberAndPullsItIntoRange) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {NumberField::FrameWidth, "", "16"},          {NumberField::FrameWidth, "5000", "4095"},
-        {NumberField::FrameWidth, "352.7", "352.7"},  {NumberField::FrameWidth, "352px", "352"},
-        {NumberField::FrameHeight, "abc", "16"},      {NumberField::FrameHeight, " 12.50e1", "125"},
-        {NumberField::VideoBitRate, "0", "400"},      {NumberField::VideoBitRate, "200000000", "104857500"},
+        {NumberField::FrameWidth, "", "16"},
+        {NumberField::FrameWidth, "5000", "4095"},
+        {NumberField::FrameWidth, "352.7", "352.7"},
+        {NumberField::FrameWidth, "352px", "352"},
+        {NumberField::FrameHeight, "abc", "16"},
+        {NumberField::FrameHeight, " 12.50e1", "125"},
+        {NumberField::VideoBitRate, "0", "400"},
+        {NumberField::VideoBitRate, "200000000", "104857500"},
         {NumberField::VideoBitRate, "1150100", "1150100"},
-        {NumberField::VBVBuffer, "1000", "4096"},     {NumberField::VBVBuffer, "2000000", "1044480"},
+        {NumberField::VBVBuffer, "1000", "4096"},
+        {NumberField::VBVBuffer, "2000000", "1044480"},
         {NumberField::VBVBuffer, "-5", "4096"},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckedFieldText(c.field, c.text), c.expected) << c.text;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "editing/notices/EditNotices.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderBytes.h"
 #include "editing/PaddedCopy.h"
 #include "editing/RecoveryFile.h"
+#include "editing/notices/EditNotices.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SyntheticStream.h"
@@ -61,13 +61,15 @@ TEST(PaddedCopy, DuplicatesTheFirstPackMarksItAudioAndWritesTheFieldsAtShiftedPo
     EXPECT_TRUE(out == expected);
     EXPECT_TRUE(ReadBytes(source) == stream.bytes);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"ask: " + (dir / "clip_Tolv.MPG").string() + " を作成します。",
-                                                   "message: ファイルを作成しました。"}));
+    EXPECT_EQ(ui.events, (std::vector<std::string>{
+                             "ask: " + (dir / "clip_Tolv.MPG").string() + " を作成します。",
+                             "message: ファイルを作成しました。"}));
 }
 
 TEST(PaddedCopy, CopiesInBlocksOfAtMostFiveMillionBytes) {
     TempDir dir;
-    for (auto [size, blocks] : {std::pair<std::size_t, std::vector<std::size_t>>{12'000'000, {5'000'000, 5'000'000, 2'000'000}},
+    for (auto [size, blocks] : {std::pair<std::size_t, std::vector<std::size_t>>{
+                                    12'000'000, {5'000'000, 5'000'000, 2'000'000}},
                                 {5'000'000, {5'000'000}}}) {
         SyntheticStreamOptions o;
         auto stream = test::BuildSyntheticStream(o);
@@ -103,11 +105,13 @@ TEST(PaddedCopy, FailuresCreateNoFileAndLeaveTheSourceUntouched) {
         c.spoil(state.CurrentInfo, fields);
         ScriptedInteraction ui;
         ui.mascotAvailable = true;
-        EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), fields, state, ui)) << c.name;
+        EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), fields, state, ui))
+            << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.name;
         EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == stream.bytes) << c.name;
         EXPECT_EQ(ui.scripts.back(),
-                  "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。");
+                  "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
+                  "ディスクの空き容量が足りないかも。");
     }
 }
 
@@ -119,11 +123,14 @@ TEST(PaddedCopy, CancelWritesNothingAfterTheFirstScript) {
     ui.mascotAvailable = true;
     ui.okCancelAnswers = {false};
     bool cancelled = false;
-    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), StartUpFieldValues(), state, ui, &cancelled));
+    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), StartUpFieldValues(), state,
+                                        ui, &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip_Tolv.MPG"));
-    EXPECT_EQ(ui.scripts, std::vector<std::string>{
-                              "\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。"});
+    EXPECT_EQ(ui.scripts,
+              std::vector<std::string>{
+                  "\\h\\s[0]"
+                  "オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。"});
 }
 
 // A batch file: a synthetic stream with given header bytes.
@@ -134,11 +141,13 @@ struct BatchFile {
         std::array<std::uint8_t, 8> b{};
         const std::string bytes = ReadBytes(path);
         for (std::size_t i = 0; i < 8; ++i)
-            b[i] = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(stream.sequenceHeaderPos) - 1 + i]);
+            b[i] = static_cast<std::uint8_t>(
+                bytes[static_cast<std::size_t>(stream.sequenceHeaderPos) - 1 + i]);
         return b;
     }
     std::uint8_t AudioByte4() const {
-        return static_cast<std::uint8_t>(ReadBytes(path)[static_cast<std::size_t>(stream.audioHeaderPos)]);
+        return static_cast<std::uint8_t>(
+            ReadBytes(path)[static_cast<std::size_t>(stream.audioHeaderPos)]);
     }
 };
 
@@ -163,25 +172,33 @@ TEST(Batch, FindsTheHeadersByItsOwnSearch) {
     videoOnly.audio = false;
     EXPECT_FALSE(FindBatchHeaders(test::BuildSyntheticStream(videoOnly).bytes));
     // A test that needs a byte past what was read fails the file.
-    EXPECT_FALSE(FindBatchHeaders(std::string_view(stream.bytes).substr(0, static_cast<std::size_t>(stream.audioHeaderPos))));
+    EXPECT_FALSE(FindBatchHeaders(
+        std::string_view(stream.bytes).substr(0, static_cast<std::size_t>(stream.audioHeaderPos))));
 }
 
 TEST(Batch, KeepOptionsKeepFilmRateOwnVbvAndNonMonoModes) {
     TempDir dir;
-    // 23.976 (code 1), 25 (code 3); VBV byte 7 E8 -> own VBV bits; joint stereo (0x44), mono (0xC4).
+    // 23.976 (code 1), 25 (code 3); VBV byte 7 E8 -> own VBV bits; joint stereo (0x44), mono
+    // (0xC4).
     const auto film = MakeBatchFile(dir, "film.mpg", 0x31, 0xE8, 0x44);
     const auto pal = MakeBatchFile(dir, "pal.mpg", 0x33, 0xE8, 0xC4);
     const std::vector<std::string> files{film.path.string(), pal.path.string()};
     std::size_t asked = 0;
-    const auto log = RunBatch(files, [&] { ++asked; return StartUpFieldValues(); }, BatchOptions{});
+    const auto log = RunBatch(
+        files,
+        [&] {
+            ++asked;
+            return StartUpFieldValues();
+        },
+        BatchOptions{});
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(asked, 2u);  // the main window's values are read for every file
+    EXPECT_EQ(asked, 2u);                 // the main window's values are read for every file
     EXPECT_EQ(film.Sequence()[3], 0xC1);  // aspect from the window, 23.976 kept
     EXPECT_EQ(pal.Sequence()[3], 0xC4);   // 25 becomes 29.97
     EXPECT_EQ(film.Sequence()[6], 0xE8);  // own VBV bits, bit rate bits and marker
     EXPECT_EQ(film.Sequence()[7], 0xA0);
-    EXPECT_EQ(film.AudioByte4(), 0x44);   // joint stereo kept
-    EXPECT_EQ(pal.AudioByte4(), 0x04);    // mono becomes stereo
+    EXPECT_EQ(film.AudioByte4(), 0x44);  // joint stereo kept
+    EXPECT_EQ(pal.AudioByte4(), 0x04);   // mono becomes stereo
     // One recovery file a file, holding its unchanged bytes; ".mpg" becomes ".TVN".
     const auto saved = ReadRecoveryFile(dir / "film.TVN");
     ASSERT_EQ(saved.status, RecoveryReadStatus::Ok);
@@ -195,7 +212,9 @@ TEST(Batch, WithoutKeepOptionsTheMainWindowValuesAreWritten) {
     BatchOptions options{false, false, false, false};
     FieldValues fields = StartUpFieldValues();
     fields.SelectText(CodeList::AudioMode, "モノラル");
-    EXPECT_TRUE(RunBatch({film.path.string()}, [&] { return fields; }, options).empty());
+    EXPECT_TRUE(RunBatch(
+                    {film.path.string()}, [&] { return fields; }, options)
+                    .empty());
     EXPECT_EQ(film.Sequence()[3], 0xC4);
     EXPECT_EQ(film.Sequence()[6], 0xE0);  // V = 20 from 40960 bytes
     EXPECT_EQ(film.Sequence()[7], 0xA0);
@@ -206,9 +225,13 @@ TEST(Batch, WithoutKeepOptionsTheMainWindowValuesAreWritten) {
 TEST(Batch, EachBadFileGetsExactlyOneEntryAndIsLeftUntouched) {
     TempDir dir;
     const auto good = MakeBatchFile(dir, "good.mpg", 0x34, 0xE0, 0x04);
-    WriteBytes(dir / "riff.dat", std::string("RIFF\x10\x00\x00\x00" "CDXAfmt ", 16) + std::string(4000, '\0'));
+    WriteBytes(dir / "riff.dat", std::string("RIFF\x10\x00\x00\x00"
+                                             "CDXAfmt ",
+                                             16) +
+                                     std::string(4000, '\0'));
     WriteBytes(dir / "empty.mpg", "");
-    WriteBytes(dir / "mpeg2.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10) + std::string(3000, '\0'));
+    WriteBytes(dir / "mpeg2.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x04\x00\x04\x01", 10) +
+                                      std::string(3000, '\0'));
     SyntheticStreamOptions videoOnly;
     videoOnly.audio = false;
     WriteBytes(dir / "video-only.mpg", test::BuildSyntheticStream(videoOnly).bytes);
@@ -219,8 +242,8 @@ TEST(Batch, EachBadFileGetsExactlyOneEntryAndIsLeftUntouched) {
     lateBytes.resize(5'000'100, '\0');
     lateBytes += test::BuildSyntheticStream().bytes;
     WriteBytes(dir / "late.mpg", lateBytes);
-    const std::vector<std::string> names{"riff.dat", "empty.mpg", "mpeg2.mpg", "video-only.mpg", "late.mpg",
-                                         "missing.mpg", "good.mpg"};
+    const std::vector<std::string> names{"riff.dat", "empty.mpg",   "mpeg2.mpg", "video-only.mpg",
+                                         "late.mpg", "missing.mpg", "good.mpg"};
     std::vector<std::string> files;
     std::map<std::string, std::string> before;
     for (const auto& n : names) {
@@ -229,7 +252,8 @@ TEST(Batch, EachBadFileGetsExactlyOneEntryAndIsLeftUntouched) {
     }
     const auto log = RunBatch(files, StartUpFieldValues, BatchOptions{});
     std::vector<std::string> expected;
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) expected.push_back(BatchRewriteFailedEntry(files[i]));
+    for (std::size_t i = 0; i + 1 < names.size(); ++i)
+        expected.push_back(BatchRewriteFailedEntry(files[i]));
     EXPECT_EQ(log, expected);
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         EXPECT_TRUE(ReadBytes(dir / names[i]) == before[names[i]]) << names[i];
@@ -244,7 +268,8 @@ TEST(Batch, ARecoveryFileThatCannotBeWrittenIsLoggedAndTheFileStillRewritten) {
     const auto f = MakeBatchFile(dir, "clip.dat", 0x33, 0xE0, 0x04);
     std::filesystem::create_directory(dir / "clip.dat.TVN");  // a folder where the file would go
     const auto log = RunBatch({f.path.string()}, StartUpFieldValues, BatchOptions{});
-    EXPECT_EQ(log, std::vector<std::string>{"\"" + (dir / "clip.dat.TVN").string() + "\"の書き込みに失敗しました。"});
+    EXPECT_EQ(log, std::vector<std::string>{"\"" + (dir / "clip.dat.TVN").string() +
+                                            "\"の書き込みに失敗しました。"});
     EXPECT_EQ(f.Sequence()[3], 0xC4);
 }
 

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "editing/notices/EditNotices.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
+#include "editing/notices/EditNotices.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SyntheticStream.h"
@@ -19,7 +19,8 @@ using test::ScriptedInteraction;
 using test::TempDir;
 using test::WriteBytes;
 
-const RecoveryRecord kRecord{4677, {0x16, 0x00, 0xF0, 0xC4, 0x02, 0xCE, 0xE0, 0xA4}, 7001, {0xB0, 0x04}};
+const RecoveryRecord kRecord{
+    4677, {0x16, 0x00, 0xF0, 0xC4, 0x02, 0xCE, 0xE0, 0xA4}, 7001, {0xB0, 0x04}};
 
 TEST(RecoveryFile, LayoutIsExactToTheByte) {
     const std::string bytes = EncodeRecoveryRecord(kRecord);
@@ -27,7 +28,8 @@ TEST(RecoveryFile, LayoutIsExactToTheByte) {
     EXPECT_EQ(bytes.substr(0, 2), std::string("\x1F\x00", 2));
     EXPECT_EQ(bytes.substr(2, 31), "Halvorn. Tolvane recovery file.");
     EXPECT_EQ(bytes.substr(33), std::string("\x45\x12\x00\x00\x16\x00\xF0\xC4\x02\xCE\xE0\xA4"
-                                            "\x59\x1B\x00\x00\xB0\x04", 18));
+                                            "\x59\x1B\x00\x00\xB0\x04",
+                                            18));
 }
 
 TEST(RecoveryFile, ReadsBackAndTellsMissingFromWrong) {
@@ -90,8 +92,9 @@ struct OpenFile {
     ScriptedInteraction ui;
 
     explicit OpenFile(test::SyntheticStreamOptions options = {}) {
-        options.sequenceBytes = {0x16, 0x00, 0xF0, 0x33, 0x02, 0xCE, 0xE0, 0xA4};  // 25 fps, aspect 3
-        options.audioBytes = {0xA4, 0xC4};                                           // mono
+        options.sequenceBytes = {0x16, 0x00, 0xF0, 0x33,
+                                 0x02, 0xCE, 0xE0, 0xA4};  // 25 fps, aspect 3
+        options.audioBytes = {0xA4, 0xC4};                 // mono
         stream = test::BuildSyntheticStream(options);
         WriteBytes(mpeg, stream.bytes);
         MpegInfo& info = state.CurrentInfo;
@@ -101,7 +104,8 @@ struct OpenFile {
         info.AudioHeaderBytes = options.audioBytes;
     }
     RewriteRequest Rewrite(bool withRecovery = true) const {
-        return RewriteRequest{mpeg.string(), recovery.string(), StartUpFieldValues(), withRecovery, false};
+        return RewriteRequest{mpeg.string(), recovery.string(), StartUpFieldValues(), withRecovery,
+                              false};
     }
     std::string At(std::int64_t pos, std::size_t n) const {
         return ReadBytes(mpeg).substr(static_cast<std::size_t>(pos - 1), n);
@@ -122,9 +126,10 @@ TEST(HeaderRewrite, WritesTenBytesAfterTheRecoveryFileAndTellsTheUserInOrder) {
                          static_cast<std::int32_t>(f.stream.audioHeaderPos),
                          f.state.CurrentInfo.AudioHeaderBytes};
     EXPECT_EQ(ReadBytes(f.recovery), EncodeRecoveryRecord(saved));
-    EXPECT_EQ(f.ui.messages, (std::vector<std::string>{
-                                 "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
-                                 "書換えが終了しました。"}));
+    EXPECT_EQ(f.ui.messages,
+              (std::vector<std::string>{
+                  "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
+                  "書換えが終了しました。"}));
 }
 
 TEST(HeaderRewrite, WithTheMascotOneScriptCarriesTheRecoveryNotice) {
@@ -133,7 +138,9 @@ TEST(HeaderRewrite, WithTheMascotOneScriptCarriesTheRecoveryNotice) {
     ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
     ReportRewriteDone(f.state, f.ui);
     ASSERT_EQ(f.ui.scripts.size(), 1u);
-    EXPECT_EQ(f.ui.scripts[0].rfind("\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n\\h\\s[0]\\w8\\w8また、", 0), 0u);
+    EXPECT_EQ(f.ui.scripts[0].rfind(
+                  "\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n\\h\\s[0]\\w8\\w8また、", 0),
+              0u);
     EXPECT_TRUE(f.ui.messages.empty());
 }
 
@@ -150,10 +157,14 @@ TEST(HeaderRewrite, ARewriteThatCannotBeMadeChangesNoFile) {
         const char* name;
         std::function<void(OpenFile&, RewriteRequest&)> spoil;
     } cases[] = {
-        {"value too wide", [](OpenFile&, RewriteRequest& r) { r.fields.VideoBitRate = "104857500"; }},
-        {"list without selection", [](OpenFile&, RewriteRequest& r) { r.fields.FrameRate.reset(); }},
-        {"no audio frame header", [](OpenFile& f, RewriteRequest&) { f.state.CurrentInfo.AudioHeaderPos = 0; }},
-        {"position past the end", [](OpenFile& f, RewriteRequest&) {
+        {"value too wide",
+         [](OpenFile&, RewriteRequest& r) { r.fields.VideoBitRate = "104857500"; }},
+        {"list without selection",
+         [](OpenFile&, RewriteRequest& r) { r.fields.FrameRate.reset(); }},
+        {"no audio frame header",
+         [](OpenFile& f, RewriteRequest&) { f.state.CurrentInfo.AudioHeaderPos = 0; }},
+        {"position past the end",
+         [](OpenFile& f, RewriteRequest&) {
              f.state.CurrentInfo.AudioHeaderPos = static_cast<std::int32_t>(f.stream.bytes.size());
          }},
         {"file gone", [](OpenFile& f, RewriteRequest&) { std::filesystem::remove(f.mpeg); }},
@@ -167,7 +178,8 @@ TEST(HeaderRewrite, ARewriteThatCannotBeMadeChangesNoFile) {
         EXPECT_FALSE(WriteHeaderValues(request, f.state, f.ui)) << c.name;
         EXPECT_TRUE(ReadBytes(f.mpeg) == before) << c.name;
         EXPECT_EQ(ReadBytes(f.recovery), "older generation") << c.name;
-        EXPECT_EQ(f.ui.messages, std::vector<std::string>{"\"" + f.mpeg.string() + "\"の書き換えに失敗しました。"})
+        EXPECT_EQ(f.ui.messages,
+                  std::vector<std::string>{"\"" + f.mpeg.string() + "\"の書き換えに失敗しました。"})
             << c.name;
     }
 }
@@ -175,7 +187,7 @@ TEST(HeaderRewrite, ARewriteThatCannotBeMadeChangesNoFile) {
 // Makes a file unwritable for the length of a scope: read-only for a normal user; for root, which
 // writes read-only files, the file system's immutable flag. Tells when neither is possible.
 class ReadOnlyFile {
-public:
+  public:
     explicit ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
         if (::geteuid() != 0) {
             std::filesystem::permissions(path, std::filesystem::perms::owner_read);
@@ -191,7 +203,7 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool SetImmutable(bool on) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -215,10 +227,14 @@ TEST(HeaderRewrite, AReadOnlyFileIsReportedAndLeftAlone) {
     EXPECT_FALSE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
     EXPECT_TRUE(ReadBytes(f.mpeg) == before);
     EXPECT_FALSE(std::filesystem::exists(f.recovery));
-    EXPECT_EQ(f.ui.messages, std::vector<std::string>{"\"" + f.mpeg.string() + "\"の書き換えに失敗しました。"});
+    EXPECT_EQ(f.ui.messages,
+              std::vector<std::string>{"\"" + f.mpeg.string() + "\"の書き換えに失敗しました。"});
     const RestoreRequest restore{f.mpeg.string(), f.recovery.string(), false};
-    WriteBytes(f.recovery, EncodeRecoveryRecord({static_cast<std::int32_t>(f.stream.sequenceHeaderPos), {},
-                                                 static_cast<std::int32_t>(f.stream.audioHeaderPos), {}}));
+    WriteBytes(f.recovery,
+               EncodeRecoveryRecord({static_cast<std::int32_t>(f.stream.sequenceHeaderPos),
+                                     {},
+                                     static_cast<std::int32_t>(f.stream.audioHeaderPos),
+                                     {}}));
     EXPECT_FALSE(RestoreFromRecoveryFile(restore, f.state, f.ui));
     EXPECT_EQ(f.ui.messages.back(), "ファイルの復元に失敗しました。");
     EXPECT_TRUE(ReadBytes(f.mpeg) == before);
@@ -231,9 +247,9 @@ TEST(HeaderRewrite, PlaybackRemarkGoesIntoTheFailureScript) {
     request.playbackWindowShown = true;
     request.fields.FrameWidth = "x";
     EXPECT_FALSE(WriteHeaderValues(request, f.state, f.ui));
-    EXPECT_EQ(f.ui.scripts, std::vector<std::string>{
-                                "\\h\\s[0]MPEGファイルの書き換えに失敗しました。\\n\\n"
-                                "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n"});
+    EXPECT_EQ(f.ui.scripts,
+              std::vector<std::string>{"\\h\\s[0]MPEGファイルの書き換えに失敗しました。\\n\\n"
+                                       "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n"});
 }
 
 TEST(HeaderRewrite, RecoveryFileFailureStillRewritesTheFile) {
@@ -241,7 +257,8 @@ TEST(HeaderRewrite, RecoveryFileFailureStillRewritesTheFile) {
     RewriteRequest request = f.Rewrite();
     request.recoveryPath = (f.dir / "no-such-folder" / "clip.TVN").string();
     EXPECT_TRUE(WriteHeaderValues(request, f.state, f.ui));
-    EXPECT_EQ(f.ui.messages, std::vector<std::string>{"\"" + request.recoveryPath + "\"の書き込みに失敗しました。"});
+    EXPECT_EQ(f.ui.messages, std::vector<std::string>{"\"" + request.recoveryPath +
+                                                      "\"の書き込みに失敗しました。"});
     EXPECT_EQ(f.At(f.stream.audioHeaderPos, 2), "\xB0\x04");
 }
 
@@ -270,8 +287,8 @@ TEST(Restore, FailuresReportAndWriteNothing) {
         {"no recovery file", std::nullopt, "復元用ファイルが不正または存在しません。"},
         {"wrong text", std::string("\x1F\x00", 2) + std::string(31, 'x') + std::string(18, '\0'),
          "復元用ファイルが不正です。"},
-        {"position past the end",
-         EncodeRecoveryRecord({999999, {}, 10, {}}), "ファイルの復元に失敗しました。"},
+        {"position past the end", EncodeRecoveryRecord({999999, {}, 10, {}}),
+         "ファイルの復元に失敗しました。"},
         {"audio position 0", EncodeRecoveryRecord({30, {1, 2, 3, 4, 5, 6, 7, 8}, 0, {}}),
          "ファイルの復元に失敗しました。"},
     };
@@ -279,7 +296,8 @@ TEST(Restore, FailuresReportAndWriteNothing) {
         OpenFile f;
         if (c.recovery) WriteBytes(f.recovery, *c.recovery);
         const std::string before = ReadBytes(f.mpeg);
-        EXPECT_FALSE(RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string(), false}, f.state, f.ui));
+        EXPECT_FALSE(
+            RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string(), false}, f.state, f.ui));
         EXPECT_TRUE(ReadBytes(f.mpeg) == before) << c.name;  // same bytes, same length
         EXPECT_EQ(f.ui.messages, std::vector<std::string>{c.message}) << c.name;
     }

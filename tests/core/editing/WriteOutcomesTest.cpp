@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "analysis/notices/OpenNotices.h"
-#include "editing/notices/EditNotices.h"
 #include "cli/Outcomes.h"
 #include "editing/PaddedCopy.h"
 #include "editing/RecoveryFile.h"
+#include "editing/notices/EditNotices.h"
 #include "support/FaultyFileIo.h"
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
@@ -94,13 +94,15 @@ TEST(WriteOutcomes, AFailedWriteIsNotWrittenOrDamagedEndToEnd) {
         EXPECT_EQ(cli::ReportRewrite(printed.io(), f.Rewrite(&writer), outcome), c.exitStatus);
         const std::string err = Printed::Read(printed.err);
         EXPECT_EQ(err.rfind(RewriteFailedMessage(f.mpeg.string(), damaged), 0), 0u) << err;
-        EXPECT_EQ(err.find("restore it from its recovery file " + f.recovery.string()) != std::string::npos,
+        EXPECT_EQ(err.find("restore it from its recovery file " + f.recovery.string()) !=
+                      std::string::npos,
                   damaged)
             << err;
         EXPECT_EQ(Printed::Read(printed.out), std::string(messages::kRecoveryWritten) + "\n");
 
         // The recovery file puts the damaged file back.
-        const RestoreOutcome restored = RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, ui);
+        const RestoreOutcome restored =
+            RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, ui);
         EXPECT_TRUE(restored);
         EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes);
     }
@@ -117,8 +119,7 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     RestoreRequest restore{f.mpeg.string(), f.recovery.string(), false, &restoreWriter};
     const RestoreOutcome restored = RestoreFromRecoveryFile(restore, state, ui);
     EXPECT_EQ(restored.stream, InPlaceResult::Damaged);
-    EXPECT_EQ(ui.messages.back(),
-              std::string(messages::kRestoreFailed) + messages::kPartlyWritten);
+    EXPECT_EQ(ui.messages.back(), std::string(messages::kRestoreFailed) + messages::kPartlyWritten);
     const Printed printed;
     EXPECT_EQ(cli::ReportRestore(printed.io(), restore, restored), 3);
 
@@ -129,10 +130,12 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     const auto outcomes = RewriteBatch({f.mpeg.string()}, StartUpFieldValues, options);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].rewrite.stream, InPlaceResult::Damaged);
-    EXPECT_EQ(BatchLog(outcomes), std::vector<std::string>{BatchRewriteFailedEntry(f.mpeg.string(), true)});
+    EXPECT_EQ(BatchLog(outcomes),
+              std::vector<std::string>{BatchRewriteFailedEntry(f.mpeg.string(), true)});
     const Printed batchPrinted;
     EXPECT_EQ(cli::ReportBatch(batchPrinted.io(), outcomes), 3);
-    EXPECT_EQ(Printed::Read(batchPrinted.out), BatchRewriteFailedEntry(f.mpeg.string(), true) + "\n");
+    EXPECT_EQ(Printed::Read(batchPrinted.out),
+              BatchRewriteFailedEntry(f.mpeg.string(), true) + "\n");
 }
 
 TEST(WriteOutcomes, TheCommandLineRefusesToRewriteWithoutItsRecoveryFile) {
@@ -148,7 +151,8 @@ TEST(WriteOutcomes, TheCommandLineRefusesToRewriteWithoutItsRecoveryFile) {
         EXPECT_TRUE(ReadBytes(file) == original) << command;
         const std::string message = RecoveryFailedMessage(recovery.string());
         EXPECT_NE((r.out + r.err).find(message), std::string::npos) << r.out << r.err;
-        EXPECT_EQ(test::RunCli({command, "--no-recovery", "--fps", "25.000", file.string()}).exitCode, 0);
+        EXPECT_EQ(
+            test::RunCli({command, "--no-recovery", "--fps", "25.000", file.string()}).exitCode, 0);
         EXPECT_FALSE(ReadBytes(file) == original) << command;
     }
 }
@@ -160,9 +164,9 @@ TEST(BatchRun, AFileListedTwiceIsRewrittenOnceAndKeepsItsOriginalRecoveryBytes) 
     std::filesystem::create_symlink(dir / "clip.mpg", dir / "link.mpg");
     FieldValues fields = StartUpFieldValues();
     fields.FrameWidth = "480";
-    const auto outcomes = RewriteBatch({(dir / "clip.mpg").string(), (dir / "link.mpg").string(),
-                                        (dir / "clip.mpg").string()},
-                                       [&] { return fields; }, BatchOptions{});
+    const auto outcomes = RewriteBatch(
+        {(dir / "clip.mpg").string(), (dir / "link.mpg").string(), (dir / "clip.mpg").string()},
+        [&] { return fields; }, BatchOptions{});
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].rewrite);
     const auto saved = ReadRecoveryFile(dir / "clip.TVN");
@@ -195,7 +199,8 @@ TEST(Progress, AnObserverStopsTheBatchAndTheCopy) {
     info.SequenceHeaderBytes = o.sequenceBytes;
     info.AudioHeaderBytes = o.audioBytes;
     ProgressFunction stop([](std::uint64_t, std::uint64_t) { return false; });
-    PaddedCopyRequest copy{files[0], (dir / "a_Tolv.MPG").string(), info, StartUpFieldValues(), nullptr, &stop};
+    PaddedCopyRequest copy{
+        files[0], (dir / "a_Tolv.MPG").string(), info, StartUpFieldValues(), nullptr, &stop};
     EXPECT_FALSE(WritePaddedCopy(copy));
     copy.progress = nullptr;
     EXPECT_TRUE(WritePaddedCopy(copy));

@@ -1,7 +1,6 @@
-#include "media/MediaCommands.h"
-
 #include <gtest/gtest.h>
 
+#include "media/MediaCommands.h"
 #include "support/FakeMediaService.h"
 
 namespace tolvane {

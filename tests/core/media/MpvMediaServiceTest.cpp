@@ -1,8 +1,7 @@
-#include "media/MpvMediaService.h"
-
 #include <gtest/gtest.h>
 
 #include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
 #include "support/Fixtures.h"
 
 namespace tolvane {
@@ -17,8 +16,10 @@ TEST(MpvMediaService, ReportsTheExactLengthInFramesAndMilliseconds) {
         const char* file;
         const char* frames;
         const char* ms;
-    } cases[] = {{"ffmpeg-ntsc-vcd.mpg", "60", "2002"}, {"mplex-vcd.mpg", "60", "2002"},
-                 {"film-23976-mono.mpg", "24", "1001"}, {"pal-25.mpg", "25", "1000"},
+    } cases[] = {{"ffmpeg-ntsc-vcd.mpg", "60", "2002"},
+                 {"mplex-vcd.mpg", "60", "2002"},
+                 {"film-23976-mono.mpg", "24", "1001"},
+                 {"pal-25.mpg", "25", "1000"},
                  {"video-only.mpg", "30", "1001"}};
     MpvMediaService service;
     MediaCommands media(service);
@@ -48,9 +49,12 @@ TEST(MpvMediaService, OpensOnlyMpegVideoAndGivesErrorCodesAndTexts) {
     struct Case {
         std::filesystem::path path;
         std::int32_t code;
-    } cases[] = {{dir / "missing.mpg", kMediaErrFileNotFound}, {dir / "picture.mpg", kMediaErrInvalidFile},
-                 {dir / "random.mpg", kMediaErrInvalidFile},   {dir / "empty.mpg", kMediaErrInvalidFile},
-                 {dir.path(), kMediaErrInvalidFile},           {Fixture("audio-only.mpg"), kMediaErrInvalidFile}};
+    } cases[] = {{dir / "missing.mpg", kMediaErrFileNotFound},
+                 {dir / "picture.mpg", kMediaErrInvalidFile},
+                 {dir / "random.mpg", kMediaErrInvalidFile},
+                 {dir / "empty.mpg", kMediaErrInvalidFile},
+                 {dir.path(), kMediaErrInvalidFile},
+                 {Fixture("audio-only.mpg"), kMediaErrInvalidFile}};
     MpvMediaService service;
     MediaCommands media(service);
     for (const Case& c : cases) {
@@ -77,7 +81,9 @@ TEST(MpvMediaService, OpensOnlyMpegVideoAndGivesErrorCodesAndTexts) {
     EXPECT_EQ(media.MediaStatus("status b volume"), "Error:259");
     EXPECT_EQ(media.MediaStatus("rewind b"), "Error:261");
     std::string reply;
-    EXPECT_EQ(SendMediaCommand(service, "open " + Quoted(Fixture("mplex-vcd.mpg")) + " alias $HOME", reply), 0);
+    EXPECT_EQ(SendMediaCommand(service, "open " + Quoted(Fixture("mplex-vcd.mpg")) + " alias $HOME",
+                               reply),
+              0);
     EXPECT_EQ(media.MediaStatusLength("$home"), "2002");
     // A file name may hold double quotes (and a quote before a blank) on this system.
     const auto quoted = dir / "say \"hi\" now.mpg";

@@ -1,7 +1,6 @@
-#include "media/VideoStreamWalk.h"
-
 #include <gtest/gtest.h>
 
+#include "media/VideoStreamWalk.h"
 #include "support/Fixtures.h"
 #include "support/StreamBuilder.h"
 
@@ -15,8 +14,9 @@ TEST(VideoStreamWalk, CountsThePicturesOfRealStreams) {
         const char* file;
         std::int64_t pictures;
         int rateCode;
-    } cases[] = {{"ffmpeg-ntsc-vcd.mpg", 60, 4}, {"mplex-vcd.mpg", 60, 4}, {"film-23976-mono.mpg", 24, 1},
-                 {"pal-25.mpg", 25, 3},          {"video-only.mpg", 30, 4}, {"audio-only.mpg", 0, 0}};
+    } cases[] = {{"ffmpeg-ntsc-vcd.mpg", 60, 4}, {"mplex-vcd.mpg", 60, 4},
+                 {"film-23976-mono.mpg", 24, 1}, {"pal-25.mpg", 25, 3},
+                 {"video-only.mpg", 30, 4},      {"audio-only.mpg", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const auto s = WalkVideoStream(Fixture(c.file).string());
@@ -37,14 +37,17 @@ TEST(VideoStreamWalk, CountsOnlyVideoPayloadAndFindsSplitStartCodes) {
     const std::string picture = PictureStart();
     const std::string v = BufferAndPts();
     const std::string stream =
-        Pack(Packet(0xE0, v, SequenceHeader() + GopHeader() + picture + Bytes({0x11, 0x00, 0x00})), 200) +
+        Pack(Packet(0xE0, v, SequenceHeader() + GopHeader() + picture + Bytes({0x11, 0x00, 0x00})),
+             200) +
         // The start code of the second picture is split across two video packets, with an audio
         // pack, a padding packet and a packet of another video stream (all holding picture start
         // codes) in between.
         Pack(Packet(0xC0, v, picture + picture) + Packet(0xBE, "", picture), 300) +
         Pack(Packet(0xE1, v, picture), 100) +
         Pack(Packet(0xE0, v, Bytes({0x01, 0x00, 0x22, 0x22, 0x00})), 100) +
-        Pack(Packet(0xE0, Bytes({0xFF, 0xFF, 0x0F}), Bytes({0x00, 0x01, 0x00, 0x33}) + GopHeader() + picture), 100) +
+        Pack(Packet(0xE0, Bytes({0xFF, 0xFF, 0x0F}),
+                    Bytes({0x00, 0x01, 0x00, 0x33}) + GopHeader() + picture),
+             100) +
         Bytes({0x00, 0x00, 0x01, 0xB9});
     TempDir dir;
     WriteBytes(dir / "s.mpg", stream);
@@ -68,8 +71,8 @@ TEST(VideoStreamWalk, CountsOnlyVideoPayloadAndFindsSplitStartCodes) {
 // its buffer.
 TEST(VideoStreamWalk, PacketHeadersCutByTheEndOfTheFileEndTheWalk) {
     TempDir dir;
-    WriteBytes(dir / "19.mpg", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01,
-                                      0x00, 0x00, 0x01, 0xE0, 0x00, 0x10, 0x21}));
+    WriteBytes(dir / "19.mpg", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80,
+                                      0x00, 0x01, 0x00, 0x00, 0x01, 0xE0, 0x00, 0x10, 0x21}));
     const auto tiny = WalkVideoStream((dir / "19.mpg").string());
     ASSERT_TRUE(tiny);
     EXPECT_TRUE(tiny->programStream);
@@ -80,7 +83,8 @@ TEST(VideoStreamWalk, PacketHeadersCutByTheEndOfTheFileEndTheWalk) {
         SCOPED_TRACE(name);
         const std::string whole = ReadBytes(Fixture(name));
         int cutPackets = 0;
-        for (std::size_t at = whole.find(Bytes({0x00, 0x00, 0x01, 0xE0})); at != std::string::npos && cutPackets < 4;
+        for (std::size_t at = whole.find(Bytes({0x00, 0x00, 0x01, 0xE0}));
+             at != std::string::npos && cutPackets < 4;
              at = whole.find(Bytes({0x00, 0x00, 0x01, 0xE0}), at + 1)) {
             std::size_t i = at + 6;
             while (i < whole.size() && static_cast<unsigned char>(whole[i]) == 0xFF) ++i;
@@ -110,8 +114,11 @@ TEST(VideoStreamWalk, CountsEveryPictureWhateverTheBlockBoundaries) {
     for (std::size_t padding = 0; padding <= 2 * kBlock; ++padding) {
         const std::string stream =
             Pack(Packet(0xBE, "", std::string(padding, '\xFF')), 0) +
-            Pack(Packet(0xE0, mpeg2Header, SequenceHeader() + GopHeader() + picture + picture + Bytes({0x00, 0x00})), 0) +
-            Pack(Packet(0xE0, BufferAndPts(), Bytes({0x01, 0x00, 0x11}) + picture), 0) + Bytes({0x00, 0x00, 0x01, 0xB9});
+            Pack(Packet(0xE0, mpeg2Header,
+                        SequenceHeader() + GopHeader() + picture + picture + Bytes({0x00, 0x00})),
+                 0) +
+            Pack(Packet(0xE0, BufferAndPts(), Bytes({0x01, 0x00, 0x11}) + picture), 0) +
+            Bytes({0x00, 0x00, 0x01, 0xB9});
         WriteBytes(dir / "s.mpg", stream);
         const auto s = WalkVideoStream((dir / "s.mpg").string(), kBlock);
         ASSERT_TRUE(s);

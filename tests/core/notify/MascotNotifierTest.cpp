@@ -1,5 +1,3 @@
-#include "notify/MascotNotifier.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "common/Sjis.h"
+#include "notify/MascotNotifier.h"
 #include "support/LoopbackHost.h"
 
 namespace tolvane {
@@ -36,7 +35,8 @@ TEST(MascotNotifier, SendsTheShiftJisBytesToTheHostOnTheMascotPort) {
     LoopbackHost host;
     MascotSettings settings{"Tmainform", host.port(), true};
     Recorder recorder;
-    MascotNotifier notifier(settings, [] { return std::int64_t{1234}; }, recorder.sink());
+    MascotNotifier notifier(
+        settings, [] { return std::int64_t{1234}; }, recorder.sink());
     EXPECT_TRUE(notifier.MascotAvailable());
     const std::string script = "\\h\\s[0]ファイルを作成しました。";
     notifier.SendScript(script);

@@ -1,15 +1,13 @@
-#include "settings/SettingsFile.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 
+#include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
 #include "support/Fixtures.h"
 
@@ -107,20 +105,22 @@ TEST(SettingsFile, UsesTheFallbackFolderWhenTheExecutableFolderCannotBeWritten) 
 // Makes a folder unwritable for the length of a scope: no write bits for a normal user; for root,
 // which writes such folders anyway, the file system's immutable flag. Tells when neither works.
 class UnwritableFolder {
-public:
+  public:
     explicit UnwritableFolder(const std::filesystem::path& path) : path_(path) {
         ok_ = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(path.c_str(), 0555) == 0;
     }
     ~UnwritableFolder() {
         if (!ok_) return;
-        if (::geteuid() == 0) SetImmutable(false);
-        else ::chmod(path_.c_str(), 0755);
+        if (::geteuid() == 0)
+            SetImmutable(false);
+        else
+            ::chmod(path_.c_str(), 0755);
     }
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool SetImmutable(bool on) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -159,7 +159,9 @@ TEST(SettingsFile, ChoosesTheExecutableFolderOrTheFallback) {
         EXPECT_EQ(location.Folder(), c.expected) << c.name;
         EXPECT_EQ(SettingsFile(location).Folder(), c.expected) << c.name;
     }
-    EXPECT_EQ(SettingsFile(SettingsLocation{dir / "portable", "tolvane", fallback}).ReadIniInt("Main", "Top", 0), 5);
+    EXPECT_EQ(SettingsFile(SettingsLocation{dir / "portable", "tolvane", fallback})
+                  .ReadIniInt("Main", "Top", 0),
+              5);
 
     // A settings file beside an executable whose folder this user cannot write would lose every
     // change: the fallback is used and gets the changes.
@@ -180,14 +182,17 @@ TEST(SettingsFile, TheFallbackFolderFollowsXdgConfigHome) {
             if (const char* v = std::getenv(n)) value = v;
         }
         ~SavedVariable() {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
         }
     };
     const SavedVariable xdg("XDG_CONFIG_HOME"), home("HOME");
     ::setenv("HOME", "/home/someone", 1);
     ::setenv("XDG_CONFIG_HOME", "/srv/config", 1);
-    EXPECT_EQ(SettingsLocation::ForExecutable("/usr/bin/tolvane").fallbackFolder, "/srv/config/tolvane");
+    EXPECT_EQ(SettingsLocation::ForExecutable("/usr/bin/tolvane").fallbackFolder,
+              "/srv/config/tolvane");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
     EXPECT_EQ(SettingsLocation::ForExecutable("/usr/bin/tolvane").fallbackFolder,
               "/home/someone/.config/tolvane");
