@@ -12,7 +12,8 @@ namespace tolvane {
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
     buf_.resize(std::max<std::size_t>(bufferSize, 4096));
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO is refused at once instead of waiting for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         reason_ = std::strerror(errno);
         return;
@@ -26,6 +27,7 @@ FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
         reason_ = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         return;
     }
+    ::fcntl(fd_, F_SETFL, 0);
     size_ = st.st_size;
     ok_ = true;
 }
