@@ -10,6 +10,7 @@ packages=(
     libgtest-dev                  # tests
     fonts-ipafont-gothic          # Japanese captions
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
+    vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows
 )
 

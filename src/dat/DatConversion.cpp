@@ -220,8 +220,14 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     SourceWindow window(source.get(), length, options.blockBytes);
     std::vector<unsigned char> pending;  // whole packs not yet written
     pending.reserve(std::max<std::size_t>(options.blockBytes, kDatPackSize));
+    std::int64_t written = 0;
     const auto flush = [&] {
         const bool ok = WriteAll(out.fd(), pending.data(), pending.size());
+        // Start writing these bytes to disk now; the flush at the end then has less to wait for.
+        if (ok)
+            ::sync_file_range(out.fd(), written, static_cast<off_t>(pending.size()),
+                              SYNC_FILE_RANGE_WRITE);
+        written += static_cast<std::int64_t>(pending.size());
         pending.clear();
         return ok;
     };

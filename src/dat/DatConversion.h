@@ -37,7 +37,7 @@ using DatProgress = std::function<bool(std::int64_t position, std::int64_t lengt
 struct DatConversionOptions {
     // The source is read in blocks of this many bytes (the window on the source also holds one
     // pack more). Tests set small blocks to put start codes across block boundaries.
-    std::size_t blockBytes = 4 << 20;
+    std::size_t blockBytes = 1 << 20;
     // What a stop leaves: true, the whole packs copied so far replace the target (a shorter
     // stream); false, nothing is put in place, as after a failure.
     bool keepPacksOnStop = true;
