@@ -1,6 +1,7 @@
 #include "dat/ui/DatCommands.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,14 +52,19 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
         // Disabling the owner disables the windows it owns; the stop button must stay usable.
         progress->setEnabled(true);
 
+        // The progress line is drawn at most every 40 ms: a new text after every pack would cost
+        // far more drawing than copying, and nobody reads faster.
+        QElapsedTimer sinceShown;
         result = ConvertDatFile(
             sourcePath, targetPath,
             [&](std::int64_t position, std::int64_t length) {
                 QCoreApplication::processEvents();
                 const bool stopAsked = stopFlag == -1;
-                if (progress)
+                if (progress && (!sinceShown.isValid() || sinceShown.elapsed() >= 40)) {
                     progress->ShowFraction(static_cast<double>(position) /
                                            static_cast<double>(length));
+                    sinceShown.start();
+                }
                 return !stopAsked;
             },
             options);
