@@ -47,6 +47,8 @@ struct RecoveryReadResult {
 };
 
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path);
+// The record from the file's bytes.
+RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes);
 
 // The recovery file of an MPEG file: a final ".MPG" (and, with `replaceDat`, ".DAT"), compared
 // without regard to case, becomes ".TVN"; any other path gets ".TVN" appended.

@@ -98,7 +98,7 @@ private:
 // Sequential reading in large blocks with a window that can be asked to hold a few bytes ahead.
 class BlockReader {
 public:
-    explicit BlockReader(int fd) : fd_(fd), buf_(kBlock + kKeep) {}
+    BlockReader(int fd, std::size_t blockSize) : fd_(fd), buf_(std::max(blockSize, kMinimumWalkBlockSize)) {}
 
     bool failed() const { return failed_; }
     const std::uint8_t* data() const { return buf_.data() + pos_; }
@@ -110,7 +110,8 @@ public:
         while (available() < n && !eof_) Refill();
         return available() >= n;
     }
-    // Skips `n` bytes, reading past nothing that needs no looking at.
+    // Skips `n` bytes, which may reach beyond what is buffered (or beyond the end of the file):
+    // the next read starts behind them.
     void Skip(std::uint64_t n) {
         if (n <= available()) {
             pos_ += static_cast<std::size_t>(n);
@@ -145,8 +146,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 20;
-    static constexpr std::size_t kKeep = 1 << 10;
     int fd_;
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0, len_ = 0;
@@ -220,7 +219,9 @@ void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSumm
             in.Skip(6 + length);
             continue;
         }
-        in.Advance(6 + *header);
+        // The header length comes from the stream and may reach beyond the bytes buffered (a
+        // long MPEG-2 header at the end of a block, or a file that ends inside the header).
+        in.Skip(6 + *header);
         std::size_t payload = length - *header;
         while (payload > 0) {
             if (!in.Ensure(1)) return;
@@ -244,16 +245,13 @@ bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominato
     return true;
 }
 
-std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = file.get();
-    if (fd < 0) return std::nullopt;
+std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     VideoStreamSummary summary;
     PictureCounter counter(summary);
-    BlockReader in(fd);
+    BlockReader in(fd, blockSize);
     if (in.Ensure(4) && IsStartCode(in.data()) && in.data()[3] == 0xB3) {
         // A bare video stream: all of it is video.
         while (!in.AtEnd()) {
@@ -266,6 +264,11 @@ std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path) {
     counter.Finish();
     if (in.failed()) return std::nullopt;
     return summary;
+}
+
+std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return WalkVideoStream(file.get(), blockSize);
 }
 
 }  // namespace tolvane
