@@ -9,7 +9,6 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
-#include "dat/DatConversion.h"
 
 namespace tolvane {
 namespace {
@@ -31,7 +30,7 @@ unsigned CodePageCode(char16_t c) {
 
 FileKind KindOfFileHead(std::string_view head) {
     if (head.substr(0, 6) == "\x00\x00\x01\xBA\x21\x00"sv) return FileKind::Mpeg;
-    if (IsDatFile(head)) return FileKind::Dat;
+    if (head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt") return FileKind::Dat;
     return FileKind::None;
 }
 
