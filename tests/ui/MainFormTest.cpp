@@ -480,7 +480,15 @@ TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown
     EXPECT_EQ(TextOf("MpegFileName"), "");
     EXPECT_FALSE(std::filesystem::exists(target));
 
+    bool closeTried = false;
+    QTimer::singleShot(0, [&] {
+        // While the packs are copied the main window is disabled and refuses to close.
+        closeTried = true;
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_FALSE(form->close());
+    });
     drop();
+    EXPECT_TRUE(closeTried);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, "出力するMPEGファイルの名前を指定してください。");
     EXPECT_EQ(ui.dialogs[1].filter, "MPEGファイル (*.MPG)|*.MPG");
