@@ -3,7 +3,8 @@
 # flushes its output to disk before it puts it in place) and against ffmpeg's stream copy out of
 # the DAT file (what a user would otherwise run). The DAT file (over 300 MB) is made under
 # bench/data/ (git-ignored) from a 30-minute ffmpeg -target ntsc-vcd encode, laid out on a Video-CD
-# image by vcdimager and cut out of it as a mounted disc shows it (tests/fixtures/make-vcd-dat.sh).
+# image by vcdimager and cut out of it as a mounted disc shows it
+# (tests/fixtures/dat-from-vcd-image.sh).
 # Prints the median of RUNS runs (default 5) of each on a warm page cache, in seconds, and the
 # largest resident memory of the conversion on this file and on the 0.5 MB fixture.
 # Usage: bench/dat.sh [RUNS]
@@ -21,7 +22,7 @@ if [[ ! -s $DATA/long.mpg ]]; then
     mv "$DATA/long.mpg.tmp.mpg" "$DATA/long.mpg"
 fi
 if [[ ! -s $DATA/long.DAT ]]; then
-    tests/fixtures/make-vcd-dat.sh "$DATA/long.mpg" "$DATA/long.DAT.tmp"
+    tests/fixtures/dat-from-vcd-image.sh "$DATA/long.mpg" "$DATA/long.DAT.tmp"
     mv "$DATA/long.DAT.tmp" "$DATA/long.DAT"
 fi
 src=$DATA/long.DAT

@@ -13,14 +13,14 @@
 
 #include "common/AsciiCase.h"
 #include "common/Files.h"
+#include "syntax/StartCodes.h"
 
 namespace tolvane {
 namespace {
 
-using namespace std::string_view_literals;
-
-constexpr std::string_view kPackStartCode = "\x00\x00\x01\xBA"sv;
-constexpr std::string_view kProgramEndCode = "\x00\x00\x01\xB9"sv;
+constexpr std::int64_t kDatPackSize = syntax::vcd::kPackBytes;
+constexpr std::string_view kPackStartCode = syntax::kPackStart;
+constexpr std::string_view kProgramEndCode = syntax::kProgramEnd;
 // The search tests a position only while at least this many bytes are left from it; a pack found
 // with fewer than 2,324 of them is cut off.
 constexpr std::int64_t kSearchMinimumLeft = 2321;
@@ -144,10 +144,6 @@ DatConversion Fail(DatOutcome outcome, std::string reason, std::int64_t packs = 
 }
 
 }  // namespace
-
-bool IsDatFile(std::string_view head) {
-    return head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt";
-}
 
 DatSourceKind CheckDatSource(const std::string& path, std::string* reason) {
     const auto unreadable = [&](int error) {

@@ -12,14 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "syntax/VideoCd.h"
+
 namespace tolvane {
 
-// Every Video-CD pack is this long.
-inline constexpr std::int64_t kDatPackSize = 2324;
-
-// True when the first bytes of a file carry the DAT signature: at least 15 bytes, "RIFF", four
-// size bytes (not looked at), then the form type "CDXA" and the first chunk's identifier "fmt".
-bool IsDatFile(std::string_view head);
+// True when the first bytes of a file carry the DAT signature.
+using syntax::vcd::IsDatFile;
 
 // What the first 15 bytes of a chosen source say: it cannot be opened or read, or holds fewer than
 // 15 bytes (a FIFO, a device or a folder is not opened at all); it is not a DAT file; it is one.

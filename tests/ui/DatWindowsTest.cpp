@@ -8,12 +8,12 @@
 #include <filesystem>
 
 #include "app/StartUp.h"
-#include "app/ui/Twips.h"
 #include "dat/ui/DatCommands.h"
 #include "dat/ui/Progress.h"
 #include "support/DatBuilder.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/Twips.h"
 
 namespace tolvane {
 namespace {

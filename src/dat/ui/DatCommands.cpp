@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #include "app/StartUp.h"
-#include "app/ui/BusyPointer.h"
 #include "dat/DatNotices.h"
 #include "dat/ui/Progress.h"
+#include "ui/BusyPointer.h"
 
 namespace tolvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "dat/DatConversion.h"
 
 class QWidget;
