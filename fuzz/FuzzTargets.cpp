@@ -129,11 +129,25 @@ int FuzzNumbers(const std::uint8_t* data, std::size_t size) {
 
 int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFileWith(data, size);
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/tolvane-fuzz-dat-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
+    // A scratch folder, memory-backed when possible (the conversion flushes its target to disk
+    // every time), removed when the process ends.
+    struct ScratchFolder {
+        std::filesystem::path path;
+        ScratchFolder() {
+            char pattern[] = "/dev/shm/tolvane-fuzz-dat-XXXXXX";
+            char fallback[] = "/tmp/tolvane-fuzz-dat-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            if (made == nullptr) made = ::mkdtemp(fallback);
+            if (made == nullptr) std::abort();
+            path = made;
+        }
+        ~ScratchFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
     const std::string target = (folder / "out.mpg").string();
     DatConversionOptions options;
     options.blockBytes = 4096;
