@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "analysis/ReportExport.h"
+#include "analysis/notices/OpenNotices.h"
+#include "editing/notices/EditNotices.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "ui/DesktopInteraction.h"
