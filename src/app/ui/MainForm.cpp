@@ -24,6 +24,7 @@
 
 #include "analysis/ReportExport.h"
 #include "app/About.h"
+#include "common/Version.h"
 #include "notify/Interaction.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
@@ -731,7 +732,7 @@ void MainForm::ExportReport() {
 
 void MainForm::ShowAbout() {
     if (interaction_.MascotAvailable()) {
-        interaction_.SendScript(AboutScript(ProgramVersion(), kMakerHomePage));
+        interaction_.SendScript(AboutScript(ProgramVersion(), MakerHomePage()));
         return;
     }
     VersionInfoDialog dialog(this);
