@@ -593,6 +593,8 @@ std::string MainForm::MpegFileName() const { return S(fileName_->text()); }
 
 void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(path)); }
 
+bool MainForm::PlayFrontChecked() const { return settingsPlayFront_->isChecked(); }
+
 void MainForm::ChooseFile() {
     if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kChooseFile);
     FileDialogRequest request;

@@ -84,6 +84,8 @@ class MainForm : public QMainWindow {
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
+    // The option "playback window always on top" (mnuSettingsPlayFront).
+    bool PlayFrontChecked() const;
 
     MediaCommands& Media() { return media_; }
 

@@ -13,9 +13,12 @@
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
+#include "editing/EditFields.h"
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
+#include "playback/ui/DesktopMediaOptions.h"
+#include "playback/ui/PlayFileDialog.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The picture goes into a native X11 child window; on a Wayland desktop that is XWayland's.
+    const char* display = std::getenv("DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && display && *display) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     // libmpv needs the C number format; QApplication set the locale's.
     std::setlocale(LC_NUMERIC, "C");
@@ -50,7 +56,12 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    tolvane::MpvMediaService mediaService;
+    tolvane::MpvMediaService mediaService(tolvane::DesktopMediaOptions());
+    // libmpv's events are drained on this thread, between the window's own events.
+    mediaService.SetWakeupCallback([&mediaService] {
+        QMetaObject::invokeMethod(qApp, [&mediaService] { mediaService.DrainEvents(); },
+                                  Qt::QueuedConnection);
+    });
     tolvane::MediaCommands media(mediaService);
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
@@ -74,6 +85,27 @@ int main(int argc, char** argv) {
         batch->AddFiles(files);
         batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
+    // The playback window: at most one, closed before every analysis and at unload.
+    tolvane::PlaybackEnvironment playback;
+    playback.media = &media;
+    playback.settings = &settings;
+    playback.state = &state;
+    playback.aspectRatioText = [&form] {
+        const auto index = form.Values().Selection(tolvane::CodeList::AspectRatio);
+        const auto table = tolvane::CodeTable(tolvane::CodeList::AspectRatio);
+        return index && *index >= 0 && static_cast<std::size_t>(*index) < table.size()
+                   ? std::string(table[static_cast<std::size_t>(*index)].text)
+                   : std::string();
+    };
+    playback.makeWindowTopmost = [&mediaService](const std::string& title) {
+        return mediaService.MakeWindowTopmost(title);
+    };
+    tolvane::PlaybackWindowHost player(playback, interaction);
+    form.hooks.onPlayFile = [&] { player.PlayFile(form.MpegFileName(), form.PlayFrontChecked()); };
+    form.hooks.onClosePlayback = [&] { player.Close(); };
+    form.hooks.onPlayFrontChanged = [&](bool front) { player.SetAlwaysFront(front); };
+    form.hooks.playbackShown = [&] { return player.IsShown(); };
+
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();
     };
