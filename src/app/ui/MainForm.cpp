@@ -595,6 +595,10 @@ void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(p
 
 bool MainForm::PlayFrontChecked() const { return settingsPlayFront_->isChecked(); }
 
+std::string MainForm::AspectRatioText() const {
+    return S(lists_[static_cast<int>(CodeList::AspectRatio)]->currentText());
+}
+
 void MainForm::ChooseFile() {
     if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kChooseFile);
     FileDialogRequest request;

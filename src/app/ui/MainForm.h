@@ -86,6 +86,8 @@ class MainForm : public QMainWindow {
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
     // The option "playback window always on top" (mnuSettingsPlayFront).
     bool PlayFrontChecked() const;
+    // The text of the aspect-ratio list ("1.0950"); "" without a selection.
+    std::string AspectRatioText() const;
 
     MediaCommands& Media() { return media_; }
 

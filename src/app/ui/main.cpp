@@ -13,11 +13,11 @@
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
-#include "editing/EditFields.h"
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/DesktopMediaOptions.h"
+#include "app/ui/PlaybackHooks.h"
 #include "playback/ui/PlayFileDialog.h"
 #include "settings/SettingsFile.h"
 
@@ -86,25 +86,13 @@ int main(int argc, char** argv) {
         batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
     // The playback window: at most one, closed before every analysis and at unload.
-    tolvane::PlaybackEnvironment playback;
-    playback.media = &media;
-    playback.settings = &settings;
-    playback.state = &state;
-    playback.aspectRatioText = [&form] {
-        const auto index = form.Values().Selection(tolvane::CodeList::AspectRatio);
-        const auto table = tolvane::CodeTable(tolvane::CodeList::AspectRatio);
-        return index && *index >= 0 && static_cast<std::size_t>(*index) < table.size()
-                   ? std::string(table[static_cast<std::size_t>(*index)].text)
-                   : std::string();
-    };
-    playback.makeWindowTopmost = [&mediaService](const std::string& title) {
-        return mediaService.MakeWindowTopmost(title);
-    };
-    tolvane::PlaybackWindowHost player(playback, interaction);
-    form.hooks.onPlayFile = [&] { player.PlayFile(form.MpegFileName(), form.PlayFrontChecked()); };
-    form.hooks.onClosePlayback = [&] { player.Close(); };
-    form.hooks.onPlayFrontChanged = [&](bool front) { player.SetAlwaysFront(front); };
-    form.hooks.playbackShown = [&] { return player.IsShown(); };
+    tolvane::PlaybackWindowHost player(
+        tolvane::PlaybackEnvironmentOf(form, settings, state,
+                                       [&mediaService](const std::string& title) {
+                                           return mediaService.MakeWindowTopmost(title);
+                                       }),
+        interaction);
+    tolvane::ConnectPlaybackWindow(form, player);
 
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();

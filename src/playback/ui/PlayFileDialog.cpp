@@ -324,8 +324,9 @@ void PlayFileDialog::Load() {
     frameScale_ = FrameScaleFor(totalNumber);
     frameScroll_->setValue(1);
     frameScroll_->setMinimum(1);
-    // A media without frames has a bar of the one value 1.
-    frameScroll_->setMaximum(PositionBarMaximum(totalNumber, frameScale_));
+    // A media without frames has a bar of the one value 1 (a maximum below the minimum would
+    // move the minimum).
+    frameScroll_->setMaximum(std::max(1, PositionBarMaximum(totalNumber, frameScale_)));
     totalFrames_ = ReadWholeNumber(total);
     isPlaying_ = true;
     media.MediaSetSpeed(SpeedOfBarValue(kNormalSpeedPercent), kAlias);
