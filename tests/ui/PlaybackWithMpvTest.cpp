@@ -1,0 +1,133 @@
+// The playback window over the real libmpv service (no video or audio device): frame steps and
+// the position bar show exactly the picture asked for. Each shown picture is matched against every
+// picture of the stream as ffmpeg decodes it, in display order.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "app/ProgramState.h"
+#include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
+#include "playback/ui/PlayFileDialog.h"
+#include "settings/SettingsFile.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedInteraction.h"
+
+namespace tolvane {
+namespace {
+
+// Every picture of the stream's video as 32-bit B, G, R, unused, by ffmpeg.
+std::vector<std::string> DecodedPictures(const std::filesystem::path& file, int width, int height) {
+    const std::string command = "ffmpeg -v error -i '" + file.string() +
+                                "' -map 0:v:0 -f rawvideo -pix_fmt bgr0 -";
+    std::vector<std::string> pictures;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return pictures;
+    std::string picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, '\0');
+    while (std::fread(picture.data(), 1, picture.size(), pipe) == picture.size()) pictures.push_back(picture);
+    ::pclose(pipe);
+    return pictures;
+}
+
+// The 1-based number of the decoded picture nearest to the shown one (sum of absolute
+// differences of the colour bytes).
+int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std::string>& decoded) {
+    int best = 0;
+    std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        std::uint64_t distance = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            const unsigned char* a = shown.bytes.data() + static_cast<std::size_t>(y) * shown.stride;
+            const auto* b = reinterpret_cast<const unsigned char*>(decoded[i].data()) +
+                            static_cast<std::size_t>(y) * shown.width * 4;
+            for (int x = 0; x < shown.width * 4; ++x)
+                if (x % 4 != 3) distance += static_cast<std::uint64_t>(std::abs(a[x] - b[x]));
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i) + 1;
+        }
+    }
+    return best;
+}
+
+class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    test::TempDir dir;
+    SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
+    ProgramState state;
+    test::ScriptedInteraction ui;
+    MpvMediaService service;  // vo=null, ao=null
+    MediaCommands media{service};
+};
+
+TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
+    const auto file = test::Fixture(GetParam());
+    state.CurrentInfo.FilePath = file.string();
+    state.CurrentInfo.FrameWidth = 352;
+    state.CurrentInfo.FrameHeight = 240;
+    const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
+    ASSERT_GE(decoded.size(), 30u);
+
+    PlaybackEnvironment env;
+    env.media = &media;
+    env.settings = &settings;
+    env.state = &state;
+    PlaybackWindowHost host(env, ui);
+    host.PlayFile(file.string(), false);
+    ASSERT_TRUE(host.IsShown());
+    PlayFileDialog& window = *host.Window();
+    const int total = window.TotalFrames();
+    EXPECT_EQ(total, static_cast<int>(decoded.size()));
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
+    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
+    auto expectShown = [&](int frame) {
+        EXPECT_EQ(currentFrame->text().toInt(), frame);
+        EXPECT_EQ(bar->value(), frame);
+        const auto shown = service.ShownPicture("mpeg");
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width, 352);
+        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
+    };
+
+    click("FilePlayStop");
+    expectShown(1);
+    click("SeekBack1Frame");  // at frame 1: nothing
+    expectShown(1);
+    for (int f = 2; f <= total; ++f) {
+        SCOPED_TRACE(f);
+        click("SeekForward1Frame");
+        expectShown(f);
+    }
+    click("SeekForward1Frame");  // past the end: refused, the last frame stays
+    expectShown(total);
+    for (int f = total - 1; f >= total - 12; --f) {
+        SCOPED_TRACE(f);
+        click("SeekBack1Frame");
+        expectShown(f);
+    }
+    for (int f : {7, 19, 20, 2, total, 1, total / 2 + 1}) {
+        SCOPED_TRACE(f);
+        bar->setValue(f);
+        expectShown(f);
+    }
+    // Playing on to the end: the media stands on its last frame, and play starts it again.
+    click("FilePlayStart");
+    EXPECT_TRUE(window.IsPlaying());
+    host.Close();
+    EXPECT_FALSE(host.IsShown());
+}
+
+// ffmpeg's Video-CD stream (I and P pictures), mplex's (open GOPs with B pictures) and ffmpeg's
+// with B pictures.
+INSTANTIATE_TEST_SUITE_P(VideoCdFixtures, PlaybackWithMpvTest,
+                         ::testing::Values("ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "ffmpeg-bframes-vcd.mpg"));
+
+}  // namespace
+}  // namespace tolvane
