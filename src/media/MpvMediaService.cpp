@@ -150,6 +150,8 @@ bool GetFlag(mpv_handle* h, const char* name) {
 }  // namespace
 
 MpvMediaService::MpvMediaService() : MpvMediaService(Options{}) {}
+
+bool MpvMediaService::PreloadLibrary() { return LoadMpv() != nullptr; }
 MpvMediaService::MpvMediaService(Options options) : options_(std::move(options)) {}
 
 MpvMediaService::~MpvMediaService() {

@@ -57,6 +57,10 @@ public:
     std::int32_t SendCommand(const std::string& command, std::string& reply) override;
     std::optional<std::string> ErrorText(std::int32_t code) override;
 
+    // Loads libmpv now rather than at the first play (a few hundred libraries: a fifth of a
+    // second or more). Safe on any thread; true when the library is there.
+    static bool PreloadLibrary();
+
     // Called from libmpv's threads whenever a player has events; the desktop program posts a
     // queued call to DrainEvents on the UI thread, which also ends a full-screen picture that Esc
     // or a double-click asked to end.

@@ -2,9 +2,11 @@
 // window and its load.
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
@@ -101,5 +103,10 @@ int main(int argc, char** argv) {
     // already analysed.
     form.Load();
     form.show();
-    return app.exec();
+    // libmpv is loaded beside the shown window, so that the first play does not wait for it.
+    std::thread preload;
+    QTimer::singleShot(0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
+    const int status = app.exec();
+    if (preload.joinable()) preload.join();
+    return status;
 }
