@@ -5,7 +5,8 @@
 #include <string>
 
 #include "analysis/MpegInfo.h"
-#include "app/Interaction.h"
+#include "common/FileReader.h"
+#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -36,13 +37,17 @@ struct ScanOutcome {
 //   nothing is ever written at a wrong place.
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction);
 
-// The start-code searches alone (steps 1 to 4), without the media queries: used by ScanStream and
-// by tests. Nothing when the file cannot be opened or read.
+// The start-code searches alone (sequence header, pack walk, comment), without the media queries: used by ScanStream and
+// by tests. Nothing when the file cannot be opened or read. `bufferSize` is the read window (tests
+// use small ones to put start codes on its boundaries).
 struct ScanFileResult {
     bool readable = false;
     MpegInfo info;
     std::string reason;
 };
-ScanFileResult ScanStreamFile(const std::string& path);
+ScanFileResult ScanStreamFile(const std::string& path,
+                              std::size_t bufferSize = FileReader::kDefaultBufferSize);
+// The same over an open file (`path` only names it in the record).
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path);
 
 }  // namespace tolvane

@@ -11,12 +11,26 @@
 namespace tolvane {
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
-    buf_.resize(std::max<std::size_t>(bufferSize, 4096));
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         reason_ = std::strerror(errno);
         return;
     }
+    Adopt(fd, bufferSize);
+}
+
+FileReader::FileReader(int fd, std::size_t bufferSize) {
+    const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy < 0) {
+        reason_ = std::strerror(fd >= 0 ? errno : EBADF);
+        return;
+    }
+    Adopt(copy, bufferSize);
+}
+
+void FileReader::Adopt(int fd, std::size_t bufferSize) {
+    fd_ = fd;
+    buf_.resize(std::max(bufferSize, kMinimumBufferSize));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         reason_ = std::strerror(errno);
@@ -78,17 +92,17 @@ std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {
     const auto plen = static_cast<std::int64_t>(pattern.size());
     std::int64_t pos = std::max<std::int64_t>(from, 1);
     while (pos + plen - 1 <= size_) {
-        if (At(pos) < 0) return 0;
-        // Search what the buffer holds from `pos` on; a match that straddles the buffer's end is
-        // found by the next round, which starts at the last place a match could begin.
+        // The buffer must hold a whole match from `pos` on; a search that starts in its last
+        // bytes (or outside it) reads the window anew at `pos`.
+        if (pos < bufStart_ || pos + plen > bufStart_ + bufLen_) {
+            if (!Fill(pos) || pos + plen > bufStart_ + bufLen_) return 0;
+        }
         const auto* begin = buf_.data() + (pos - bufStart_);
         const auto* end = buf_.data() + bufLen_;
         const void* hit = ::memmem(begin, static_cast<std::size_t>(end - begin), pattern.data(), pattern.size());
         if (hit) return bufStart_ + (static_cast<const unsigned char*>(hit) - buf_.data());
-        const std::int64_t next = bufStart_ + bufLen_ - plen + 1;
-        if (next <= pos) return 0;
-        pos = next;
-        if (!Fill(pos)) return 0;
+        // A match that straddles the buffer's end begins at one of its last plen - 1 bytes.
+        pos = bufStart_ + bufLen_ - plen + 1;
     }
     return 0;
 }

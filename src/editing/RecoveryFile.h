@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/RecoveryPath.h"
+
 namespace tolvane {
 
 inline constexpr std::string_view kRecoveryIdentification = "Halvorn. Tolvane recovery file.";
@@ -47,9 +49,7 @@ struct RecoveryReadResult {
 };
 
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path);
-
-// The recovery file of an MPEG file: a final ".MPG" (and, with `replaceDat`, ".DAT"), compared
-// without regard to case, becomes ".TVN"; any other path gets ".TVN" appended.
-std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat);
+// The record from the file's bytes.
+RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes);
 
 }  // namespace tolvane

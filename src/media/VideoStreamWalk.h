@@ -3,6 +3,7 @@
 // end; this count does not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,13 +18,18 @@ struct VideoStreamSummary {
     std::int64_t longestGop = 0;    // most pictures between two GOP headers
 };
 
+// The walk's read block. Tests pass small blocks (at least kMinimumWalkBlockSize, which holds the
+// longest look-ahead the walk asks for) to put headers on block boundaries.
+inline constexpr std::size_t kDefaultWalkBlockSize = (1 << 20) + (1 << 10);
+inline constexpr std::size_t kMinimumWalkBlockSize = 128;
+
 // Reads `path` in large blocks and follows its packs and packets; only the payload of video
 // packets of stream E0 is searched, so start codes that lie in audio data, padding or packet
 // headers are not counted, and a start code split between two video packets is found. Junk
 // between packs is skipped up to the next start code. Nothing when the file cannot be read.
-std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path);
-
-// The frame rate of a picture_rate code as a fraction; false for codes without a rate.
-bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominator);
+std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path,
+                                                  std::size_t blockSize = kDefaultWalkBlockSize);
+// The same walk over an open descriptor (read with pread from offset 0; not closed here).
+std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize = kDefaultWalkBlockSize);
 
 }  // namespace tolvane

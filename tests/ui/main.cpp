@@ -5,7 +5,7 @@
 
 #include <clocale>
 
-#include "app/ui/Fonts.h"
+#include "ui/Fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

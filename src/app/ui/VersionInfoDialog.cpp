@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/About.h"
-#include "app/ui/Twips.h"
+#include "ui/Twips.h"
 
 namespace tolvane {
 namespace {

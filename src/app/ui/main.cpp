@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/DesktopInteraction.h"
-#include "app/ui/Fonts.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "calc/CalculatorSettings.h"
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 
 namespace tolvane {
 

@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/BusyPointer.h"
+#include "ui/BusyPointer.h"
 #include "editing/BatchRewrite.h"
 
 namespace tolvane {

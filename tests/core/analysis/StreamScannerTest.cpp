@@ -261,5 +261,23 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
                                  "script: \\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。"}));
 }
 
+// The comment's end is searched from its first byte, through the window that the pack walk left
+// behind. A sequence header that moves one byte at a time behind the first packs puts that byte
+// at every place of the window, its last bytes among them.
+TEST(StreamScanner, FindsTheCommentAtEveryAlignmentToTheReadWindow) {
+    constexpr std::size_t kWindow = 512;
+    const std::string packs = Pack(Packet(0xE0, BufferAndPts(), PictureStart()), 0) +
+                              Pack(Packet(0xC0, BufferAndPts(), AudioFrameHeader() + "abcd"), 0) + PackHeader();
+    const std::string tail = std::string(136 - 8, '\x55') + Bytes({0x00, 0x00, 0x01, 0xB2}) + "Encoder 1.0" +
+                             Bytes({0x00, 0x00, 0x01, 0xB8}) + std::string(64, '\x55');
+    TempDir dir;
+    for (std::size_t shift = 0; shift <= kWindow; ++shift) {
+        WriteBytes(dir / "s.mpg", packs + std::string(shift, '\x55') + SequenceHeader() + tail);
+        const ScanFileResult r = ScanStreamFile((dir / "s.mpg").string(), kWindow);
+        ASSERT_TRUE(r.readable);
+        EXPECT_EQ(r.info.Comment, "Encoder 1.0") << "shift " << shift;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -63,5 +63,62 @@ TEST(VideoStreamWalk, CountsOnlyVideoPayloadAndFindsSplitStartCodes) {
     EXPECT_FALSE(WalkVideoStream(dir.path().string()));
 }
 
+// The packet header's length comes from the stream. A file that ends inside a packet header, and
+// a long MPEG-2 packet header that reaches beyond the walk's block, must not carry the walk past
+// its buffer.
+TEST(VideoStreamWalk, PacketHeadersCutByTheEndOfTheFileEndTheWalk) {
+    TempDir dir;
+    WriteBytes(dir / "19.mpg", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01,
+                                      0x00, 0x00, 0x01, 0xE0, 0x00, 0x10, 0x21}));
+    const auto tiny = WalkVideoStream((dir / "19.mpg").string());
+    ASSERT_TRUE(tiny);
+    EXPECT_TRUE(tiny->programStream);
+    EXPECT_EQ(tiny->pictures, 0);
+
+    // Real streams cut inside the first video packets that carry time stamps.
+    for (const char* name : {"ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::string whole = ReadBytes(Fixture(name));
+        int cutPackets = 0;
+        for (std::size_t at = whole.find(Bytes({0x00, 0x00, 0x01, 0xE0})); at != std::string::npos && cutPackets < 4;
+             at = whole.find(Bytes({0x00, 0x00, 0x01, 0xE0}), at + 1)) {
+            std::size_t i = at + 6;
+            while (i < whole.size() && static_cast<unsigned char>(whole[i]) == 0xFF) ++i;
+            if ((static_cast<unsigned char>(whole[i]) & 0xC0) == 0x40) i += 2;
+            if ((static_cast<unsigned char>(whole[i]) & 0xE0) != 0x20) continue;
+            ++cutPackets;
+            for (std::size_t cut = at + 1; cut <= i + 12; ++cut) {
+                WriteBytes(dir / "cut.mpg", std::string_view(whole).substr(0, cut));
+                const auto s = WalkVideoStream((dir / "cut.mpg").string());
+                ASSERT_TRUE(s) << "cut at " << cut;
+                EXPECT_LE(s->pictures, 60);
+            }
+        }
+        EXPECT_EQ(cutPackets, 4);
+    }
+}
+
+// A padding packet that grows one byte at a time moves everything behind it across the walk's
+// block boundaries: a long MPEG-2 packet header, the start codes in the payload and a start code
+// split between two video packets are seen at every alignment.
+TEST(VideoStreamWalk, CountsEveryPictureWhateverTheBlockBoundaries) {
+    constexpr std::size_t kBlock = kMinimumWalkBlockSize;
+    std::string mpeg2Header = Bytes({0x81, 0x80, 100, 0x21, 0x00, 0x01, 0x00, 0x01});
+    mpeg2Header.append(95, '\xFF');
+    const std::string picture = PictureStart();
+    TempDir dir;
+    for (std::size_t padding = 0; padding <= 2 * kBlock; ++padding) {
+        const std::string stream =
+            Pack(Packet(0xBE, "", std::string(padding, '\xFF')), 0) +
+            Pack(Packet(0xE0, mpeg2Header, SequenceHeader() + GopHeader() + picture + picture + Bytes({0x00, 0x00})), 0) +
+            Pack(Packet(0xE0, BufferAndPts(), Bytes({0x01, 0x00, 0x11}) + picture), 0) + Bytes({0x00, 0x00, 0x01, 0xB9});
+        WriteBytes(dir / "s.mpg", stream);
+        const auto s = WalkVideoStream((dir / "s.mpg").string(), kBlock);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->pictures, 4) << "padding " << padding;
+        EXPECT_EQ(s->frameRateCode, 4) << "padding " << padding;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -1,4 +1,4 @@
-#include "app/ui/DesktopInteraction.h"
+#include "ui/DesktopInteraction.h"
 
 #include <QApplication>
 #include <QFileDialog>
