@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/DesktopInteraction.h"
-#include "app/ui/Fonts.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
 #include "media/MediaCommands.h"

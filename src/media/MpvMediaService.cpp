@@ -236,7 +236,9 @@ std::optional<MpvMediaService::Picture> MpvMediaService::ShownPicture(const std:
 
 bool MpvMediaService::HasVideoOutput(const std::string& alias) {
     Media* m = Find(alias);
-    return m && m->player && GetFlag(m->player, "vo-configured");
+    if (!m || !m->player) return false;
+    const std::string vo = GetString(m->player, "current-vo");
+    return !vo.empty() && vo != "null";
 }
 
 std::optional<std::string> MpvMediaService::ErrorText(std::int32_t code) {
@@ -545,7 +547,9 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "idle", "yes");
     SetOption(h, "keep-open", "yes");
     SetOption(h, "pause", "yes");
-    SetOption(h, "vo", options_.videoOutput);
+    // A video output that cannot be made would end the file (the player stops when no stream is
+    // left to play); the null output after it keeps the positions and the sound going.
+    SetOption(h, "vo", options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
     if (!options_.audioOutput.empty()) SetOption(h, "ao", options_.audioOutput);
     // Exact seeks: the demuxer must start early enough to decode from the GOP's first picture.
     SetOption(h, "hr-seek", "yes");
@@ -565,9 +569,19 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         return kMediaErrInvalidFile;
     }
     // A file that the player shows as something other than MPEG video is not ours to play.
+    // The track list, not the selected track: a video output that could not be made leaves the
+    // video track unselected, and the player still keeps the position.
     const std::string format = GetString(h, "file-format");
-    const std::string codec = GetString(h, "current-tracks/video/codec");
-    if (format.find("mpeg") == std::string::npos || (codec != "mpeg1video" && codec != "mpeg2video")) {
+    bool mpegVideo = false;
+    std::int64_t tracks = 0;
+    Mpv().get_property(h, "track-list/count", MPV_FORMAT_INT64, &tracks);
+    for (std::int64_t i = 0; i < tracks && !mpegVideo; ++i) {
+        const std::string prefix = "track-list/" + std::to_string(i) + "/";
+        const std::string codec = GetString(h, (prefix + "codec").c_str());
+        mpegVideo = GetString(h, (prefix + "type").c_str()) == "video" &&
+                    (codec == "mpeg1video" || codec == "mpeg2video");
+    }
+    if (format.find("mpeg") == std::string::npos || !mpegVideo) {
         Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }

@@ -82,7 +82,8 @@ public:
         std::vector<unsigned char> bytes;
     };
     std::optional<Picture> ShownPicture(const std::string& alias);
-    // Whether the alias's player has a working video output (for a window handle it was given).
+    // Whether the alias's player shows its pictures somewhere: false without a player, and when
+    // the video output asked for could not be made (the null output stands in for it).
     bool HasVideoOutput(const std::string& alias);
 
 private:

@@ -1,6 +1,6 @@
 #include "playback/PlaybackOpen.h"
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {

@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"

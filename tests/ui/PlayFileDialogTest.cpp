@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
 #include "playback/ui/PlayFileDialog.h"

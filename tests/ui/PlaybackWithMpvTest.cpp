@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/PlayFileDialog.h"
@@ -128,6 +128,53 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
 // with B pictures.
 INSTANTIATE_TEST_SUITE_P(VideoCdFixtures, PlaybackWithMpvTest,
                          ::testing::Values("ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "ffmpeg-bframes-vcd.mpg"));
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// A video output that cannot be made (no such device here): the window still loads, plays and
+// steps, and shows the positions.
+TEST(PlaybackWithoutVideoOutput, TheWindowStillShowsPositions) {
+    test::TempDir dir;
+    SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
+    ProgramState state;
+    test::ScriptedInteraction ui;
+    MpvMediaService::Options options;
+    options.videoOutput = "drm";
+    options.extraOptions = {{"drm-device", (dir / "no-such-card").string()}};
+    MpvMediaService service(options);
+    MediaCommands media(service);
+    const auto file = test::Fixture("mplex-vcd.mpg");
+    state.CurrentInfo.FilePath = file.string();
+    state.CurrentInfo.FrameWidth = 352;
+    state.CurrentInfo.FrameHeight = 240;
+    PlaybackEnvironment env;
+    env.media = &media;
+    env.settings = &settings;
+    env.state = &state;
+    PlaybackWindowHost host(env, ui);
+    host.PlayFile(file.string(), false);
+    ASSERT_TRUE(host.IsShown());
+    EXPECT_FALSE(service.HasVideoOutput("mpeg"));
+    PlayFileDialog& window = *host.Window();
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    EXPECT_EQ(window.TotalFrames(), 60);
+    window.findChild<QPushButton*>("FilePlayStop")->click();
+    EXPECT_EQ(currentFrame->text(), "1");
+    for (int f = 2; f <= 5; ++f) {
+        window.findChild<QPushButton*>("SeekForward1Frame")->click();
+        EXPECT_EQ(currentFrame->text().toInt(), f);
+    }
+    window.findChild<QScrollBar*>("FrameScroll")->setValue(40);
+    EXPECT_EQ(currentFrame->text(), "40");
+    window.findChild<QPushButton*>("FilePlayStart")->click();
+    window.RefreshPosition();
+    EXPECT_GE(currentFrame->text().toInt(), 40);
+    host.Close();
+}
 
 }  // namespace
 }  // namespace tolvane

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/ProgramState.h"
-#include "app/ui/Twips.h"
+#include "analysis/ProgramState.h"
+#include "ui/Twips.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "playback/PlaySettings.h"
