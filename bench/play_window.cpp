@@ -29,7 +29,7 @@
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/DesktopMediaOptions.h"
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "analysis/ProgramState.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"

@@ -13,7 +13,7 @@
 #include "analysis/ProgramState.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"

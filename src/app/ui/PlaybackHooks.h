@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindowHost.h"
 
 namespace tolvane {
 
