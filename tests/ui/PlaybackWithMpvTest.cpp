@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "analysis/ProgramState.h"
 #include "media/MediaCommands.h"
@@ -56,30 +57,41 @@ int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std:
     return best;
 }
 
-class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {
-  protected:
+// The window over a real service, for one Video-CD stream of 352 × 240.
+struct MpvPlayback {
+    explicit MpvPlayback(const MpvMediaService::Options& options = {}) : service(options) {}
+
+    PlaybackWindowHost& Play(const std::filesystem::path& file) {
+        state.CurrentInfo.FilePath = file.string();
+        state.CurrentInfo.FrameWidth = 352;
+        state.CurrentInfo.FrameHeight = 240;
+        PlaybackEnvironment env;
+        env.media = &media;
+        env.settings = &settings;
+        env.state = &state;
+        host = std::make_unique<PlaybackWindowHost>(env, ui);
+        host->PlayFile(file.string(), false);
+        return *host;
+    }
+
     test::TempDir dir;
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
     ProgramState state;
     test::ScriptedInteraction ui;
-    MpvMediaService service;  // vo=null, ao=null
+    MpvMediaService service;  // vo=null, ao=null unless told otherwise
     MediaCommands media{service};
+    std::unique_ptr<PlaybackWindowHost> host;
 };
+
+class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     const auto file = test::Fixture(GetParam());
-    state.CurrentInfo.FilePath = file.string();
-    state.CurrentInfo.FrameWidth = 352;
-    state.CurrentInfo.FrameHeight = 240;
     const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
     ASSERT_GE(decoded.size(), 30u);
-
-    PlaybackEnvironment env;
-    env.media = &media;
-    env.settings = &settings;
-    env.state = &state;
-    PlaybackWindowHost host(env, ui);
-    host.PlayFile(file.string(), false);
+    MpvPlayback playback;
+    MpvMediaService& service = playback.service;
+    PlaybackWindowHost& host = playback.Play(file);
     ASSERT_TRUE(host.IsShown());
     PlayFileDialog& window = *host.Window();
     const int total = window.TotalFrames();
@@ -138,25 +150,12 @@ namespace {
 // A video output that cannot be made (no such device here): the window still loads, plays and
 // steps, and shows the positions.
 TEST(PlaybackWithoutVideoOutput, TheWindowStillShowsPositions) {
-    test::TempDir dir;
-    SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
-    ProgramState state;
-    test::ScriptedInteraction ui;
     MpvMediaService::Options options;
     options.videoOutput = "drm";
-    options.extraOptions = {{"drm-device", (dir / "no-such-card").string()}};
-    MpvMediaService service(options);
-    MediaCommands media(service);
-    const auto file = test::Fixture("mplex-vcd.mpg");
-    state.CurrentInfo.FilePath = file.string();
-    state.CurrentInfo.FrameWidth = 352;
-    state.CurrentInfo.FrameHeight = 240;
-    PlaybackEnvironment env;
-    env.media = &media;
-    env.settings = &settings;
-    env.state = &state;
-    PlaybackWindowHost host(env, ui);
-    host.PlayFile(file.string(), false);
+    options.extraOptions = {{"drm-device", "/nonexistent/card"}};
+    MpvPlayback playback(options);
+    MpvMediaService& service = playback.service;
+    PlaybackWindowHost& host = playback.Play(test::Fixture("mplex-vcd.mpg"));
     ASSERT_TRUE(host.IsShown());
     EXPECT_FALSE(service.HasVideoOutput("mpeg"));
     PlayFileDialog& window = *host.Window();
