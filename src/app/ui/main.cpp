@@ -1,6 +1,7 @@
 // The desktop program's entry point (MainModule): the command line, the mascot settings, the main
 // window and its load.
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <clocale>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!std::getenv("QT_QPA_PLATFORM") && display && *display) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
+    // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
     // libmpv needs the C number format; QApplication set the locale's.
     std::setlocale(LC_NUMERIC, "C");
     tolvane::RegisterFontSubstitutions();
