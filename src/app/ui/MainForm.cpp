@@ -113,7 +113,7 @@ QAction* MainForm::Action(const char* name, const QString& caption, const QKeySe
 
 void MainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
-    auto separator = [this](QMenu* menu, const char* name) {
+    auto separator = [](QMenu* menu, const char* name) {
         QAction* s = menu->addSeparator();
         s->setObjectName(name);
     };
