@@ -237,6 +237,17 @@ TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     EXPECT_EQ(Picture().size(), QSize(853, 480));
 }
 
+TEST_F(PlayFileDialogTest, AStoredSizeGivesTheSameWindowAgain) {
+    // Fit to window: the stored outer size alone sizes the window, frame included.
+    WriteBytes(dir / "tolvane.ini", "[Play]\r\nMpegPlaySize=0\r\nWidth=9000\r\nHeight=6000\r\n");
+    for (int run = 0; run < 3; ++run) {
+        Loaded();
+        window->show();
+        window->close();
+        EXPECT_NE(Ini().find("Width=9000\r\nHeight=6000\r\n"), std::string::npos) << Ini();
+    }
+}
+
 TEST_F(PlayFileDialogTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions) {
     WriteBytes(dir / "tolvane.ini", "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
     Loaded();

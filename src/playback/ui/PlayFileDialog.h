@@ -3,7 +3,7 @@
 // menu with repeat, speed, view size, full screen and the control frame's visibility.
 #pragma once
 
-#include <QPointer>
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -113,6 +113,7 @@ class PlayFileDialog : public QWidget {
     // Geometry in twips. "Window" sizes are outer sizes (frame included), "client" sizes inner.
     double TwipsPerPixelX() const;
     double TwipsPerPixelY() const;
+    QMargins FrameMargins() const;
     double WindowWidth() const;
     double WindowHeight() const;
     double ClientWidth() const;

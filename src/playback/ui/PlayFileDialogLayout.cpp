@@ -2,6 +2,7 @@
 // factors with their fallback, fit-to-window, the display-ratio modes, the control frame's
 // visibility and full screen. Lengths are twips, as the window's settings keep them.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QEvent>
@@ -28,8 +29,34 @@ double PlayFileDialog::TwipsPerPixelX() const { return 1440.0 / logicalDpiX(); }
 double PlayFileDialog::TwipsPerPixelY() const { return 1440.0 / logicalDpiY(); }
 double PlayFileDialog::ClientWidth() const { return PixelsToTwipsX(this, width()); }
 double PlayFileDialog::ClientHeight() const { return PixelsToTwipsY(this, height()); }
-double PlayFileDialog::WindowWidth() const { return PixelsToTwipsX(this, frameGeometry().width()); }
-double PlayFileDialog::WindowHeight() const { return PixelsToTwipsY(this, frameGeometry().height()); }
+namespace {
+QMargins FrameOf(const QWidget* w) {
+    const QRect outer = w->frameGeometry(), inner = w->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+}  // namespace
+
+// A window manager frames a window only once it is shown. Before that the frame of another shown
+// window of the program stands in, so that a stored outer size gives the same window again.
+QMargins PlayFileDialog::FrameMargins() const {
+    const QMargins own = FrameOf(this);
+    if (!own.isNull() || isVisible()) return own;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible()) continue;
+        if (const QMargins other = FrameOf(w); !other.isNull()) return other;
+    }
+    return own;
+}
+
+double PlayFileDialog::WindowWidth() const {
+    const QMargins frame = FrameMargins();
+    return PixelsToTwipsX(this, width() + frame.left() + frame.right());
+}
+double PlayFileDialog::WindowHeight() const {
+    const QMargins frame = FrameMargins();
+    return PixelsToTwipsY(this, height() + frame.top() + frame.bottom());
+}
 
 bool PlayFileDialog::IsNormalState() const {
     return !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
@@ -37,14 +64,14 @@ bool PlayFileDialog::IsNormalState() const {
 
 void PlayFileDialog::SetWindowWidth(double twips) {
     const QSize before = size();
-    const int frame = frameGeometry().width() - width();
+    const int frame = FrameMargins().left() + FrameMargins().right();
     resize(std::max(1, TwipsToPixelsX(this, twips) - frame), height());
     AfterSizeChange(before);
 }
 
 void PlayFileDialog::SetWindowHeight(double twips) {
     const QSize before = size();
-    const int frame = frameGeometry().height() - height();
+    const int frame = FrameMargins().top() + FrameMargins().bottom();
     resize(width(), std::max(1, TwipsToPixelsY(this, twips) - frame));
     AfterSizeChange(before);
 }
