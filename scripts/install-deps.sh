@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
+    vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows
     librsvg2-bin                  # the icon's PNG sizes
     dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
