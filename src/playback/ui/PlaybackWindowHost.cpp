@@ -1,6 +1,7 @@
 #include "playback/ui/PlaybackWindowHost.h"
 
 #include "playback/PlaybackOpen.h"
+#include "playback/notices/PlaybackNotices.h"
 
 namespace tolvane {
 
@@ -9,7 +10,10 @@ PlaybackWindowHost::~PlaybackWindowHost() { Close(); }
 void PlaybackWindowHost::PlayFile(const std::string& path, bool alwaysFront) {
     if (path.empty()) return;
     Close();
-    if (!OpenPlaybackMedia(*env_.media, path, interaction_)) return;
+    if (!OpenPlaybackMedia(*env_.media, path)) {
+        Tell(interaction_, CannotPlayNotice());
+        return;
+    }
     auto* window = new PlayFileDialog(env_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window_ = window;
