@@ -597,6 +597,12 @@ std::string MainForm::MpegFileName() const { return S(fileName_->text()); }
 
 void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(path)); }
 
+bool MainForm::PlayFrontChecked() const { return settingsPlayFront_->isChecked(); }
+
+std::string MainForm::AspectRatioText() const {
+    return S(lists_[static_cast<int>(CodeList::AspectRatio)]->currentText());
+}
+
 void MainForm::ChooseFile() {
     Tell(interaction_, {scripts::kChooseFile, ""});
     FileDialogRequest request;
