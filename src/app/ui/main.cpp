@@ -2,14 +2,13 @@
 // window and its load.
 #include <QApplication>
 #include <QPointer>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
+#include "app/ui/ApplicationSetUp.h"
 #include "app/ui/DesktopInteraction.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
@@ -39,9 +38,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
-    // libmpv needs the C number format; QApplication set the locale's.
-    std::setlocale(LC_NUMERIC, "C");
-    tolvane::RegisterFontSubstitutions();
+    tolvane::PrepareApplication(app);
 
     tolvane::SettingsFile settings(
         tolvane::SettingsLocation::ForExecutable(tolvane::RunningExecutablePath()));
