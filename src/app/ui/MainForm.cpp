@@ -30,6 +30,7 @@
 #include "app/ui/Twips.h"
 #include "app/ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
+#include "app/ui/WindowPlacement.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
@@ -423,6 +424,8 @@ void MainForm::Load() {
     addPadding_->setChecked(main.addPadding);
     settingsPlayFront_->setChecked(main.playDialogAlwaysFront);
     move(TwipsToPixelsX(this, main.left), TwipsToPixelsY(this, main.top));
+    // A position saved on a larger screen, or one that is gone, still opens on this one.
+    KeepInsideAvailableArea(this);
     state_.RangeStartPercent = 0;
     state_.RangeEndPercent = 100;
     settingsSstp_->setChecked(state_.Mascot.enabled);

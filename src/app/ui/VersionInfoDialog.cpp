@@ -10,6 +10,7 @@
 
 #include "app/About.h"
 #include "app/ui/Twips.h"
+#include "app/ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -105,6 +106,7 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
 
     setMouseTracking(true);
     installEventFilter(this);
+    CentreOnOwnerWhenShown(this);
 }
 
 void VersionInfoDialog::SetLinkColour(QLabel* label, bool hot) {
