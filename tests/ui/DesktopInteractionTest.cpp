@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -74,6 +78,86 @@ TEST_F(DesktopInteractionTest, StandardButtonsAndFileDialogSpeakJapanese) {
     ASSERT_EQ(labels.size(), 3);
     ASSERT_EQ(buttons.size(), 2);
     for (const QString& text : labels + buttons) EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// The names the file dialog lists in `folder` once it has read it.
+QStringList ListedNames(QWidget* dialog, const QString& folder) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QStringList names;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QModelIndex root = model->index(folder);
+        names.clear();
+        for (int i = 0; i < model->rowCount(root); ++i) names << model->index(i, 0, root).data().toString();
+        if (!names.isEmpty() && !model->canFetchMore(root)) break;
+    }
+    return names;
+}
+
+TEST_F(DesktopInteractionTest, FiltersListFilesOfAnyLetterCase) {
+    test::TempDir dir;
+    for (const char* name : {"x.mpg", "y.MPG", "z.Mpeg", "notes.txt"}) test::WriteBytes(dir / name, "data");
+    QStringList listed;
+    WhenModalShows([&](QWidget* dialog) {
+        listed = ListedNames(dialog, QString::fromStdString(dir.path().string()));
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    FileDialogRequest request;
+    request.filter = "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT";
+    request.workedOnFile = (dir / "x.mpg").string();
+    EXPECT_FALSE(interaction.AskOpenFileName(request));
+    listed.sort();
+    EXPECT_EQ(listed.join(' ').toStdString(), "x.mpg y.MPG z.Mpeg");
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST_F(DesktopInteractionTest, DialogsOpenInTheFolderOfTheFileWorkedOnElseTheLastUsedOne) {
+    test::TempDir first, second;
+    FileDialogRequest request;
+    EXPECT_TRUE(DialogStartFolder(request, {}).isEmpty());
+    request.workedOnFile = (first / "clip.mpg").string();
+    const QString firstFolder = QString::fromStdString(first.path().string());
+    const QString secondFolder = QString::fromStdString(second.path().string());
+    EXPECT_EQ(DialogStartFolder(request, secondFolder), firstFolder);
+    request.workedOnFile = (first / "gone" / "clip.mpg").string();
+    EXPECT_EQ(DialogStartFolder(request, secondFolder), secondFolder);
+
+    // The real dialog: a save dialog for a report on a file in the first folder opens there; the
+    // next dialog without a file opens where the report went.
+    QString shownFolder;
+    WhenModalShows([&](QWidget* dialog) {
+        shownFolder = qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+        box->setText(QStringLiteral("report"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    FileDialogRequest save;
+    save.title = "出力するテキストファイルの名前を指定してください。";
+    save.filter = "テキストファイル (*.TXT)|*.TXT";
+    save.defaultExtension = ".txt";
+    save.workedOnFile = (second / "clip.mpg").string();
+    EXPECT_EQ(interaction.AskSaveFileName(save), (second / "report.txt").string());
+    EXPECT_EQ(shownFolder, secondFolder);
+
+    WhenModalShows([&](QWidget* dialog) {
+        shownFolder = qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(interaction.AskOpenFileName(FileDialogRequest{}));
+    EXPECT_EQ(shownFolder, secondFolder);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 
 namespace tolvane {
-
 QStringList ToQtFilters(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
     QStringList result;
@@ -19,6 +18,15 @@ QStringList ToQtFilters(const std::string& filter) {
                                                 : description + QLatin1Char(' ') + suffix);
     }
     return result;
+}
+
+QString DialogStartFolder(const FileDialogRequest& request, const QString& lastUsedFolder) {
+    if (!request.workedOnFile.empty()) {
+        const QFileInfo file(QString::fromStdString(request.workedOnFile));
+        if (QFileInfo(file.absolutePath()).isDir()) return file.absolutePath();
+    }
+    if (!lastUsedFolder.isEmpty() && QFileInfo(lastUsedFolder).isDir()) return lastUsedFolder;
+    return {};
 }
 
 DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
@@ -62,6 +70,8 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
     QString suffix = QString::fromStdString(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    if (const QString folder = DialogStartFolder(request, lastUsedFolder_); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -73,6 +83,7 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
                           QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
                              .toStdString()))
             continue;
+        lastUsedFolder_ = QFileInfo(chosen).absolutePath();
         return chosen.toStdString();
     }
 }

@@ -604,6 +604,7 @@ void MainForm::ChooseFile() {
     request.filter =
         "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
     request.fileName = dialogFileName_;
+    request.workedOnFile = MpegFileName();
     request.fileMustExist = true;
     const auto chosen = interaction_.AskOpenFileName(request);
     if (!chosen) return;
@@ -683,6 +684,7 @@ void MainForm::ShowFile() {
         request.filter = "MPEGファイル (*.MPG)|*.MPG";
         if (source.size() >= 4 && Q(source.substr(source.size() - 4)).toUpper() == ".DAT")
             request.fileName = source.substr(0, source.size() - 4);
+        request.workedOnFile = source;
         request.overwritePrompt = true;
         request.createPrompt = true;
         const auto target = interaction_.AskSaveFileName(request);
@@ -731,6 +733,7 @@ void MainForm::ExportReport() {
     request.title = "出力するテキストファイルの名前を指定してください。";
     request.defaultExtension = ".txt";
     request.filter = "テキストファイル (*.TXT)|*.TXT";
+    request.workedOnFile = MpegFileName();
     request.overwritePrompt = true;
     request.createPrompt = true;
     const auto path = interaction_.AskSaveFileName(request);
