@@ -124,6 +124,54 @@ TEST_F(DesktopInteractionTest, FiltersListFilesOfAnyLetterCase) {
 namespace tolvane {
 namespace {
 
+// Closes whatever modal window is still open a while later, every 300 ms until `dialog` is gone.
+void CloseModalsLater(QWidget* dialog) {
+    QTimer::singleShot(300, [guard = QPointer<QWidget>(dialog)] {
+        if (!guard || !guard->isVisible()) return;
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        CloseModalsLater(guard);
+    });
+}
+
+// Types `name` into the dialog's name box and presses Enter, as a user does; then closes any
+// message box that the dialog raises (and the dialog) so a failure cannot hang the test.
+void TypeIntoDialog(const QString& name) {
+    WhenModalShows([name](QWidget* dialog) {
+        auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+        box->setFocus();
+        box->setText(name);
+        CloseModalsLater(dialog);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
+TEST_F(DesktopInteractionTest, NameTypedWithoutExtensionOpensTheFileOfAnyLetterCase) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "c_2398.mpg", "data");
+    test::WriteBytes(dir / "clip.MPG", "data");
+    FileDialogRequest request;
+    request.title = "MPEGファイルの選択";
+    request.filter = "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+    request.defaultExtension = ".MPG";
+    request.fileMustExist = true;
+    request.workedOnFile = (dir / "elsewhere.mpg").string();
+    struct Case {
+        QString typed;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"c_2398", "c_2398.mpg"},      // the extension added, the file's own letters found
+        {"C_2398.MPG", "c_2398.mpg"},  // typed in other letters
+        {"clip", "clip.MPG"},          // the exact name
+    };
+    for (const Case& c : cases) {
+        TypeIntoDialog(c.typed);
+        const auto chosen = interaction.AskOpenFileName(request);
+        ASSERT_TRUE(chosen) << c.typed.toStdString();
+        EXPECT_EQ(*chosen, (dir / c.opened).string());
+    }
+}
+
 TEST_F(DesktopInteractionTest, DialogsOpenInTheFolderOfTheFileWorkedOnElseTheLastUsedOne) {
     test::TempDir first, second;
     FileDialogRequest request;
