@@ -10,17 +10,18 @@
 namespace tolvane {
 namespace {
 
-// The frame around a window's inside: its own once it has been shown, otherwise the frame of
-// `model` (the owner), otherwise none.
+QMargins FrameOf(const QWidget* w) {
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+// The frame around a window's inside: its own once the window system has framed it, otherwise
+// the frame of `model` (the owner), otherwise none.
 QMargins FrameMargins(const QWidget* window, const QWidget* model) {
-    for (const QWidget* w : {window, model}) {
-        if (!w || !w->isVisible()) continue;
-        const QRect outer = w->frameGeometry();
-        const QRect inner = w->geometry();
-        return {inner.left() - outer.left(), inner.top() - outer.top(),
-                outer.right() - inner.right(), outer.bottom() - inner.bottom()};
-    }
-    return {};
+    if (const QMargins own = FrameOf(window); !own.isNull()) return own;
+    return model && model->isVisible() ? FrameOf(model) : QMargins();
 }
 
 // The window's final size: a window sized by its layout gets that size first.
@@ -71,8 +72,7 @@ QRect CentredInside(const QSize& frameSize, const QRect& ownerFrame, const QRect
 void CentreOnOwner(QWidget* window, const QWidget* owner) {
     const QWidget* ownerWindow = owner ? owner->window() : nullptr;
     const QMargins margins = FrameMargins(window, ownerWindow);
-    const QSize frameSize =
-        SettledSize(window).grownBy(margins);
+    const QSize frameSize = SettledSize(window).grownBy(margins);
     const QRect ownerFrame = ownerWindow ? ownerWindow->frameGeometry() : QRect();
     const QRect area = AvailableArea(ownerWindow ? ownerWindow : window);
     // A top-level window's position is that of its frame.
