@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 
 #include "app/ui/WindowPlacement.h"
 
@@ -53,8 +55,29 @@ void Check(std::vector<std::string>& faults, const QWidget* w, const QString& te
                      "x" + std::to_string(roomHeight));
 }
 
+// A text wrapped at word boundaries (and between kana and kanji) into lines of `width`: the
+// widest line, which is wider than `width` when a word cannot be broken, and the height.
+QSize WrappedSize(const QString& text, const QFont& font, int width) {
+    QString laidOut = text;
+    laidOut.replace('\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    qreal height = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = std::max(widest, line.naturalTextWidth());
+        height += line.height();
+    }
+    layout.endLayout();
+    return {static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(height))};
+}
+
 void CheckLabel(std::vector<std::string>& faults, const QLabel* label) {
-    if (label->wordWrap() || label->text().isEmpty()) return;
+    if (label->text().isEmpty()) return;
     if (label->textFormat() == Qt::RichText ||
         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
         return;
@@ -63,6 +86,12 @@ void CheckLabel(std::vector<std::string>& faults, const QLabel* label) {
     if (indent < 0) indent = label->frameWidth() > 0 ? fm.horizontalAdvance('x') / 2 : 0;
     const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
                                                       -label->margin(), -label->margin());
+    if (label->wordWrap()) {
+        const QSize needed = WrappedSize(label->text(), label->font(), room.width() - indent);
+        Check(faults, label, label->text(), needed.width(), room.width() - indent, needed.height(),
+              room.height());
+        return;
+    }
     Check(faults, label, label->text(), TextWidth(fm, label->text(), label->buddy() != nullptr),
           room.width() - indent, fm.height() * Lines(label->text()), room.height());
 }

@@ -17,6 +17,7 @@
 
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
+#include "app/ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/EditFields.h"
@@ -49,6 +50,8 @@ class WindowWalk : public ::testing::Test {
     NoRefusal random;
     std::unique_ptr<MainForm> form;
     QPointer<WriteAll> batch;
+    // The program's real message boxes and file dialogs, owned by the main window.
+    DesktopInteraction desktop{state.Mascot};
 
     void SetUp() override {
         service.fallback = [](const std::string& command) {
@@ -66,6 +69,7 @@ class WindowWalk : public ::testing::Test {
         };
         form->Load();
         form->show();
+        desktop.SetOwner(form.get());
         const auto clip = dir / "clip.mpg";
         test::WriteBytes(clip, test::ReadBytes(test::Fixture("mplex-vcd.mpg")));
         form->SetMpegFileName(clip.string());
@@ -96,7 +100,7 @@ class WindowWalk : public ::testing::Test {
 };
 
 struct WindowCase {
-    const char* window;  // objectName of the top-level window
+    const char* window;  // objectName (or class) of the top-level window
     std::function<void(WindowWalk&)> open;
 };
 
@@ -110,7 +114,9 @@ std::vector<std::string> OpenAndLook(WindowWalk& walk, const WindowCase& c, QWid
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (seen) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != QLatin1String(c.window) || !w->isVisible()) continue;
+            const bool named = w->objectName() == QLatin1String(c.window) ||
+                               QLatin1String(w->metaObject()->className()) == QLatin1String(c.window);
+            if (!named || !w->isVisible()) continue;
             seen = true;
             for (auto check : {test::ControlsOutside, test::TextsCutOff, test::OutsideScreen})
                 for (const std::string& fault : check(w)) faults.push_back(fault);
@@ -143,6 +149,32 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
          }},
         {"CheckList", [](WindowWalk& w) { w.Click(w.form.get(), "ViewCheckList"); }},
         {"CalcBitRate", [](WindowWalk& w) { w.Trigger("mnuCalcBitrate"); }},
+        {"QMessageBox",
+         [](WindowWalk& w) { w.desktop.AskOkCancel("ファイルを書換え前の状態に戻します。"); }},
+        {"QMessageBox",
+         [](WindowWalk& w) {
+             // The padded copy's question names the new file by its whole path.
+             w.desktop.AskOkCancel(
+                 "/home/user/ビデオ/2024年度 卒業式/ビデオCD用 エンコード済み/第1部 入場から式辞まで/"
+                 "sotsugyoushiki_2024_part1_vcd_ntsc_final_Tolv.MPG を作成します。");
+         }},
+        {"QMessageBox",
+         [](WindowWalk& w) {
+             w.desktop.AskOkCancel(
+                 "/home/user/videos/graduation_ceremony_2024/encoded_for_video_cd/"
+                 "graduation_ceremony_2024_part1_vcd_ntsc_final_version_Tolv.MPG を作成します。");
+         }},
+        {"QFileDialog",
+         [](WindowWalk& w) {
+             FileDialogRequest request;
+             request.title = "MPEGファイルの選択";
+             request.filter =
+                 "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+             request.defaultExtension = ".MPG";
+             request.workedOnFile = w.form->MpegFileName();
+             request.fileMustExist = true;
+             w.desktop.AskOpenFileName(request);
+         }},
     };
     ASSERT_EQ(form->pos(), QPoint(0, 0));
     for (const WindowCase& c : windows) {
