@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTreeView>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +172,39 @@ TEST_F(DesktopInteractionTest, NameTypedWithoutExtensionOpensTheFileOfAnyLetterC
         ASSERT_TRUE(chosen) << c.typed.toStdString();
         EXPECT_EQ(*chosen, (dir / c.opened).string());
     }
+}
+
+TEST_F(DesktopInteractionTest, FileListGivesSizesAndDatesInJapaneseInColumnsThatHoldThem) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "clip.mpg", std::string(5000, 'x'));
+    const QString folder = QString::fromStdString(dir.path().string());
+    QStringList row;
+    std::vector<std::string> narrow;
+    WhenModalShows([&](QWidget* dialog) {
+        qobject_cast<QFileDialog*>(dialog)->setViewMode(QFileDialog::Detail);
+        ListedNames(dialog, folder);
+        auto* details = dialog->findChild<QTreeView*>("treeView");
+        QAbstractItemModel* model = details->model();
+        const QModelIndex root = details->rootIndex();
+        for (int column = 0; column < 4; ++column)
+            row << model->index(0, column, root).data().toString();
+        for (int column = 1; column < 4; ++column)
+            if (details->columnWidth(column) <
+                static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+                narrow.push_back(row[column].toStdString());
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    FileDialogRequest request;
+    request.workedOnFile = (dir / "clip.mpg").string();
+    EXPECT_FALSE(interaction.AskOpenFileName(request));
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0], QStringLiteral("clip.mpg"));
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    EXPECT_EQ(row[1], japanese.formattedDataSize(5000));
+    EXPECT_EQ(row[3].toStdString(),
+              japanese.toString(QFileInfo(folder + "/clip.mpg").lastModified(), QLocale::ShortFormat)
+                  .toStdString());
+    EXPECT_TRUE(narrow.empty()) << narrow.front();
 }
 
 TEST_F(DesktopInteractionTest, DialogsOpenInTheFolderOfTheFileWorkedOnElseTheLastUsedOne) {

@@ -3,46 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 
-#include "common/Files.h"
+#include "app/ui/FileDialog.h"
 
 namespace tolvane {
-namespace {
-
-// Qt's file dialog, which on Linux would take the typed name (with the default extension added)
-// by its exact letters: "c_2398" becomes c_2398.MPG and is not found beside c_2398.mpg. An open
-// dialog here takes a name that names no file as the file whose name differs only in letter
-// case, as the names of files to open match on the desktop systems the program's users know.
-class FileDialog : public QFileDialog {
-  public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override {
-        if (acceptMode() == QFileDialog::AcceptOpen) {
-            const QStringList chosen = selectedFiles();
-            if (chosen.size() == 1 && !QFileInfo::exists(chosen.front())) {
-                const QFileInfo typed(chosen.front());
-                if (const auto match = FindCaseInsensitive(typed.absolutePath().toStdString(),
-                                                           typed.fileName().toStdString()))
-                    SetTypedName(QString::fromStdString(match->string()));
-            }
-        }
-        QFileDialog::accept();
-    }
-
-  private:
-    // The name box holds what the user typed; selectFile leaves a box with the focus alone.
-    void SetTypedName(const QString& path) {
-        if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            box->setText(path);
-        else
-            selectFile(path);
-    }
-};
-
-}  // namespace
 
 QStringList ToQtFilters(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -100,7 +65,6 @@ std::optional<std::string> DesktopInteraction::AskSaveFileName(const FileDialogR
 std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogRequest& request,
                                                            bool save) {
     FileDialog dialog(owner_, QString::fromStdString(request.title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
