@@ -207,6 +207,50 @@ TEST_F(DesktopInteractionTest, FileListGivesSizesAndDatesInJapaneseInColumnsThat
     EXPECT_TRUE(narrow.empty()) << narrow.front();
 }
 
+TEST_F(DesktopInteractionTest, ReplacingAFileIsAskedInJapaneseAndNoReturnsToTheDialog) {
+    test::TempDir dir;
+    test::WriteBytes(dir / "report.txt", "old");
+    FileDialogRequest request;
+    request.title = "出力するテキストファイルの名前を指定してください。";
+    request.filter = "テキストファイル (*.TXT)|*.TXT";
+    request.defaultExtension = ".txt";
+    request.workedOnFile = (dir / "clip.mpg").string();
+    request.overwritePrompt = true;
+    for (bool replace : {false, true}) {
+        QStringList question;
+        int dialogs = 0;
+        std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                question << box->windowTitle() << box->text()
+                         << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                return;
+            }
+            // The dialog: the first time a name, the second time (after No) cancelled.
+            if (dialogs++ == 0) {
+                auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+                name->setText(QStringLiteral("report"));
+                WhenModalShows(answer);
+                QTest::keyClick(name, Qt::Key_Return);
+                if (!replace) WhenModalShows(answer);
+            } else {
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        };
+        WhenModalShows(answer);
+        const auto chosen = interaction.AskSaveFileName(request);
+        ASSERT_EQ(question.size(), 4);
+        EXPECT_EQ(question[0], QStringLiteral("Tolvane"));
+        EXPECT_EQ(question[1], QStringLiteral("report.txt は既に存在します。\n置き換えますか?"));
+        EXPECT_TRUE(IsJapanese(question[2]) && IsJapanese(question[3]));
+        if (replace)
+            EXPECT_EQ(chosen, (dir / "report.txt").string());
+        else
+            EXPECT_FALSE(chosen);
+        EXPECT_EQ(test::ReadBytes(dir / "report.txt"), "old");  // the dialog only asks
+    }
+}
+
 TEST_F(DesktopInteractionTest, DialogsOpenInTheFolderOfTheFileWorkedOnElseTheLastUsedOne) {
     test::TempDir first, second;
     FileDialogRequest request;

@@ -67,7 +67,8 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
     FileDialog dialog(owner_, QString::fromStdString(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    // The overwrite question is asked below, in a box of the program's own.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilters(ToQtFilters(request.filter));
     QString suffix = QString::fromStdString(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
@@ -79,6 +80,7 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const QString chosen = dialog.selectedFiles().constFirst();
+        if (request.overwritePrompt && QFileInfo::exists(chosen) && !AskReplace(chosen)) continue;
         // A name that does not exist yet is confirmed before the caller creates it.
         if (request.createPrompt && !QFileInfo::exists(chosen) &&
             !AskOkCancel((QFileInfo(chosen).fileName() +
@@ -88,6 +90,15 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
         lastUsedFolder_ = QFileInfo(chosen).absolutePath();
         return chosen.toStdString();
     }
+}
+
+bool DesktopInteraction::AskReplace(const QString& path) {
+    // Qt's own question would carry the dialog's long title, which a narrow box cuts off.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvane"),
+                    QFileInfo(path).fileName() + QStringLiteral(" は既に存在します。\n置き換えますか?"),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool DesktopInteraction::MascotAvailable() { return notifier_.MascotAvailable(); }

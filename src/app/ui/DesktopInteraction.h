@@ -38,6 +38,8 @@ class DesktopInteraction : public Interaction {
 
   private:
     std::optional<std::string> AskFileName(const FileDialogRequest& request, bool save);
+    // Whether an existing file chosen in a save dialog may be replaced (Yes / No).
+    bool AskReplace(const QString& path);
 
     QPointer<QWidget> owner_;
     QString lastUsedFolder_;  // the folder of the file last chosen in any file dialog
