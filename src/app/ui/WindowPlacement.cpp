@@ -71,12 +71,17 @@ QRect CentredInside(const QSize& frameSize, const QRect& ownerFrame, const QRect
 
 void CentreOnOwner(QWidget* window, const QWidget* owner) {
     const QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    const bool framed = !FrameOf(window).isNull();
     const QMargins margins = FrameMargins(window, ownerWindow);
     const QSize frameSize = SettledSize(window).grownBy(margins);
     const QRect ownerFrame = ownerWindow ? ownerWindow->frameGeometry() : QRect();
     const QRect area = AvailableArea(ownerWindow ? ownerWindow : window);
-    // A top-level window's position is that of its frame.
-    window->move(CentredInside(frameSize, ownerFrame, area).topLeft());
+    QPoint at = CentredInside(frameSize, ownerFrame, area).topLeft();
+    // A top-level window's position is that of its frame, except for a window that the window
+    // system is about to show: it is placed by its inside, and the frame is put around it.
+    if (window->testAttribute(Qt::WA_WState_Created) && !framed)
+        at += QPoint(margins.left(), margins.top());
+    window->move(at);
 }
 
 void CentreOnOwnerWhenShown(QWidget* window) { new CentreOnShow(window); }
