@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 
 namespace tolvane::cli {
 

@@ -7,7 +7,7 @@
 #include "Commands.h"
 #include "ConsoleInteraction.h"
 #include "Values.h"
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"

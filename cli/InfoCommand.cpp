@@ -7,7 +7,7 @@
 #include "Commands.h"
 #include "OpenForCli.h"
 #include "analysis/OpenFile.h"
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "common/Numbers.h"
 
 namespace tolvane::cli {

@@ -7,7 +7,7 @@
 #include "OpenForCli.h"
 #include "Values.h"
 #include "analysis/OpenFile.h"
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
 

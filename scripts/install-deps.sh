@@ -13,6 +13,10 @@ packages=(
     qt6-translations-l10n         # Qt's own buttons and file dialog in Japanese
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     xvfb xauth                    # screenshots of the real windows
+    librsvg2-bin                  # the icon's PNG sizes
+    dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
+    lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils man-db
+    bash-completion               # ... and the package checks
 )
 
 missing=()

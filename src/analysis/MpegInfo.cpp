@@ -1,52 +1,59 @@
 #include "analysis/MpegInfo.h"
 
+#include <vector>
+
+#include "syntax/AudioFrameHeader.h"
+#include "syntax/CodeTables.h"
+#include "syntax/SequenceHeader.h"
+
 namespace tolvane {
 namespace {
 
-constexpr CodeEntry kAspectRatio[] = {
-    {1, "1.0000"}, {2, "0.6735"}, {3, "0.7031"},  {4, "0.7615"},  {5, "0.8055"},
-    {6, "0.8437"}, {7, "0.8935"}, {8, "0.9157"},  {9, "0.9815"},  {10, "1.0255"},
-    {11, "1.0695"}, {12, "1.0950"}, {13, "1.1575"}, {14, "1.2015"},
-};
-constexpr CodeEntry kFrameRate[] = {
-    {1, "23.976"}, {2, "24.000"}, {3, "25.000"}, {4, "29.970"},
-    {5, "30.000"}, {6, "50.000"}, {7, "59.940"}, {8, "60.000"},
-};
-// MPEG-1 Layer II rates; the layer bits of the frame header are not consulted.
-constexpr CodeEntry kAudioBitRate[] = {
-    {0, "Free"},     {1, "32000"},   {2, "48000"},   {3, "56000"},
-    {4, "64000"},    {5, "80000"},   {6, "96000"},   {7, "112000"},
-    {8, "128000"},   {9, "160000"},  {10, "192000"}, {11, "224000"},
-    {12, "256000"},  {13, "320000"}, {14, "384000"}, {15, "Bad"},
-};
-constexpr CodeEntry kSamplingRate[] = {{0, "44100"}, {1, "48000"}, {2, "32000"}, {3, "Reserved"}};
+// The list entries of a code table of the stream syntax.
+template <typename Entry, typename Code>
+std::vector<CodeEntry> EntriesOf(std::span<const Entry> table, Code code) {
+    std::vector<CodeEntry> entries;
+    for (const Entry& e : table) entries.push_back({code(e), e.text});
+    return entries;
+}
+
+// The channel mode list's texts, by mode.
 constexpr CodeEntry kAudioMode[] = {
-    {0, "ステレオ"}, {1, "ジョイントステレオ"}, {2, "デュアルチャンネル"}, {3, "モノラル"}};
+    {static_cast<int>(syntax::AudioMode::Stereo), "ステレオ"},
+    {static_cast<int>(syntax::AudioMode::JointStereo), "ジョイントステレオ"},
+    {static_cast<int>(syntax::AudioMode::DualChannel), "デュアルチャンネル"},
+    {static_cast<int>(syntax::AudioMode::Mono), "モノラル"},
+};
 
 }  // namespace
 
 SequenceHeaderFields DecodeSequenceHeader(const std::array<std::uint8_t, 8>& b) {
-    SequenceHeaderFields f{};
-    f.frameWidth = static_cast<std::int16_t>(b[0] * 16 + (b[1] >> 4));
-    f.frameHeight = static_cast<std::int16_t>((b[1] & 0x0F) * 256 + b[2]);
-    f.aspectRatioCode = static_cast<std::int16_t>(b[3] >> 4);
-    f.frameRateCode = static_cast<std::int16_t>(b[3] & 0x0F);
-    f.videoBitRate = (b[4] * 1024 + b[5] * 4 + (b[6] >> 6)) * 400;
-    f.vbvBufferSize = ((b[6] & 0x1F) * 32 + (b[7] >> 3)) * 2048;
-    return f;
+    const syntax::SequenceHeader h = syntax::ReadSequenceHeader(b);
+    return {static_cast<std::int16_t>(h.horizontalSize), static_cast<std::int16_t>(h.verticalSize),
+            static_cast<std::int16_t>(h.aspectRatioCode), static_cast<std::int16_t>(h.frameRateCode),
+            static_cast<std::int32_t>(h.BitRate()), static_cast<std::int32_t>(h.VbvBufferSize())};
 }
 
 AudioHeaderFields DecodeAudioHeader(const std::array<std::uint8_t, 2>& a) {
-    return {a[0] >> 4, static_cast<std::int16_t>((a[0] >> 2) & 0x03),
-            static_cast<std::int16_t>(a[1] >> 6)};
+    const syntax::AudioHeaderTail t = syntax::ReadAudioHeaderTail(a);
+    return {t.bitRateIndex, static_cast<std::int16_t>(t.samplingRateIndex),
+            static_cast<std::int16_t>(t.mode)};
 }
 
 std::span<const CodeEntry> CodeTable(CodeList list) {
+    static const std::vector<CodeEntry> aspectRatio =
+        EntriesOf(syntax::AspectRatios(), [](const syntax::AspectRatio& e) { return e.code; });
+    static const std::vector<CodeEntry> frameRate =
+        EntriesOf(syntax::FrameRates(), [](const syntax::FrameRate& e) { return e.code; });
+    static const std::vector<CodeEntry> audioBitRate =
+        EntriesOf(syntax::AudioBitRates(), [](const syntax::AudioBitRate& e) { return e.index; });
+    static const std::vector<CodeEntry> samplingRate =
+        EntriesOf(syntax::SamplingRates(), [](const syntax::SamplingRate& e) { return e.index; });
     switch (list) {
-        case CodeList::AspectRatio: return kAspectRatio;
-        case CodeList::FrameRate: return kFrameRate;
-        case CodeList::AudioBitRate: return kAudioBitRate;
-        case CodeList::SamplingRate: return kSamplingRate;
+        case CodeList::AspectRatio: return aspectRatio;
+        case CodeList::FrameRate: return frameRate;
+        case CodeList::AudioBitRate: return audioBitRate;
+        case CodeList::SamplingRate: return samplingRate;
         case CodeList::AudioMode: return kAudioMode;
     }
     return {};

@@ -1,6 +1,6 @@
 #include "analysis/OpenFile.h"
 
-#include "editing/RecoveryFile.h"
+#include "analysis/RecoveryPath.h"
 
 #include <filesystem>
 #include <system_error>
@@ -9,11 +9,10 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "syntax/PackHeader.h"
 
 namespace tolvane {
 namespace {
-
-using namespace std::string_view_literals;
 
 std::string ListText(CodeList list, int code) { return TextOfCode(list, code).value_or(""); }
 
@@ -29,7 +28,7 @@ unsigned CodePageCode(char16_t c) {
 }  // namespace
 
 FileKind KindOfFileHead(std::string_view head) {
-    if (head.substr(0, 6) == "\x00\x00\x01\xBA\x21\x00"sv) return FileKind::Mpeg;
+    if (head.starts_with(syntax::kMpeg1FileStart)) return FileKind::Mpeg;
     if (head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt") return FileKind::Dat;
     return FileKind::None;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "analysis/MpegInfo.h"
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {

@@ -3,23 +3,41 @@
 #include <algorithm>
 #include <limits>
 
-#include "analysis/PacketHeader.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "syntax/AudioFrameHeader.h"
+#include "syntax/PackHeader.h"
+#include "syntax/PacketHeader.h"
+#include "syntax/SequenceHeader.h"
+#include "syntax/StartCodes.h"
+#include "syntax/SystemHeader.h"
 
 namespace tolvane {
 namespace {
 
-using namespace std::string_view_literals;
+using syntax::kStartCodePrefix;
 
-constexpr auto kSequenceHeaderCode = "\x00\x00\x01\xB3"sv;
-constexpr auto kPackStartCode = "\x00\x00\x01\xBA"sv;
-constexpr auto kUserDataCode = "\x00\x00\x01\xB2"sv;
-constexpr auto kStartCodePrefix = "\x00\x00\x01"sv;
+// The scanner relies on the fixed layout of an MPEG-1 pack: the first start code behind a pack
+// start G stands at G + 12, right behind the 12-byte pack header. Offsets from G:
+constexpr auto kPackHeaderBytes = static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes);
+constexpr auto kMuxRateAt = static_cast<std::int64_t>(syntax::kMpeg1MuxRateOffset);
+constexpr std::int64_t kStreamIdAt = kPackHeaderBytes + syntax::kPacketStreamIdOffset;
+constexpr std::int64_t kPacketLengthAt = kPackHeaderBytes + syntax::kPacketLengthOffset;
+constexpr std::int64_t kPacketHeaderAt = kPackHeaderBytes + syntax::kPacketHeaderOffset;
+constexpr std::int64_t kFirstBufferBoundAt = kPackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset;
 
 // The frame sync is looked for at 102 positions.
 constexpr std::int64_t kSyncWindow = 102;
+
+// The offsets behind SequenceHeaderPos where a comment (user data) is looked for, in this order:
+// behind a sequence header that loads both quantiser matrices, two places some encoders use, and
+// behind a header that loads one matrix.
+constexpr auto kHeaderAndMatrix = static_cast<std::int64_t>(syntax::kSequenceHeaderBytes +
+                                                            syntax::kQuantiserMatrixBytes);
+constexpr std::int64_t kCommentOffsets[] = {
+    kHeaderAndMatrix + static_cast<std::int64_t>(syntax::kQuantiserMatrixBytes), 92, 82,
+    kHeaderAndMatrix};
 
 // Positions kept by the record are 32-bit; one beyond that range is stored as "not found".
 std::int32_t StoredPosition(std::int64_t pos) {
@@ -39,11 +57,12 @@ std::int16_t StoredSize16(std::int64_t size) {
 // length between multiplexers; only when it does not parse is G + 16 + H taken, H being the high
 // byte of the packet length (right for a header of H - 7 bytes, as in mplex's Video-CD packets).
 std::int64_t AudioSyncSearchStart(FileReader& file, std::int64_t g) {
-    const std::string header = file.Read(g + 18, 32);
-    const auto length = PacketHeaderLength(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
-    if (length) return g + 18 + static_cast<std::int64_t>(*length);
-    const int h = file.At(g + 16);
-    return g + 16 + std::max(h, 0);
+    const std::string header = file.Read(g + kPacketHeaderAt, 32);
+    const auto length = syntax::PacketHeaderLength(reinterpret_cast<const std::uint8_t*>(header.data()),
+                                                   header.size());
+    if (length) return g + kPacketHeaderAt + static_cast<std::int64_t>(*length);
+    const int h = file.At(g + kPacketLengthAt);
+    return g + kPacketLengthAt + std::max(h, 0);
 }
 
 // The first frame sync (FF followed by F0 or more) among the 102 positions from `start`, or 0.
@@ -51,7 +70,9 @@ std::int64_t FindFrameSync(FileReader& file, std::int64_t start) {
     for (std::int64_t i = start; i < start + kSyncWindow; ++i) {
         const int b0 = file.At(i);
         if (b0 < 0) return 0;
-        if (b0 == 0xFF && file.At(i + 1) >= 0xF0) return i;
+        const int b1 = file.At(i + 1);
+        if (b1 >= 0 && syntax::IsAudioFrameSync(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)))
+            return i;
     }
     return 0;
 }
@@ -94,18 +115,18 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     }
     const std::int64_t size = file.Size();
 
-    // 1. The first sequence header, wherever it stands.
+    // The first sequence header, wherever it stands.
     std::int64_t sequenceHeaderPos = 0;
-    if (const std::int64_t p = file.Find(kSequenceHeaderCode, 1); p != 0) {
-        sequenceHeaderPos = p + 4;
+    if (const std::int64_t p = file.Find(syntax::kSequenceHeaderStart, 1); p != 0) {
+        sequenceHeaderPos = p + static_cast<std::int64_t>(syntax::kStartCodeBytes);
         CopyBytes(file, sequenceHeaderPos, info.SequenceHeaderBytes);
     }
 
-    // 2. The pack walk.
+    // The pack walk.
     PackSpan video, audio, videoPadding, audioPadding;
     std::int64_t audioHeaderPos = 0;
     int m1 = 0, m2 = 0, m3 = 0;
-    for (std::int64_t g = file.Find(kPackStartCode, 1); g != 0; g = file.Find(kPackStartCode, g + 1)) {
+    for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0; g = file.Find(syntax::kPackStart, g + 1)) {
         video.EndAt(g);
         audio.EndAt(g);
         videoPadding.EndAt(g);
@@ -113,40 +134,40 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
         if (video.found && audio.found) break;
 
         // Skip the system clock reference (5 bytes at G + 4); the mux rate follows.
-        m1 = std::max(file.At(g + 9), 0);
-        m2 = std::max(file.At(g + 10), 0);
-        m3 = std::max(file.At(g + 11), 0);
+        m1 = std::max(file.At(g + kMuxRateAt), 0);
+        m2 = std::max(file.At(g + kMuxRateAt + 1), 0);
+        m3 = std::max(file.At(g + kMuxRateAt + 2), 0);
         // The first start code behind a 12-byte MPEG-1 pack header.
-        if (!file.Matches(g + 12, kStartCodePrefix)) continue;
-        switch (file.At(g + 15)) {
-            case 0xE0:
+        if (!file.Matches(g + kPackHeaderBytes, kStartCodePrefix)) continue;
+        switch (file.At(g + kStreamIdAt)) {
+            case syntax::kFirstVideoStream:
                 if (!video.found) {
                     video.found = true;
                     video.start = g;
                 }
                 break;
-            case 0xC0:
+            case syntax::kFirstAudioStream:
                 if (!audio.found) {
                     if (const std::int64_t sync = FindFrameSync(file, AudioSyncSearchStart(file, g)); sync != 0) {
-                        audioHeaderPos = sync + 2;
+                        audioHeaderPos = sync + 2;  // bytes 3 and 4 of the frame header
                         CopyBytes(file, audioHeaderPos, info.AudioHeaderBytes);
                         audio.found = true;
                         audio.start = g;
                     }
                 }
                 break;
-            case 0xBB:
+            case syntax::kSystemHeaderCode:
                 // The tenth byte after the system header start code: the first byte of the first
                 // stream's buffer-bound entry, E0 in the video padding pack of a Video-CD stream
                 // and C0 in its audio padding pack.
-                switch (file.At(g + 25)) {
-                    case 0xE0:
+                switch (file.At(g + kFirstBufferBoundAt)) {
+                    case syntax::kFirstVideoStream:
                         if (!videoPadding.found) {
                             videoPadding.found = true;
                             videoPadding.start = g;
                         }
                         break;
-                    case 0xC0:
+                    case syntax::kFirstAudioStream:
                         if (!audioPadding.found) {
                             audioPadding.found = true;
                             audioPadding.start = g;
@@ -173,18 +194,18 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     info.HasAudioPaddingPack = audioPadding.found;
     info.AudioPaddingPackPos = StoredPosition(audioPadding.start);
     info.AudioPaddingPackSize = StoredSize32(audioPadding.Size(size));
-    info.MuxRate = (m1 & 0x7F) * 32768 + m2 * 128 + (m3 >> 1);
+    info.MuxRate = syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(m1), static_cast<std::uint8_t>(m2),
+                                        static_cast<std::uint8_t>(m3));
     info.SequenceHeaderPos = StoredPosition(sequenceHeaderPos);
     info.AudioHeaderPos = StoredPosition(audioHeaderPos);
 
-    // 3. The comment: user data at the first of four offsets behind the sequence header where a
-    // user-data start code stands. 136 and 72 are where it lies behind a sequence header that
-    // loads both quantiser matrices or one of them. A text that no start code ends (the file
-    // ends first) is not taken.
+    // The comment: user data at the first of the four offsets behind the sequence header where a
+    // user-data start code stands. A text that no start code ends (the file ends first) is not
+    // taken.
     if (sequenceHeaderPos != 0) {
-        for (const std::int64_t d : {136, 92, 82, 72}) {
-            if (!file.Matches(sequenceHeaderPos + d, kUserDataCode)) continue;
-            const std::int64_t t = sequenceHeaderPos + d + 4;
+        for (const std::int64_t d : kCommentOffsets) {
+            if (!file.Matches(sequenceHeaderPos + d, syntax::kUserDataStart)) continue;
+            const std::int64_t t = sequenceHeaderPos + d + static_cast<std::int64_t>(syntax::kStartCodeBytes);
             if (const std::int64_t f = file.Find(kStartCodePrefix, t); f != 0)
                 info.Comment = SjisToUtf8(file.Read(t, static_cast<std::size_t>(f - t)));
             break;
@@ -195,7 +216,7 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
         return result;
     }
 
-    // 5. The header values from the stored bytes.
+    // The header values from the stored bytes.
     const SequenceHeaderFields v = DecodeSequenceHeader(info.SequenceHeaderBytes);
     info.FrameWidth = v.frameWidth;
     info.FrameHeight = v.frameHeight;
@@ -223,7 +244,7 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interactio
     }
     outcome.result = ScanResult::Scanned;
 
-    // 6. Frame count and play time from the media service.
+    // Frame count and play time from the media service.
     media.MediaClose("mpeg");
     if (media.MediaOpen(path, "mpeg") != 0) {
         interaction.ShowMessage("フレーム数・再生時間の取得に失敗しました。");

@@ -6,7 +6,7 @@
 
 #include "analysis/MpegInfo.h"
 #include "common/FileReader.h"
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -37,7 +37,7 @@ struct ScanOutcome {
 //   nothing is ever written at a wrong place.
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction);
 
-// The start-code searches alone (steps 1 to 4), without the media queries: used by ScanStream and
+// The start-code searches alone (sequence header, pack walk, comment), without the media queries: used by ScanStream and
 // by tests. Nothing when the file cannot be opened or read. `bufferSize` is the read window (tests
 // use small ones to put start codes on its boundaries).
 struct ScanFileResult {

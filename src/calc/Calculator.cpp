@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/Numbers.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
@@ -13,9 +14,10 @@ constexpr double kPayloadShare = 0.9853515625;
 // 1,048,576 bytes / 1000: kilobytes (of 1000 bytes) per MB.
 constexpr double kKilobytesPerMb = 1048.576;
 // A raw Video-CD sector is 2352 bytes for 2324 bytes of Mode 2 Form 2 payload.
-constexpr double kDatFactor = 1.0120481927710843;
+constexpr double kDatFactor =
+    static_cast<double>(syntax::vcd::kSectorBytes) / static_cast<double>(syntax::vcd::kPackBytes);
 // Every DAT file carries 75 sectors of 2352 bytes (176,400 bytes) besides the stream.
-constexpr double kDatOffsetMb = 0.1682281494140625;
+constexpr double kDatOffsetMb = 75.0 * static_cast<double>(syntax::vcd::kSectorBytes) / 1048576.0;
 // A VOB needs 2048 bytes for every 2032 bytes of video.
 constexpr double kDvdVideoOverhead = 2048.0 / 2032.0;
 

@@ -9,6 +9,11 @@
 #include "editing/HeaderBytes.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
+#include "syntax/AudioFrameHeader.h"
+#include "syntax/PackHeader.h"
+#include "syntax/SequenceHeader.h"
+#include "syntax/StartCodes.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
@@ -50,20 +55,20 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     for (std::int64_t j = 1; j <= m - 4 && !(haveSequence && haveAudio); ++j) {
         if (at(j) != 0x00 || at(j + 1) != 0x00 || at(j + 2) != 0x01) continue;
         const std::uint8_t id = at(j + 3);
-        if (id == 0xB3 && !haveSequence) {
-            const std::int64_t p = j + 4;
+        if (id == syntax::kSequenceHeaderCode && !haveSequence) {
+            const std::int64_t p = j + static_cast<std::int64_t>(syntax::kStartCodeBytes);
             if (p + 7 > m) return std::nullopt;
             found.sequenceHeaderPos = p;
             for (int i = 0; i < 8; ++i) found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
             haveSequence = true;
         }
-        if (id == 0xC0 && !haveAudio) {
+        if (id == syntax::kFirstAudioStream && !haveAudio) {
             // The frame sync is looked for in a window behind the packet header, whose length the
             // high byte of the packet length stands in for.
             const std::int64_t g = at(j + 4);
             for (std::int64_t k = 1; k <= 100; ++k) {
                 if (j + k + g + 3 > m) return std::nullopt;
-                if (at(j + k + g + 2) == 0xFF && at(j + k + g + 3) >= 0xF0) {
+                if (syntax::IsAudioFrameSync(at(j + k + g + 2), at(j + k + g + 3))) {
                     const std::int64_t q = j + k + g + 4;
                     if (q + 1 > m) return std::nullopt;
                     found.audioHeaderPos = q;
@@ -83,9 +88,7 @@ void BatchRewriteFile(const std::string& path, const FieldValues& mainFields,
                       std::vector<std::string>& log) {
     auto fail = [&] { log.push_back(BatchRewriteFailedEntry(path)); };
     if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty()) return fail();
-    static constexpr unsigned char kPackStart[] = {0x00, 0x00, 0x01, 0xBA, 0x21, 0x00};
-    if (buffer.size() < 6 || buffer.compare(0, 6, reinterpret_cast<const char*>(kPackStart), 6) != 0)
-        return fail();
+    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail();
     const auto headers = FindBatchHeaders(buffer);
     if (!headers) return fail();
 
@@ -93,14 +96,18 @@ void BatchRewriteFile(const std::string& path, const FieldValues& mainFields,
     if (!codes) return fail();
     const auto& s = headers->sequenceBytes;
     const auto& a = headers->audioBytes;
+    const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(s);
+    const syntax::AudioHeaderTail ownAudio = syntax::ReadAudioHeaderTail(a);
     if (options.keepFrameRate) {
-        const int own = s[3] % 16;
-        codes->frameRate = (own == 1 || own == 4) ? own : 4;
+        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(ownVideo.frameRateCode)
+                               ? ownVideo.frameRateCode
+                               : syntax::vcd::kFrameRateCode;
     }
-    if (options.keepVbv) codes->vbvUnits = (s[6] % 32) * 32 + s[7] / 8;
+    if (options.keepVbv) codes->vbvUnits = ownVideo.vbvUnits;
     if (options.keepAudioMode) {
-        const int own = a[1] / 64;
-        codes->audioMode = own == 3 ? 0 : own;
+        codes->audioMode = syntax::vcd::IsVideoCdAudioMode(ownAudio.mode)
+                               ? ownAudio.mode
+                               : static_cast<int>(syntax::vcd::kAudioMode);
     }
     const auto bytes = PackHeaderBytes(*codes, s[7], a[0], a[1]);
     if (!bytes) return fail();

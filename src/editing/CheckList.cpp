@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "common/Numbers.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
@@ -74,30 +75,34 @@ constexpr Rule kRules[] = {
      "\\h\\s[0]\\w8\\w8\\cオーディオのパックサイズが違ってるよ。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"},
 };
 
-double ListNumber(const FieldValues& fields, CodeList list) {
-    return ReadLeadingNumber(fields.ListText(list));
-}
+// Whether the selected entry of a list is the one with `code` (a list without a selection is not).
+bool Selected(const FieldValues& f, CodeList list, int code) { return f.SelectedCode(list) == code; }
 
 bool Passes(Row row, const FieldValues& f, const CheckListFileValues& file) {
+    namespace vcd = syntax::vcd;
     switch (row) {
         case VideoPadding: return file.HasVideoPaddingPack;
         case AudioPadding: return file.HasAudioPaddingPack;
         case FrameSize:
-            return ReadLeadingNumber(f.FrameWidth) == 352 && ReadLeadingNumber(f.FrameHeight) == 240;
-        case AspectRatio: return ListNumber(f, CodeList::AspectRatio) == 1.095;
-        case VBVBuffer: return ReadLeadingNumber(f.VBVBuffer) == 40960;
+            return ReadLeadingNumber(f.FrameWidth) == vcd::kFrameWidth &&
+                   ReadLeadingNumber(f.FrameHeight) == vcd::kFrameHeight;
+        case AspectRatio: return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
+        case VBVBuffer: return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
         case FrameRate: {
-            const double rate = ListNumber(f, CodeList::FrameRate);
-            return rate == 23.976 || rate == 29.97;
+            const auto rate = f.SelectedCode(CodeList::FrameRate);
+            return rate && vcd::IsVideoCdFrameRate(*rate);
         }
-        // Only rates above the limit fail, not every rate other than 1150000.
-        case VideoBitRate: return !(ReadLeadingNumber(f.VideoBitRate) > 1152000);
-        case VideoPackSize: return file.VideoPackSize == 2324;
-        case AudioBitRate: return ListNumber(f, CodeList::AudioBitRate) == 224000;
-        case SamplingRate: return ListNumber(f, CodeList::SamplingRate) == 44100;
-        // Joint stereo passes as well as stereo and dual channel.
-        case AudioMode: return f.ListText(CodeList::AudioMode) != "モノラル";
-        case AudioPackSize: return file.AudioPackSize == 2324;
+        // Only rates above the limit fail, not every rate other than the one the button writes.
+        case VideoBitRate: return !(ReadLeadingNumber(f.VideoBitRate) > vcd::kMaxVideoBitRate);
+        case VideoPackSize: return file.VideoPackSize == vcd::kPackBytes;
+        case AudioBitRate: return Selected(f, CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
+        case SamplingRate: return Selected(f, CodeList::SamplingRate, vcd::kSamplingRateIndex);
+        // Joint stereo passes as well as stereo and dual channel; so does a list without selection.
+        case AudioMode: {
+            const auto mode = f.SelectedCode(CodeList::AudioMode);
+            return !mode || vcd::IsVideoCdAudioMode(*mode);
+        }
+        case AudioPackSize: return file.AudioPackSize == vcd::kPackBytes;
     }
     return false;
 }

@@ -3,19 +3,24 @@
 #include <array>
 
 #include "common/Numbers.h"
+#include "syntax/SequenceHeader.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
 
+// The spinners start at the Video-CD values (the bit rate's at the highest rate that passes).
 constexpr std::array<NumberFieldDef, 4> kNumberFields{{
-    {NumberField::FrameWidth, "FrameWidth", 16, 4095, "FrameWidthUpDown", 16, 16, 1280, 352},
-    {NumberField::FrameHeight, "FrameHeight", 16, 4095, "FrameHeightUpDown", 16, 16, 1024, 240},
+    {NumberField::FrameWidth, "FrameWidth", 16, 4095, "FrameWidthUpDown", 16, 16, 1280,
+     syntax::vcd::kFrameWidth},
+    {NumberField::FrameHeight, "FrameHeight", 16, 4095, "FrameHeightUpDown", 16, 16, 1024,
+     syntax::vcd::kFrameHeight},
     // The spinner steps the field in bytes: one unit of the header field (2048 bytes) a click,
     // within the field's own limits.
-    {NumberField::VBVBuffer, "VBVBuffer", 4096, 1044480, "VBVBufferUpDown", 2048, 4096, 1044480,
-     40960},
-    {NumberField::VideoBitRate, "VideoBitRate", 400, 104857500, "VideoBitRateUpDown", 400, 400,
-     15000000, 1152000},
+    {NumberField::VBVBuffer, "VBVBuffer", 4096, 1044480, "VBVBufferUpDown", syntax::kVbvBufferUnit,
+     4096, 1044480, syntax::vcd::kVbvBufferSize},
+    {NumberField::VideoBitRate, "VideoBitRate", 400, 104857500, "VideoBitRateUpDown",
+     syntax::kBitRateUnit, 400, 15000000, syntax::vcd::kMaxVideoBitRate},
 }};
 
 constexpr std::array<ListFieldDef, 5> kListFields{{
@@ -113,19 +118,22 @@ std::string CheckedFieldText(NumberField field, std::string_view text) {
 }
 
 void SetVideoCdValues(FieldValues& values, bool fileOpen) {
-    values.FrameWidth = "352";
-    values.FrameHeight = "240";
-    values.SelectText(CodeList::AspectRatio, "1.0950");
-    const std::string rate = values.ListText(CodeList::FrameRate);
-    if (rate != "29.970" && rate != "23.976") values.SelectText(CodeList::FrameRate, "29.970");
-    values.VideoBitRate = "1150000";
-    values.SelectText(CodeList::AudioBitRate, "224000");
-    values.SelectText(CodeList::SamplingRate, "44100");
-    if (values.ListText(CodeList::AudioMode) == "モノラル")
-        values.SelectText(CodeList::AudioMode, "ステレオ");
+    namespace vcd = syntax::vcd;
+    auto select = [&](CodeList list, int code) { values.Selection(list) = PositionOfCode(list, code); };
+    const int stereo = static_cast<int>(vcd::kAudioMode);
+    values.FrameWidth = std::to_string(vcd::kFrameWidth);
+    values.FrameHeight = std::to_string(vcd::kFrameHeight);
+    select(CodeList::AspectRatio, vcd::kAspectRatioCode);
+    const auto rate = values.SelectedCode(CodeList::FrameRate);
+    if (!rate || !vcd::IsVideoCdFrameRate(*rate)) select(CodeList::FrameRate, vcd::kFrameRateCode);
+    values.VideoBitRate = std::to_string(vcd::kVideoBitRate);
+    select(CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
+    select(CodeList::SamplingRate, vcd::kSamplingRateIndex);
+    const auto mode = values.SelectedCode(CodeList::AudioMode);
+    if (mode && !vcd::IsVideoCdAudioMode(*mode)) select(CodeList::AudioMode, stereo);
     if (!fileOpen) {
-        values.VBVBuffer = "40960";
-        values.SelectText(CodeList::AudioMode, "ステレオ");
+        values.VBVBuffer = std::to_string(vcd::kVbvBufferSize);
+        select(CodeList::AudioMode, stereo);
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/Interaction.h"
-#include "app/ProgramState.h"
+#include "notify/Interaction.h"
+#include "analysis/ProgramState.h"
 #include "editing/EditFields.h"
 
 namespace tolvane {

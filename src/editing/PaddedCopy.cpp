@@ -11,11 +11,20 @@
 #include "common/AsciiCase.h"
 #include "common/Files.h"
 #include "editing/HeaderBytes.h"
+#include "syntax/PackHeader.h"
+#include "syntax/StartCodes.h"
+#include "syntax/SystemHeader.h"
 
 namespace tolvane {
 namespace {
 
 using Fd = FileDescriptor;
+
+// Where the copied padding pack is marked as the audio one: the first byte of its system header's
+// first buffer-bound entry, behind the 12-byte pack header (E0 in the video padding pack, C0 in
+// the audio one; the stream scanner tells the two apart by this byte).
+constexpr std::int64_t kStreamMarkOffset =
+    static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset);
 
 // Copies `size` bytes from `in` at `from` to `out` at `to`, in the kernel where it can, else
 // through `buffer`.
@@ -64,7 +73,7 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
                                              info.AudioHeaderBytes[0], info.AudioHeaderBytes[1]);
     // Everything is checked before the first byte is copied: a video padding pack to duplicate,
     // the audio padding mark inside the copy of it, header positions inside the source.
-    if (s <= 0 || s > sourceSize || s < 26 || !bytes) return false;
+    if (s <= 0 || s > sourceSize || s <= kStreamMarkOffset || !bytes) return false;
     if (info.SequenceHeaderPos < 1 || info.SequenceHeaderPos + 7 > sourceSize) return false;
     if (info.AudioHeaderPos < 1 || info.AudioHeaderPos + 1 > sourceSize) return false;
 
@@ -81,9 +90,9 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
     buffer.clear();
     buffer.shrink_to_fit();
 
-    const std::uint8_t audioPadding = 0xC0;
+    const std::uint8_t audioPadding = syntax::kFirstAudioStream;
     const bool patched =
-        PwriteAll(out.get(), &audioPadding, 1, static_cast<off_t>(s + 26 - 1)) &&
+        PwriteAll(out.get(), &audioPadding, 1, static_cast<off_t>(s + kStreamMarkOffset)) &&
         PwriteAll(out.get(), bytes->sequence.data(), 8,
                   static_cast<off_t>(info.SequenceHeaderPos + s - 1)) &&
         PwriteAll(out.get(), bytes->audio.data(), 2, static_cast<off_t>(info.AudioHeaderPos + s - 1));

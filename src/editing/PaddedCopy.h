@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Interaction.h"
-#include "app/ProgramState.h"
+#include "notify/Interaction.h"
+#include "analysis/ProgramState.h"
 #include "editing/EditFields.h"
 
 namespace tolvane {

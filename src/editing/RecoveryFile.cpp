@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include "common/AsciiCase.h"
 #include "common/Files.h"
 
 namespace tolvane {
@@ -70,12 +69,6 @@ RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
     const auto bytes = ReadWholeFile(path);
     if (!bytes) return {};
     return DecodeRecoveryRecord(*bytes);
-}
-
-std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat) {
-    if (EndsWithIgnoringAsciiCase(mpegPath, ".MPG") || (replaceDat && EndsWithIgnoringAsciiCase(mpegPath, ".DAT")))
-        return std::string(mpegPath.substr(0, mpegPath.size() - 4)) + ".TVN";
-    return std::string(mpegPath) + ".TVN";
 }
 
 }  // namespace tolvane

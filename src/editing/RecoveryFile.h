@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/RecoveryPath.h"
+
 namespace tolvane {
 
 inline constexpr std::string_view kRecoveryIdentification = "Halvorn. Tolvane recovery file.";
@@ -49,9 +51,5 @@ struct RecoveryReadResult {
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path);
 // The record from the file's bytes.
 RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes);
-
-// The recovery file of an MPEG file: a final ".MPG" (and, with `replaceDat`, ".DAT"), compared
-// without regard to case, becomes ".TVN"; any other path gets ".TVN" appended.
-std::string RecoveryPathFor(std::string_view mpegPath, bool replaceDat);
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "common/Numbers.h"
+#include "syntax/CodeTables.h"
 
 namespace tolvane {
 
@@ -225,9 +226,11 @@ std::int32_t MpvMediaService::Open(const Words& w) {
     auto m = std::make_unique<Media>();
     m->path = w[1];
     const auto summary = WalkVideoStream(m->path);
-    if (!summary || !summary->hasSequenceHeader || summary->pictures == 0 ||
-        !FrameRateOfCode(summary->frameRateCode, m->rateNum, m->rateDen))
+    const auto rate = summary ? syntax::FrameRateOfCode(summary->frameRateCode) : std::nullopt;
+    if (!summary || !summary->hasSequenceHeader || summary->pictures == 0 || !rate)
         return kMediaErrInvalidFile;
+    m->rateNum = rate->numerator;
+    m->rateDen = rate->denominator;
     m->summary = *summary;
     media_.emplace(alias, std::move(m));
     return 0;

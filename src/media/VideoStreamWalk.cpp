@@ -9,8 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/PacketHeader.h"
 #include "common/Files.h"
+#include "syntax/PackHeader.h"
+#include "syntax/PacketHeader.h"
+#include "syntax/SequenceHeader.h"
+#include "syntax/StartCodes.h"
 
 namespace tolvane {
 namespace {
@@ -63,17 +66,17 @@ private:
 
     void OnCode(std::uint8_t code) {
         switch (code) {
-            case 0x00:
+            case syntax::kPictureCode:
                 ++s_.pictures;
                 ++gopPictures_;
                 break;
-            case 0xB3:
+            case syntax::kSequenceHeaderCode:
                 if (!s_.hasSequenceHeader) {
                     s_.hasSequenceHeader = true;
                     sequenceWanted_ = 4;
                 }
                 break;
-            case 0xB8:
+            case syntax::kGopCode:
                 s_.longestGop = std::max(s_.longestGop, gopPictures_);
                 gopPictures_ = 0;
                 break;
@@ -85,7 +88,7 @@ private:
     // The fourth byte behind the sequence header start code holds the aspect ratio and the
     // picture_rate code.
     void CollectSequenceByte(std::uint8_t b) {
-        if (--sequenceWanted_ == 0) s_.frameRateCode = b & 0x0F;
+        if (--sequenceWanted_ == 0) s_.frameRateCode = syntax::FrameRateCodeOfByte4(b);
     }
 
     VideoStreamSummary& s_;
@@ -153,12 +156,10 @@ private:
     bool eof_ = false, failed_ = false;
 };
 
-bool IsStartCode(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
-
 void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSummary& s) {
     while (in.Ensure(4)) {
         const std::uint8_t* p = in.data();
-        if (!IsStartCode(p) || p[3] < 0xB9) {
+        if (!syntax::IsStartCodePrefix(p) || p[3] < syntax::kFirstSystemCode) {
             // Not at a pack or packet: skip to the next start code of one.
             const std::size_t n = in.available();
             std::size_t k = 1;
@@ -174,7 +175,7 @@ void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSumm
                         k = at - 2;
                         break;
                     }
-                    if (p[at + 1] >= 0xB9) {
+                    if (p[at + 1] >= syntax::kFirstSystemCode) {
                         k = at - 2;
                         break;
                     }
@@ -190,38 +191,35 @@ void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSumm
             continue;
         }
         const std::uint8_t code = p[3];
-        if (code == 0xBA) {
+        if (code == syntax::kPackCode) {
             s.programStream = true;
-            if (!in.Ensure(14)) return;
-            p = in.data();
-            if ((p[4] & 0xC0) == 0x40)  // MPEG-2 pack header: 14 bytes and its stuffing
-                in.Skip(14 + (p[13] & 0x07));
-            else
-                in.Skip(12);
+            if (!in.Ensure(syntax::kMpeg2PackHeaderBytes)) return;
+            in.Skip(syntax::ReadPackHeader(in.data(), in.available())->length);
             continue;
         }
-        if (code == 0xB9) {
+        if (code == syntax::kProgramEndCode) {
             in.Advance(4);
             continue;
         }
-        if (!in.Ensure(6)) return;
+        constexpr std::size_t kHead = syntax::kPacketHeaderOffset;  // start code and length
+        if (!in.Ensure(kHead)) return;
         p = in.data();
-        const std::size_t length = static_cast<std::size_t>(p[4]) << 8 | p[5];
-        if (code != 0xE0) {
-            in.Skip(6 + length);
+        const std::size_t length = syntax::PacketLength(p);
+        if (code != syntax::kFirstVideoStream) {
+            in.Skip(kHead + length);
             continue;
         }
-        in.Ensure(6 + std::min<std::size_t>(length, 64));
+        in.Ensure(kHead + std::min<std::size_t>(length, 64));
         p = in.data();
-        const std::size_t have = std::min(length, in.available() - 6);
-        const auto header = PacketHeaderLength(p + 6, have);
+        const std::size_t have = std::min(length, in.available() - kHead);
+        const auto header = syntax::PacketHeaderLength(p + kHead, have);
         if (!header || *header > length) {
-            in.Skip(6 + length);
+            in.Skip(kHead + length);
             continue;
         }
         // The header length comes from the stream and may reach beyond the bytes buffered (a
         // long MPEG-2 header at the end of a block, or a file that ends inside the header).
-        in.Skip(6 + *header);
+        in.Skip(kHead + *header);
         std::size_t payload = length - *header;
         while (payload > 0) {
             if (!in.Ensure(1)) return;
@@ -235,16 +233,6 @@ void WalkProgramStream(BlockReader& in, PictureCounter& counter, VideoStreamSumm
 
 }  // namespace
 
-bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominator) {
-    static constexpr std::int64_t kRates[9][2] = {{0, 0},        {24000, 1001}, {24, 1},
-                                                   {25, 1},       {30000, 1001}, {30, 1},
-                                                   {50, 1},       {60000, 1001}, {60, 1}};
-    if (code < 1 || code > 8) return false;
-    numerator = kRates[code][0];
-    denominator = kRates[code][1];
-    return true;
-}
-
 std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -252,7 +240,7 @@ std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize)
     VideoStreamSummary summary;
     PictureCounter counter(summary);
     BlockReader in(fd, blockSize);
-    if (in.Ensure(4) && IsStartCode(in.data()) && in.data()[3] == 0xB3) {
+    if (in.Ensure(4) && syntax::IsStartCodePrefix(in.data()) && in.data()[3] == syntax::kSequenceHeaderCode) {
         // A bare video stream: all of it is video.
         while (!in.AtEnd()) {
             counter.Feed(in.data(), in.available());

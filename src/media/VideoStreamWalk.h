@@ -32,7 +32,4 @@ std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path,
 // The same walk over an open descriptor (read with pread from offset 0; not closed here).
 std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize = kDefaultWalkBlockSize);
 
-// The frame rate of a picture_rate code as a fraction; false for codes without a rate.
-bool FrameRateOfCode(int code, std::int64_t& numerator, std::int64_t& denominator);
-
 }  // namespace tolvane

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/ui/DesktopInteraction.h"
+#include "ui/DesktopInteraction.h"
 #include "notify/MascotNotifier.h"
 #include "support/Fixtures.h"
 

@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "analysis/ReportExport.h"
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/DesktopInteraction.h"
+#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
-#include "app/ui/UpDownSpinner.h"
+#include "ui/UpDownSpinner.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/About.h"
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/VersionInfoDialog.h"

@@ -17,7 +17,7 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "app/ui/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane::test {
 namespace {

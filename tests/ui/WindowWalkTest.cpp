@@ -15,9 +15,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/DesktopInteraction.h"
+#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/EditFields.h"

@@ -1,6 +1,6 @@
 #include "app/ui/MainForm.h"
 
-#include "app/ui/BusyPointer.h"
+#include "ui/BusyPointer.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
 
@@ -24,13 +24,13 @@
 
 #include "analysis/ReportExport.h"
 #include "app/About.h"
-#include "app/Interaction.h"
-#include "app/ProgramState.h"
+#include "notify/Interaction.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/Twips.h"
-#include "app/ui/UpDownSpinner.h"
+#include "ui/Twips.h"
+#include "ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
-#include "app/ui/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "app/About.h"
-#include "app/ui/Twips.h"
-#include "app/ui/WindowPlacement.h"
+#include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {

@@ -1,14 +1,15 @@
 // The desktop program's entry point (MainModule): the command line, the mascot settings, the main
 // window and its load.
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/ProgramState.h"
+#include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "app/ui/ApplicationSetUp.h"
-#include "app/ui/DesktopInteraction.h"
+#include "ui/ApplicationSetUp.h"
+#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
+    // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
     tolvane::PrepareApplication(app);
 
     tolvane::SettingsFile settings(

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Interaction.h"
-#include "app/ui/WindowPlacement.h"
+#include "notify/Interaction.h"
+#include "ui/WindowPlacement.h"
 #include "calc/CalculatorSettings.h"
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ProgramState.h"
-#include "app/ui/WindowPlacement.h"
+#include "analysis/ProgramState.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 

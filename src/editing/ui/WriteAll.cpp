@@ -14,8 +14,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/BusyPointer.h"
-#include "app/ui/WindowPlacement.h"
+#include "ui/BusyPointer.h"
+#include "ui/WindowPlacement.h"
 #include "editing/BatchRewrite.h"
 
 namespace tolvane {

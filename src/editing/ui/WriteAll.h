@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "editing/EditFields.h"
 
 class QListWidget;

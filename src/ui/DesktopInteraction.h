@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/Interaction.h"
+#include "notify/Interaction.h"
 #include "notify/MascotNotifier.h"
 
 namespace tolvane {

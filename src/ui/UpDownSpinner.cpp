@@ -1,4 +1,4 @@
-#include "app/ui/UpDownSpinner.h"
+#include "ui/UpDownSpinner.h"
 
 #include <QLineEdit>
 #include <QToolButton>

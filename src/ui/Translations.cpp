@@ -1,4 +1,4 @@
-#include "app/ui/Translations.h"
+#include "ui/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

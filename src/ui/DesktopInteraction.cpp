@@ -1,11 +1,11 @@
-#include "app/ui/DesktopInteraction.h"
+#include "ui/DesktopInteraction.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "app/ui/FileDialog.h"
+#include "ui/FileDialog.h"
 
 namespace tolvane {
 

@@ -1,10 +1,10 @@
-#include "app/ui/ApplicationSetUp.h"
+#include "ui/ApplicationSetUp.h"
 
 #include <QApplication>
 #include <clocale>
 
-#include "app/ui/Fonts.h"
-#include "app/ui/Translations.h"
+#include "ui/Fonts.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 
