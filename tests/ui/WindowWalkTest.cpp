@@ -20,6 +20,7 @@
 #include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
+#include "dat/ui/Progress.h"
 #include "editing/EditFields.h"
 #include "editing/ui/CheckList.h"
 #include "editing/ui/WriteAll.h"
@@ -149,6 +150,14 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
          }},
         {"CheckList", [](WindowWalk& w) { w.Click(w.form.get(), "ViewCheckList"); }},
         {"CalcBitRate", [](WindowWalk& w) { w.Trigger("mnuCalcBitrate"); }},
+        {"Progress",
+         [](WindowWalk& w) {
+             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
+                                           QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
+             progress->setAttribute(Qt::WA_DeleteOnClose);
+             progress->ShowFraction(1.0);  // its widest text, 100.00%
+             progress->ShowOverOwner();
+         }},
         {"QMessageBox",
          [](WindowWalk& w) { w.desktop.AskOkCancel("ファイルを書換え前の状態に戻します。"); }},
         {"QMessageBox",
