@@ -10,6 +10,7 @@
 #include "common/Sjis.h"
 #include "common/Version.h"
 #include "syntax/PackHeader.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
@@ -29,8 +30,7 @@ unsigned CodePageCode(char16_t c) {
 
 FileKind KindOfFileHead(std::string_view head) {
     if (head.starts_with(syntax::kMpeg1FileStart)) return FileKind::Mpeg;
-    if (head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt")
-        return FileKind::Dat;
+    if (syntax::vcd::IsDatFile(head)) return FileKind::Dat;
     return FileKind::None;
 }
 

@@ -20,6 +20,7 @@
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -64,6 +65,7 @@ CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
     holdBitrate_->setChecked(true);
     videoCd_->setChecked(true);
     Run([](Calculator& m) { m.Open(); });
+    CentreOnOwnerWhenShown(this);
 }
 
 void CalcBitRate::BuildControls() {
