@@ -10,6 +10,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
     libgtest-dev                  # tests
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
+    clang-format clang-tidy       # the format and lint checks
     fonts-ipafont-gothic          # Japanese captions
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     xvfb xauth                    # screenshots of the real windows
