@@ -33,6 +33,7 @@ Subcommand RestoreCommand();
 Subcommand PadCommand();
 Subcommand BatchCommand();
 Subcommand CalcCommand();
+Subcommand Dat2MpgCommand();
 
 int Run(int argc, char** argv);
 

@@ -25,18 +25,18 @@ int FuzzSettingsText(const std::uint8_t* data, std::size_t size);
 int FuzzShiftJis(const std::uint8_t* data, std::size_t size);
 // Number reading, rounding and formatting.
 int FuzzNumbers(const std::uint8_t* data, std::size_t size);
+// The DAT conversion (small read blocks, so packs straddle them): the target holds whole packs.
+int FuzzDatConversion(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
     std::string_view name;  // the corpus folder under fuzz/corpus
     FuzzTarget run;
 };
 inline constexpr NamedTarget kTargets[] = {
-    {"stream_analysis", FuzzStreamAnalysis},
-    {"recovery_record", FuzzRecoveryRecord},
-    {"batch_headers", FuzzBatchHeaders},
-    {"settings_text", FuzzSettingsText},
-    {"shift_jis", FuzzShiftJis},
-    {"numbers", FuzzNumbers},
+    {"stream_analysis", FuzzStreamAnalysis}, {"recovery_record", FuzzRecoveryRecord},
+    {"batch_headers", FuzzBatchHeaders},     {"settings_text", FuzzSettingsText},
+    {"shift_jis", FuzzShiftJis},             {"numbers", FuzzNumbers},
+    {"dat_conversion", FuzzDatConversion},
 };
 
 }  // namespace tolvane::fuzz

@@ -12,7 +12,9 @@ packages=(
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     clang-format clang-tidy       # the format and lint checks
     fonts-ipafont-gothic          # Japanese captions
+    qt6-translations-l10n         # Qt's own buttons and file dialog in Japanese
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
+    vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows
     librsvg2-bin                  # the icon's PNG sizes
     dpkg-dev file                 # the Debian package (dpkg-shlibdeps)

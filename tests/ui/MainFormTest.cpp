@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <memory>
 
 #include "analysis/ProgramState.h"
@@ -147,6 +148,17 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     for (std::size_t i = 0; i < std::size(names); ++i)
         EXPECT_EQ(TextOf(names[i]), texts[i]) << names[i];
     EXPECT_TRUE(service.commands.empty());
+}
+
+TEST_F(MainFormTest, ButtonRowAndFramesKeepTheSameMarginOnBothSides) {
+    Loaded();
+    const int width = form->width();  // the client area spans the window
+    for (auto [left, right] : {std::pair{"PlayFile", "ProgramEnd"}, std::pair{"Video", "Video"},
+                               std::pair{"Audio", "Comment"}}) {
+        const QWidget* first = Find<QWidget>(left);
+        const QWidget* last = Find<QWidget>(right);
+        EXPECT_NEAR(width - (last->x() + last->width()), first->x(), 1) << left << " " << right;
+    }
 }
 
 TEST_F(MainFormTest, UnloadWritesTheOptionsPositionAndMascotValues) {
@@ -380,6 +392,23 @@ TEST_F(MainFormTest, EachFixtureShowsWhatTheAnalysisAndTheCliSay) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A stream cut short inside a video packet's header (an interrupted download) opens with the
+// program's own media service like any other file: shown as far as it goes.
+TEST_F(MainFormTest, AStreamCutInsideAPacketHeaderIsShown) {
+    MpvMediaService mpv;
+    MediaCommands realMedia(mpv);
+    form = std::make_unique<MainForm>(state, settings, ui, realMedia, random);
+    form->Load();
+    const std::string whole = ReadBytes(test::Fixture("mplex-vcd.mpg"));
+    const std::size_t video = whole.find(test::Bytes({0x00, 0x00, 0x01, 0xE0}));
+    ASSERT_NE(video, std::string::npos);
+    const std::string path = (dir / "cut.mpg").string();
+    WriteBytes(path, std::string_view(whole).substr(0, video + 10));
+    Open(path);
+    EXPECT_EQ(form->MpegFileName(), path);
+    EXPECT_EQ(state.CurrentInfo.FilePath, path);
+}
+
 TEST_F(MainFormTest, CommentBoxAndMascotReading) {
     Loaded();
     const struct {
@@ -443,8 +472,8 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
         {mpeg2.string(),
          true,
          {"script: \\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！"}},
-        // Until DAT conversion is part of the program a DAT file is not a file to open.
-        {datLike.string(), false, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
+        // A DAT file asks where its conversion goes; cancelled, it clears the display.
+        {datLike.string(), false, {"save: 出力するMPEGファイルの名前を指定してください。"}},
         {dir.path().string(), false, {"message: ファイル名が不正です。"}},
     };
     for (const auto& c : cases) {
@@ -463,33 +492,64 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
     }
 }
 
-TEST_F(MainFormTest, DatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
+TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     Loaded();
-    const auto source = dir / "AVSEQ01.Dat";
-    WriteBytes(source, std::string("RIFF\x10\x00\x00\x00"
-                                   "CDXAfmt data",
-                                   19));
-    std::vector<std::pair<std::string, std::string>> conversions;
-    form->hooks.convertDatToMpeg = [&](const std::string& from, const std::string& to) {
-        conversions.emplace_back(from, to);
-        Copy("mplex-vcd.mpg", "out.MPG");
-    };
+    form->show();
+    const std::string source = Copy("ffmpeg-ntsc-vcd.DAT", "AVSEQ01.Dat");
     const std::string target = (dir / "out.MPG").string();
-    ui.fileAnswers = {std::nullopt, target};
-    Open(source.string());  // cancelled: display cleared, nothing said
+    const auto drop = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(source))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    ui.fileAnswers = {std::nullopt, target, source};
+    drop();  // cancelled: display cleared, nothing said, nothing written
     EXPECT_EQ(TextOf("MpegFileName"), "");
-    EXPECT_TRUE(conversions.empty());
-    Open(source.string());
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    bool closeTried = false;
+    QTimer::singleShot(0, [&] {
+        // While the packs are copied the main window is disabled and refuses to close.
+        closeTried = true;
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_FALSE(form->close());
+    });
+    drop();
+    EXPECT_TRUE(closeTried);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, "出力するMPEGファイルの名前を指定してください。");
+    EXPECT_EQ(ui.dialogs[1].filter, "MPEGファイル (*.MPG)|*.MPG");
+    EXPECT_EQ(ui.dialogs[1].defaultExtension, ".MPG");
     EXPECT_EQ(ui.dialogs[1].fileName, (dir / "AVSEQ01").string());
     EXPECT_TRUE(ui.dialogs[1].overwritePrompt && ui.dialogs[1].createPrompt);
-    ASSERT_EQ(conversions.size(), 1u);
-    EXPECT_EQ(conversions[0].first, source.string());
+    EXPECT_EQ(ReadBytes(target), ReadBytes(test::Fixture("ffmpeg-ntsc-vcd.mpg")));
     EXPECT_EQ(form->MpegFileName(), target);
     EXPECT_EQ(state.CurrentInfo.FilePath, target);
+    EXPECT_EQ(TextOf("FrameWidth"), "352");
+    EXPECT_EQ(TextOf("NumberOfFrames"), "60");
     EXPECT_EQ(form->RecoveryFilePath(), (dir / "out.TVN").string());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Tolvane        Halvorn."));
     EXPECT_TRUE(ui.messages.empty());
+
+    // The source itself as the target is refused; the source stays whole.
+    const std::string dat = ReadBytes(source);
+    drop();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"変換元のDATファイルには出力できません。"});
+    EXPECT_EQ(TextOf("MpegFileName"), "");
+    EXPECT_EQ(ReadBytes(source), dat);
+}
+
+TEST_F(MainFormTest, DatMenuCommandAsksForTheDatFile) {
+    Loaded();
+    ui.mascotAvailable = true;
+    Trigger("mnuDat2Mpg");  // cancelled
+    EXPECT_EQ(ui.events,
+              (std::vector<std::string>{"script: \\h\\s[0]Video-CDのDATファイルを選択してください。",
+                                        "open: Video-CDのDATファイルを選択してください。"}));
 }
 
 TEST_F(MainFormTest, RecoveryFileNameFollowsTheExtension) {

@@ -33,12 +33,9 @@ class MainForm : public QMainWindow {
     // What the window calls on commands whose windows and routines live elsewhere. An empty
     // function does nothing.
     struct Hooks {
-        // Converts a DAT file into an MPEG file. Without it a DAT file is not a file to open.
-        std::function<void(const std::string& source, const std::string& target)> convertDatToMpeg;
         std::function<void()> onPlayFile;
         std::function<void()> onViewCheckList;
         std::function<void()> onCalcBitrate;
-        std::function<void()> onDat2Mpg;
         std::function<void()> onViewGop;
         std::function<void()> onFileAll;
         // Several dropped files (each longer than 0 bytes) for the batch window.
@@ -84,6 +81,10 @@ class MainForm : public QMainWindow {
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
+    // The option "playback window always on top" (mnuSettingsPlayFront).
+    bool PlayFrontChecked() const;
+    // The text of the aspect-ratio list ("1.0950"); "" without a selection.
+    std::string AspectRatioText() const;
 
     MediaCommands& Media() { return media_; }
 
