@@ -11,6 +11,7 @@ packages=(
     libgtest-dev                  # tests
     strace                        # tests: system calls of the command line made to fail
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
+    clang-format clang-tidy       # the format and lint checks
     fonts-ipafont-gothic          # Japanese captions
     qt6-translations-l10n         # Qt's own buttons and file dialog in Japanese
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks

@@ -81,7 +81,8 @@ void Calculator::Recalculate() {
                     : std::nullopt;
             if (rounded) {
                 seconds = *rounded;
-                f.PlayMin = FormatInteger(seconds / 60);
+                const std::int32_t minutes = seconds / 60;  // whole minutes
+                f.PlayMin = FormatInteger(minutes);
                 const double rest = seconds - Number(f.PlayMin) * 60;
                 f.PlaySec = TwoDigits(static_cast<std::int64_t>(rest));
             } else {
