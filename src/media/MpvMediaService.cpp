@@ -549,9 +549,7 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "pause", "yes");
     // A video output that cannot be made would end the file (the player stops when no stream is
     // left to play); the null output after it keeps the positions and the sound going.
-    SetOption(
-        h, "vo",
-        options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
+    SetOption(h, "vo", options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
     if (!options_.audioOutput.empty()) SetOption(h, "ao", options_.audioOutput);
     // Exact seeks: the demuxer must start early enough to decode from the GOP's first picture.
     SetOption(h, "hr-seek", "yes");
@@ -595,8 +593,7 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     // bindings stay off: q would shut the player down.)
     const std::string bindings = std::string("ESC script-message ") + kFullScreenEndMessage +
                                  "\nMBTN_LEFT_DBL script-message " + kFullScreenEndMessage;
-    const char* define[] = {"define-section", "tolvane-fullscreen", bindings.c_str(), "force",
-                            nullptr};
+    const char* define[] = {"define-section", "tolvane-fullscreen", bindings.c_str(), "force", nullptr};
     const char* enable[] = {"enable-section", "tolvane-fullscreen", nullptr};
     Mpv().command(h, define);
     Mpv().command(h, enable);
