@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libgl-dev        # the windows
     libmpv-dev                    # playback and the media service
     libgtest-dev                  # tests
+    clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     xvfb xauth                    # screenshots of the real windows

@@ -6,3 +6,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/build.sh"
 cd "$here/../build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 60 by default; 0 skips them).
+fuzz_seconds="${TOLVANE_FUZZ_SECONDS:-60}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+    "$here/fuzz.sh" "$fuzz_seconds"
+fi

@@ -101,10 +101,14 @@ struct PackSpan {
 }  // namespace
 
 ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize) {
+    FileReader file(path, bufferSize);
+    return ScanStreamFile(file, path);
+}
+
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     ScanFileResult result;
     MpegInfo& info = result.info;
     info.FilePath = path;
-    FileReader file(path, bufferSize);
     if (!file.Ok()) {
         result.reason = file.Reason();
         return result;

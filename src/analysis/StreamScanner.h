@@ -47,5 +47,7 @@ struct ScanFileResult {
 };
 ScanFileResult ScanStreamFile(const std::string& path,
                               std::size_t bufferSize = FileReader::kDefaultBufferSize);
+// The same over an open file (`path` only names it in the record).
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path);
 
 }  // namespace tolvane

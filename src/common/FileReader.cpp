@@ -11,12 +11,26 @@
 namespace tolvane {
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
-    buf_.resize(std::max(bufferSize, kMinimumBufferSize));
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         reason_ = std::strerror(errno);
         return;
     }
+    Adopt(fd, bufferSize);
+}
+
+FileReader::FileReader(int fd, std::size_t bufferSize) {
+    const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (copy < 0) {
+        reason_ = std::strerror(fd >= 0 ? errno : EBADF);
+        return;
+    }
+    Adopt(copy, bufferSize);
+}
+
+void FileReader::Adopt(int fd, std::size_t bufferSize) {
+    fd_ = fd;
+    buf_.resize(std::max(bufferSize, kMinimumBufferSize));
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         reason_ = std::strerror(errno);

@@ -18,6 +18,9 @@ public:
 
     // Opens `path` for reading; check Ok() (a folder or a missing file is not ok).
     explicit FileReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
+    // Reads the file open on `fd` (a duplicate of it, closed with the object; the caller's
+    // descriptor stays open). Positions count from the start of the file.
+    explicit FileReader(int fd, std::size_t bufferSize = kDefaultBufferSize);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -42,6 +45,7 @@ public:
     std::int64_t Find(std::string_view pattern, std::int64_t from);
 
 private:
+    void Adopt(int fd, std::size_t bufferSize);
     bool Fill(std::int64_t pos);
 
     int fd_ = -1;

@@ -15,7 +15,8 @@ enum Row : std::size_t {
     AudioPadding, AudioBitRate, SamplingRate, AudioMode, AudioPackSize,
 };
 
-constexpr std::array<CheckRowResult, 12> kRows{{
+// Not constexpr: CheckRowResult holds a std::string, which clang cannot keep in a constant.
+const std::array<CheckRowResult, 12> kRows{{
     {"VideoPadding", "ビデオパディングパック ・・・ ", true, {}},
     {"FrameSize", "フレームサイズ ・・・ ", true, {}},
     {"AspectRatio", "アスペクト比 ・・・ ", true, {}},

@@ -42,29 +42,33 @@ bool WriteRecoveryFile(const std::filesystem::path& path, const RecoveryRecord& 
     return WriteFileAtomically(path, bytes);
 }
 
-RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
+RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes) {
     RecoveryReadResult result;
-    const auto bytes = ReadWholeFile(path);
-    if (!bytes || bytes->size() < 2) return result;
-    const auto length = static_cast<std::int16_t>(GetLe(*bytes, 0, 2));
+    if (bytes.size() < 2) return result;
+    const auto length = static_cast<std::int16_t>(GetLe(bytes, 0, 2));
     if (length < 0) return result;
     const std::size_t textEnd = 2 + static_cast<std::size_t>(length);
-    if (bytes->size() < textEnd) return result;
-    if (std::string_view(*bytes).substr(2, static_cast<std::size_t>(length)) !=
-        kRecoveryIdentification) {
+    if (bytes.size() < textEnd) return result;
+    if (bytes.substr(2, static_cast<std::size_t>(length)) != kRecoveryIdentification) {
         result.status = RecoveryReadStatus::WrongIdentification;
         return result;
     }
-    if (bytes->size() < textEnd + 18) return result;
+    if (bytes.size() < textEnd + 18) return result;
     RecoveryRecord& r = result.record;
-    r.sequenceHeaderPos = static_cast<std::int32_t>(GetLe(*bytes, textEnd, 4));
+    r.sequenceHeaderPos = static_cast<std::int32_t>(GetLe(bytes, textEnd, 4));
     for (std::size_t i = 0; i < 8; ++i)
-        r.sequenceHeaderBytes[i] = static_cast<std::uint8_t>((*bytes)[textEnd + 4 + i]);
-    r.audioHeaderPos = static_cast<std::int32_t>(GetLe(*bytes, textEnd + 12, 4));
+        r.sequenceHeaderBytes[i] = static_cast<std::uint8_t>(bytes[textEnd + 4 + i]);
+    r.audioHeaderPos = static_cast<std::int32_t>(GetLe(bytes, textEnd + 12, 4));
     for (std::size_t i = 0; i < 2; ++i)
-        r.audioHeaderBytes[i] = static_cast<std::uint8_t>((*bytes)[textEnd + 16 + i]);
+        r.audioHeaderBytes[i] = static_cast<std::uint8_t>(bytes[textEnd + 16 + i]);
     result.status = RecoveryReadStatus::Ok;
     return result;
+}
+
+RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path) {
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) return {};
+    return DecodeRecoveryRecord(*bytes);
 }
 
 }  // namespace tolvane

@@ -49,5 +49,7 @@ struct RecoveryReadResult {
 };
 
 RecoveryReadResult ReadRecoveryFile(const std::filesystem::path& path);
+// The record from the file's bytes.
+RecoveryReadResult DecodeRecoveryRecord(std::string_view bytes);
 
 }  // namespace tolvane

@@ -1,0 +1,127 @@
+#include "FuzzTargets.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "analysis/OpenFile.h"
+#include "analysis/StreamScanner.h"
+#include "common/FileReader.h"
+#include "common/Files.h"
+#include "common/Numbers.h"
+#include "common/Sjis.h"
+#include "editing/BatchRewrite.h"
+#include "editing/RecoveryFile.h"
+#include "media/VideoStreamWalk.h"
+#include "settings/SettingsFile.h"
+
+namespace tolvane::fuzz {
+namespace {
+
+std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input as the content of an open regular file (a memory file, written anew each time).
+int MemoryFileWith(const std::uint8_t* data, std::size_t size) {
+    static const int fd = ::memfd_create("tolvane-fuzz", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) std::abort();
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    return fd;
+}
+
+// Splits the input at its first two NUL bytes into three parts (missing parts are empty).
+void SplitThree(std::string_view in, std::string_view& a, std::string_view& b, std::string_view& c) {
+    const std::size_t first = in.find('\0');
+    a = in.substr(0, first);
+    if (first == std::string_view::npos) return;
+    const std::size_t second = in.find('\0', first + 1);
+    b = in.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    if (second != std::string_view::npos) c = in.substr(second + 1);
+}
+
+}  // namespace
+
+int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFileWith(data, size);
+    static_cast<void>(KindOfFileHead(AsText(data, size < 15 ? size : 15)));
+    for (const std::size_t window : {FileReader::kMinimumBufferSize, FileReader::kDefaultBufferSize}) {
+        FileReader reader(fd, window);
+        const ScanFileResult scan = ScanStreamFile(reader, "fuzz.mpg");
+        if (!scan.readable) std::abort();  // a memory file is always readable
+        const std::string shown = DisplayedComment(scan.info.Comment);
+        static_cast<void>(CommentScript(shown));
+        static_cast<void>(BuildReportText("fuzz.mpg", scan.info, shown));
+        static_cast<void>(EstimatedVideoBitRateText(size, scan.info));
+    }
+    // Inputs are at most 64 KiB (scripts/fuzz.sh), so a 64 KiB block reads each in one go.
+    for (const std::size_t block : {kMinimumWalkBlockSize, std::size_t{1} << 16}) {
+        const auto walk = WalkVideoStream(fd, block);
+        if (!walk) std::abort();
+    }
+    return 0;
+}
+
+int FuzzRecoveryRecord(const std::uint8_t* data, std::size_t size) {
+    const RecoveryReadResult r = DecodeRecoveryRecord(AsText(data, size));
+    // A record that reads back must encode to the bytes it came from.
+    if (r.status == RecoveryReadStatus::Ok) {
+        const std::string encoded = EncodeRecoveryRecord(r.record);
+        if (AsText(data, size).substr(0, encoded.size()) != encoded) std::abort();
+    }
+    static_cast<void>(RecoveryPathFor(AsText(data, size), true));
+    return 0;
+}
+
+int FuzzBatchHeaders(const std::uint8_t* data, std::size_t size) {
+    const auto headers = FindBatchHeaders(AsText(data, size));
+    if (headers && (headers->sequenceHeaderPos < 1 || headers->audioHeaderPos < 1 ||
+                    static_cast<std::size_t>(headers->sequenceHeaderPos) + 7 > size ||
+                    static_cast<std::size_t>(headers->audioHeaderPos) + 1 > size))
+        std::abort();
+    return 0;
+}
+
+int FuzzSettingsText(const std::uint8_t* data, std::size_t size) {
+    std::string_view text, section, key;
+    SplitThree(AsText(data, size), text, section, key);
+    static_cast<void>(ini::Find(text, section, key));
+    const std::string updated = ini::Set(text, section, key, "Value1");
+    static_cast<void>(ini::Find(updated, section, key));
+    return 0;
+}
+
+int FuzzShiftJis(const std::uint8_t* data, std::size_t size) {
+    const std::string_view in = AsText(data, size);
+    const std::string utf8 = SjisToUtf8(in);
+    static_cast<void>(Utf8ToSjis(utf8));
+    static_cast<void>(Utf8ToUtf16(in));
+    static_cast<void>(Utf16ToUtf8(Utf8ToUtf16(utf8)));
+    for (const std::uint8_t b : in) static_cast<void>(SjisCharLength(b));
+    static_cast<void>(DisplayedComment(in));
+    return 0;
+}
+
+int FuzzNumbers(const std::uint8_t* data, std::size_t size) {
+    const std::string_view in = AsText(data, size);
+    const double v = ReadLeadingNumber(in);
+    static_cast<void>(IsWholeNumber(in));
+    const double r = RoundHalfEven(v);
+    static_cast<void>(RoundToInt16(r));
+    static_cast<void>(RoundToInt32(r));
+    static_cast<void>(RoundToInt64(r));
+    static_cast<void>(FormatFixed(v, 2));
+    static_cast<void>(FormatFixed(v, 0));
+    static_cast<void>(FormatShortest(v));
+    static_cast<void>(ParseTruth(in));
+    return 0;
+}
+
+}  // namespace tolvane::fuzz

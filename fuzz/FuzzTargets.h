@@ -1,0 +1,39 @@
+// The fuzz targets: each takes one input of arbitrary bytes and runs a parser over it. libFuzzer
+// calls them through fuzz_main.cpp; the ordinary test run replays the checked-in corpus through
+// the same functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tolvane::fuzz {
+
+using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
+
+// The file analysis: kind test, stream scanner and frame-count walk (over a descriptor, once with
+// the smallest read windows so headers land on their boundaries, once with the usual ones), then
+// the shown comment, its mascot script, the report and the bit-rate estimate.
+int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size);
+// The recovery file's record.
+int FuzzRecoveryRecord(const std::uint8_t* data, std::size_t size);
+// The batch rewrite's header search over the start of a file.
+int FuzzBatchHeaders(const std::uint8_t* data, std::size_t size);
+// The settings file text: lookups and updates of sections and keys taken from the input.
+int FuzzSettingsText(const std::uint8_t* data, std::size_t size);
+// Shift_JIS to UTF-8 and back, UTF-16, and the character length rule.
+int FuzzShiftJis(const std::uint8_t* data, std::size_t size);
+// Number reading, rounding and formatting.
+int FuzzNumbers(const std::uint8_t* data, std::size_t size);
+
+struct NamedTarget {
+    std::string_view name;  // the corpus folder under fuzz/corpus
+    FuzzTarget run;
+};
+inline constexpr NamedTarget kTargets[] = {
+    {"stream_analysis", FuzzStreamAnalysis}, {"recovery_record", FuzzRecoveryRecord},
+    {"batch_headers", FuzzBatchHeaders},     {"settings_text", FuzzSettingsText},
+    {"shift_jis", FuzzShiftJis},             {"numbers", FuzzNumbers},
+};
+
+}  // namespace tolvane::fuzz
