@@ -19,8 +19,8 @@ constexpr const char* kUsage =
     "  restore FILE            put back the header bytes saved in the recovery file\n"
     "  pad FILE [VALUES]       write a copy with an added audio padding pack\n"
     "  batch [OPTIONS] FILE... rewrite many files with the Video-CD values\n"
-    "  gop FILE [--start PCT] [--end PCT] [-o REPORT]\n"
-    "                          GOP analysis report\n"
+    "  gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]\n"
+    "                          the GOP analysis report of a range of the file\n"
     "  dat2mpg SOURCE TARGET   convert a Video-CD DAT file to MPEG\n"
     "  calc [OPTIONS]          the bit-rate calculator\n"
     "\n"
@@ -41,6 +41,7 @@ constexpr Subcommand kSubcommands[] = {
     {"batch", RunBatch},
     {"calc", RunCalc},
     {"check", RunCheck},
+    {"gop", RunGop},
 };
 
 }  // namespace

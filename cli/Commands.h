@@ -17,5 +17,6 @@ int RunPad(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunCalc(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+int RunGop(int argc, char** argv);
 
 }  // namespace tolvane::cli
