@@ -14,6 +14,8 @@
 #include "common/Sjis.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
+#include "gop/GopReport.h"
+#include "gop/GopScanner.h"
 #include "media/VideoStreamWalk.h"
 #include "settings/SettingsFile.h"
 
@@ -121,6 +123,25 @@ int FuzzNumbers(const std::uint8_t* data, std::size_t size) {
     static_cast<void>(FormatFixed(v, 0));
     static_cast<void>(FormatShortest(v));
     static_cast<void>(ParseTruth(in));
+    return 0;
+}
+
+int FuzzGopScan(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFileWith(data, size);
+    const std::size_t window =
+        kGopMinimumWindowBytes + (size >= 2 ? (data[0] | data[1] << 8) % 1024 : 0);
+    std::string bodies[2];
+    for (int k = 0; k < 2; ++k) {
+        RunToEnd toEnd;
+        GopReportText out;
+        GopReportBody body(out);
+        const GopRange range{1, static_cast<std::int64_t>(size)};
+        const GopScanResult scan = ScanGops(fd, range, body, toEnd, k == 0 ? window : kGopWindowBytes);
+        if (scan.end != GopScanEnd::Completed) std::abort();  // a memory file is always readable
+        bodies[k] = out.text;
+        WriteGopSummary(scan.state, "fuzz.mpg", out);
+    }
+    if (bodies[0] != bodies[1]) std::abort();
     return 0;
 }
 

@@ -25,6 +25,9 @@ int FuzzSettingsText(const std::uint8_t* data, std::size_t size);
 int FuzzShiftJis(const std::uint8_t* data, std::size_t size);
 // Number reading, rounding and formatting.
 int FuzzNumbers(const std::uint8_t* data, std::size_t size);
+// The GOP scan over a descriptor, with windows small enough (chosen by the first two bytes) that
+// start codes land on their boundaries; the report body must not depend on the window size.
+int FuzzGopScan(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
     std::string_view name;  // the corpus folder under fuzz/corpus
@@ -34,6 +37,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"stream_analysis", FuzzStreamAnalysis}, {"recovery_record", FuzzRecoveryRecord},
     {"batch_headers", FuzzBatchHeaders},     {"settings_text", FuzzSettingsText},
     {"shift_jis", FuzzShiftJis},             {"numbers", FuzzNumbers},
+    {"gop_scan", FuzzGopScan},
 };
 
 }  // namespace tolvane::fuzz
