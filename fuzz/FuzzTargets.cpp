@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/OpenFile.h"
+#include "analysis/RecoveryPath.h"
 #include "analysis/StreamScanner.h"
 #include "common/FileReader.h"
 #include "common/Files.h"
