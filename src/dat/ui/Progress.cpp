@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ui/Twips.h"
+#include "ui/Twips.h"
 #include "common/Numbers.h"
 
 namespace tolvane {
