@@ -11,7 +11,7 @@ packages=(
     libgtest-dev                  # tests
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
-    ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
+    ffmpeg mjpegtools bc time     # fixtures, tests and benchmarks
     xvfb xauth                    # screenshots of the real windows
 )
 

@@ -35,6 +35,34 @@ constexpr int kDesignHeight = 5025;
 constexpr int kMinimumWidth = 4920;
 constexpr int kMinimumHeight = 1500;
 
+// The report's text: code page 932 with CR LF, where only a file path holds characters beyond
+// ASCII. Runs of ASCII lines are taken over as they are; the lines with other bytes are
+// converted one by one.
+QString ReportText(std::string_view bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    std::size_t ascii = 0;  // start of the run of ASCII lines not yet taken over
+    std::size_t line = 0;
+    bool lineAscii = true;
+    for (std::size_t k = 0; k <= bytes.size(); ++k) {
+        if (k < bytes.size() && bytes[k] != '\n') {
+            lineAscii = lineAscii && static_cast<unsigned char>(bytes[k]) < 0x80;
+            continue;
+        }
+        const std::size_t next = k < bytes.size() ? k + 1 : k;
+        if (!lineAscii) {
+            text += QLatin1String(bytes.substr(ascii, line - ascii));
+            text += QString::fromStdString(SjisToUtf8(bytes.substr(line, next - line)));
+            ascii = next;
+        }
+        line = next;
+        lineAscii = true;
+    }
+    text += QLatin1String(bytes.substr(ascii));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
 }  // namespace
 
 GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
@@ -57,7 +85,6 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     // Read-only with a caret that the keys and the mouse move: the searches start at the caret.
     textArea_->setReadOnly(true);
     textArea_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    textArea_->setLineWrapMode(QPlainTextEdit::NoWrap);
     textArea_->setUndoRedoEnabled(false);
 
     closedGop_ = new QPushButton(QStringLiteral("Closed GOP"), this);
@@ -134,9 +161,7 @@ void GOPView::closeEvent(QCloseEvent* event) {
 
 bool GOPView::Load(const QString& path) {
     const auto bytes = ReadWholeFile(path.toStdString());
-    QString text = bytes ? QString::fromStdString(SjisToUtf8(*bytes)) : QString();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text_ = text;
+    text_ = bytes ? ReportText(*bytes) : QString();
     textArea_->setPlainText(text_);
     const int summary = text_.indexOf(QLatin1String(kSummaryLastLine), 0, Qt::CaseInsensitive);
     if (summary >= 0) {
