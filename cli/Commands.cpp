@@ -41,6 +41,7 @@ constexpr Subcommand kSubcommands[] = {
     {"batch", RunBatch},
     {"calc", RunCalc},
     {"check", RunCheck},
+    {"dat2mpg", RunDat2Mpg},
     {"gop", RunGop},
 };
 

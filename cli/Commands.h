@@ -17,6 +17,7 @@ int RunPad(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunCalc(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+int RunDat2Mpg(int argc, char** argv);
 int RunGop(int argc, char** argv);
 
 }  // namespace tolvane::cli

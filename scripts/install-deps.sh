@@ -11,8 +11,13 @@ packages=(
     libgtest-dev                  # tests
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
-    ffmpeg mjpegtools bc time     # fixtures, tests and benchmarks
+    ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
+    vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows
+    librsvg2-bin                  # the icon's PNG sizes
+    dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
+    lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils man-db
+    bash-completion               # ... and the package checks
 )
 
 missing=()

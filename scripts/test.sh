@@ -4,6 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/install-deps.sh"
 "$here/build.sh"
+"$here/check-package.sh"
 cd "$here/../build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
 # Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 60 by default; 0 skips them).

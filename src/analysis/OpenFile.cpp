@@ -9,6 +9,7 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "syntax/VideoCd.h"
 #include "syntax/PackHeader.h"
 
 namespace tolvane {
@@ -29,7 +30,7 @@ unsigned CodePageCode(char16_t c) {
 
 FileKind KindOfFileHead(std::string_view head) {
     if (head.starts_with(syntax::kMpeg1FileStart)) return FileKind::Mpeg;
-    if (head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt") return FileKind::Dat;
+    if (syntax::vcd::IsDatFile(head)) return FileKind::Dat;
     return FileKind::None;
 }
 

@@ -11,7 +11,9 @@
 namespace tolvane {
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO is refused at once instead of waiting for a writer
+    // (reads of a regular file do not look at the flag).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         reason_ = std::strerror(errno);
         return;

@@ -177,8 +177,9 @@ SettingsLocation SettingsLocation::ForExecutable(const std::filesystem::path& ex
     SettingsLocation loc;
     loc.executableFolder = executable.parent_path();
     loc.baseName = executable.stem().string();
+    // A relative $XDG_CONFIG_HOME is invalid and is ignored.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) {
+    if (xdg && *xdg == '/') {
         loc.fallbackFolder = std::filesystem::path(xdg) / "tolvane";
     } else {
         const char* home = std::getenv("HOME");
@@ -187,10 +188,21 @@ SettingsLocation SettingsLocation::ForExecutable(const std::filesystem::path& ex
     return loc;
 }
 
+namespace {
+
+bool UnderUsr(const std::filesystem::path& folder) {
+    const std::filesystem::path absolute = folder.lexically_normal();
+    auto it = absolute.begin();
+    return it != absolute.end() && *it == "/" && ++it != absolute.end() && *it == "usr";
+}
+
+}  // namespace
+
 std::filesystem::path SettingsLocation::Folder() const {
-    if (::access(executableFolder.c_str(), W_OK) == 0 || fallbackFolder.empty())
-        return executableFolder;
-    return fallbackFolder;
+    if (fallbackFolder.empty()) return executableFolder;
+    if (::access(executableFolder.c_str(), W_OK) != 0) return fallbackFolder;
+    if (FindCaseInsensitive(executableFolder, baseName + ".ini")) return executableFolder;
+    return UnderUsr(executableFolder) ? fallbackFolder : executableFolder;
 }
 
 std::filesystem::path SettingsLocation::FilePath() const {

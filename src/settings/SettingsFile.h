@@ -15,16 +15,25 @@ namespace tolvane {
 
 // Where the settings file lives: the folder of the executable and its base name (no extension).
 // When that folder cannot be written (an installed program), the fallback folder is used instead.
+// The GOP report file lives in the same folder.
 struct SettingsLocation {
     std::filesystem::path executableFolder;
     std::string baseName;
     std::filesystem::path fallbackFolder;
 
     // For the running program: the executable's folder and name, the fallback
-    // $XDG_CONFIG_HOME/tolvane (default ~/.config/tolvane).
+    // $XDG_CONFIG_HOME/tolvane (~/.config/tolvane when that is unset or not an absolute path).
     static SettingsLocation ForExecutable(const std::filesystem::path& executable);
 
-    // The folder used now: the executable's when it can be written, else the fallback.
+    // The folder where the program keeps the files it writes for itself (the settings file and
+    // the GOP report file), chosen anew at each call:
+    // - the executable's folder when this user can write it and a settings file already lies
+    //   there (one beside the executable always wins);
+    // - else the fallback folder when the executable's folder cannot be written, or lies under
+    //   /usr, the package manager's tree, where an installed program run by root must not leave
+    //   files of its own;
+    // - else the executable's folder (a program run from its build or a portable folder).
+    // With no fallback folder, the executable's folder.
     std::filesystem::path Folder() const;
 
     // The file used now: an existing "<base>.ini" in Folder() found without regard to case, else
@@ -54,6 +63,8 @@ public:
                             std::int32_t defaultValue) const;
 
     std::filesystem::path FilePath() const { return location_.FilePath(); }
+    // The folder of the settings file, which is also the GOP report file's (SettingsLocation::Folder).
+    std::filesystem::path Folder() const { return location_.Folder(); }
 
 private:
     SettingsLocation location_;

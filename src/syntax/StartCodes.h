@@ -32,6 +32,7 @@ inline constexpr std::string_view kStartCodePrefix{"\x00\x00\x01", 3};
 inline constexpr std::string_view kSequenceHeaderStart{"\x00\x00\x01\xB3", 4};
 inline constexpr std::string_view kUserDataStart{"\x00\x00\x01\xB2", 4};
 inline constexpr std::string_view kPackStart{"\x00\x00\x01\xBA", 4};
+inline constexpr std::string_view kProgramEnd{"\x00\x00\x01\xB9", 4};
 
 // True when the three bytes at `p` are 00 00 01.
 inline bool IsStartCodePrefix(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }

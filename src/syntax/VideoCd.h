@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "syntax/AudioFrameHeader.h"
 
@@ -22,6 +23,13 @@ inline constexpr AudioMode kAudioMode = AudioMode::Stereo;   // what a mono stre
 inline constexpr std::int64_t kPackBytes = 2324;             // one Mode 2 Form 2 sector's data
 inline constexpr std::int64_t kSectorBytes = 2352;  // one raw sector, as a DAT file holds it
 inline constexpr std::int32_t kMuxRate = 3528;      // 176,400 bytes per second
+
+// A Video-CD .DAT file as a mounted disc shows it: a RIFF file of form type "CDXA" holding the raw
+// sectors. Its first 15 bytes are "RIFF", the RIFF size (not looked at), the form type "CDXA" and
+// the first chunk's identifier "fmt".
+inline bool IsDatFile(std::string_view head) {
+    return head.size() >= 15 && head.substr(0, 4) == "RIFF" && head.substr(8, 7) == "CDXAfmt";
+}
 
 // The two frame rates a Video-CD may have.
 inline bool IsVideoCdFrameRate(int code) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <memory>
 
 #include "analysis/ReportExport.h"
@@ -441,8 +442,8 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
         {mpeg2.string(),
          true,
          {"script: \\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！"}},
-        // Until DAT conversion is part of the program a DAT file is not a file to open.
-        {datLike.string(), false, {"beep", "message: ＭＰＥＧファイルが不正です。"}},
+        // A DAT file asks where its conversion goes; cancelled, it clears the display.
+        {datLike.string(), false, {"save: 出力するMPEGファイルの名前を指定してください。"}},
         {dir.path().string(), false, {"message: ファイル名が不正です。"}},
     };
     for (const auto& c : cases) {
@@ -461,33 +462,64 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
     }
 }
 
-TEST_F(MainFormTest, DatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
+TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     Loaded();
-    const auto source = dir / "AVSEQ01.Dat";
-    WriteBytes(source, std::string("RIFF\x10\x00\x00\x00"
-                                   "CDXAfmt data",
-                                   19));
-    std::vector<std::pair<std::string, std::string>> conversions;
-    form->hooks.convertDatToMpeg = [&](const std::string& from, const std::string& to) {
-        conversions.emplace_back(from, to);
-        Copy("mplex-vcd.mpg", "out.MPG");
-    };
+    form->show();
+    const std::string source = Copy("ffmpeg-ntsc-vcd.DAT", "AVSEQ01.Dat");
     const std::string target = (dir / "out.MPG").string();
-    ui.fileAnswers = {std::nullopt, target};
-    Open(source.string());  // cancelled: display cleared, nothing said
+    const auto drop = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(source))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    ui.fileAnswers = {std::nullopt, target, source};
+    drop();  // cancelled: display cleared, nothing said, nothing written
     EXPECT_EQ(TextOf("MpegFileName"), "");
-    EXPECT_TRUE(conversions.empty());
-    Open(source.string());
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    bool closeTried = false;
+    QTimer::singleShot(0, [&] {
+        // While the packs are copied the main window is disabled and refuses to close.
+        closeTried = true;
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_FALSE(form->close());
+    });
+    drop();
+    EXPECT_TRUE(closeTried);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].title, "出力するMPEGファイルの名前を指定してください。");
+    EXPECT_EQ(ui.dialogs[1].filter, "MPEGファイル (*.MPG)|*.MPG");
+    EXPECT_EQ(ui.dialogs[1].defaultExtension, ".MPG");
     EXPECT_EQ(ui.dialogs[1].fileName, (dir / "AVSEQ01").string());
     EXPECT_TRUE(ui.dialogs[1].overwritePrompt && ui.dialogs[1].createPrompt);
-    ASSERT_EQ(conversions.size(), 1u);
-    EXPECT_EQ(conversions[0].first, source.string());
+    EXPECT_EQ(ReadBytes(target), ReadBytes(test::Fixture("ffmpeg-ntsc-vcd.mpg")));
     EXPECT_EQ(form->MpegFileName(), target);
     EXPECT_EQ(state.CurrentInfo.FilePath, target);
+    EXPECT_EQ(TextOf("FrameWidth"), "352");
+    EXPECT_EQ(TextOf("NumberOfFrames"), "60");
     EXPECT_EQ(form->RecoveryFilePath(), (dir / "out.TVN").string());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Tolvane        Halvorn."));
     EXPECT_TRUE(ui.messages.empty());
+
+    // The source itself as the target is refused; the source stays whole.
+    const std::string dat = ReadBytes(source);
+    drop();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"変換元のDATファイルには出力できません。"});
+    EXPECT_EQ(TextOf("MpegFileName"), "");
+    EXPECT_EQ(ReadBytes(source), dat);
+}
+
+TEST_F(MainFormTest, DatMenuCommandAsksForTheDatFile) {
+    Loaded();
+    ui.mascotAvailable = true;
+    Trigger("mnuDat2Mpg");  // cancelled
+    EXPECT_EQ(ui.events,
+              (std::vector<std::string>{"script: \\h\\s[0]Video-CDのDATファイルを選択してください。",
+                                        "open: Video-CDのDATファイルを選択してください。"}));
 }
 
 TEST_F(MainFormTest, RecoveryFileNameFollowsTheExtension) {

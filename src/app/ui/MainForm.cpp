@@ -31,6 +31,7 @@
 #include "ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
 #include "common/Numbers.h"
+#include "dat/ui/DatCommands.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 
@@ -64,9 +65,6 @@ std::uintmax_t FileSize(const std::string& path) {
     return ec ? 0 : size;
 }
 
-constexpr const char* kNotMpegScript =
-    "\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！";
-
 void Call(const std::function<void()>& hook) {
     if (hook) hook();
 }
@@ -83,7 +81,7 @@ MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& int
       random_(random),
       gop_(this, state, settings, interaction) {
     setObjectName("MainForm");
-    setWindowTitle(QStringLiteral("Tolvane        Halvorn."));
+    setWindowTitle(QString::fromUtf8(kStandardTitle));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -114,7 +112,7 @@ QAction* MainForm::Action(const char* name, const QString& caption, const QKeySe
 
 void MainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
-    auto separator = [this](QMenu* menu, const char* name) {
+    auto separator = [](QMenu* menu, const char* name) {
         QAction* s = menu->addSeparator();
         s->setObjectName(name);
     };
@@ -132,7 +130,8 @@ void MainForm::BuildMenus() {
     file->addAction(play);
     separator(file, "mnuFileBar6");
     QAction* dat = Action("mnuDat2Mpg", QStringLiteral("DAT→MPEG変換(&D)"));
-    connect(dat, &QAction::triggered, this, [this] { Call(hooks.onDat2Mpg); });
+    connect(dat, &QAction::triggered, this,
+            [this] { Dat2MpgCommand(this, state_.StopFlag, interaction_, dialogFileName_); });
     file->addAction(dat);
     separator(file, "mnuFileBar2");
     QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"),
@@ -435,6 +434,11 @@ void MainForm::Load() {
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
+    // While a long operation runs the window is disabled and cannot be closed.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     Unload();
     event->accept();
 }
@@ -660,37 +664,26 @@ void MainForm::ClearDisplay() {
 }
 
 void MainForm::ShowFile() {
-    BusyPointer busy;
-    FileAnalysis analysis = AnalyseFile(MpegFileName(), media_, interaction_);
+    FileAnalysis analysis;
+    {
+        BusyPointer busy;
+        analysis = AnalyseFile(MpegFileName(), media_, interaction_);
+    }
     if (analysis.result == OpenResult::DatFile) {
-        if (!hooks.convertDatToMpeg) {
-            // Without the conversion a DAT file is just not an MPEG file.
-            if (interaction_.MascotAvailable()) {
-                interaction_.SendScript(kNotMpegScript);
-            } else {
-                interaction_.Beep();
-                interaction_.ShowMessage(kBadMpegFileMessage);
-            }
-            ClearDisplay();
-            return;
-        }
+        // A Video-CD DAT file is converted to MPEG first, and the new file is shown.
         const std::string source = MpegFileName();
-        FileDialogRequest request;
-        request.title = "出力するMPEGファイルの名前を指定してください。";
-        request.defaultExtension = ".MPG";
-        request.filter = "MPEGファイル (*.MPG)|*.MPG";
-        if (source.size() >= 4 && Q(source.substr(source.size() - 4)).toUpper() == ".DAT")
-            request.fileName = source.substr(0, source.size() - 4);
-        request.overwritePrompt = true;
-        request.createPrompt = true;
-        const auto target = interaction_.AskSaveFileName(request);
+        const auto target = interaction_.AskSaveFileName(DatTargetDialog(source));
         if (!target || target->empty()) {
             ClearDisplay();
             return;
         }
         dialogFileName_ = *target;
-        hooks.convertDatToMpeg(source, *target);
+        if (!ConvertDatToMpeg(this, state_.StopFlag, interaction_, source, *target)) {
+            ClearDisplay();
+            return;
+        }
         SetMpegFileName(*target);
+        BusyPointer busy;
         AnalyseOptions options;
         options.checkKind = false;
         analysis = AnalyseFile(*target, media_, interaction_, options);
@@ -699,6 +692,7 @@ void MainForm::ShowFile() {
         ClearDisplay();
         return;
     }
+    BusyPointer busy;
     ShowAnalysis(analysis);
 }
 

@@ -34,12 +34,9 @@ class MainForm : public QMainWindow {
     // What the window calls on commands whose windows and routines live elsewhere. An empty
     // function does nothing.
     struct Hooks {
-        // Converts a DAT file into an MPEG file. Without it a DAT file is not a file to open.
-        std::function<void(const std::string& source, const std::string& target)> convertDatToMpeg;
         std::function<void()> onPlayFile;
         std::function<void()> onViewCheckList;
         std::function<void()> onCalcBitrate;
-        std::function<void()> onDat2Mpg;
         std::function<void()> onFileAll;
         // Several dropped files (each longer than 0 bytes) for the batch window.
         std::function<void(const QStringList& files)> onBatch;

@@ -1,6 +1,7 @@
 // The desktop program's entry point (MainModule): the command line, the mascot settings, the main
 // window and its load.
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <clocale>
 #include <cstdio>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication app(argc, argv);
+    // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
     // libmpv needs the C number format; QApplication set the locale's.
     std::setlocale(LC_NUMERIC, "C");
     tolvane::RegisterFontSubstitutions();

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/Twips.h"
 #include "common/Numbers.h"
+#include "ui/Twips.h"
 
 namespace tolvane {
 namespace {

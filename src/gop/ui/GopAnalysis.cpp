@@ -78,7 +78,7 @@ GopAnalysis::GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile&
     : mainWindow_(mainWindow), state_(state), settings_(settings), interaction_(interaction) {}
 
 std::filesystem::path GopAnalysis::ReportPath() const {
-    return GopReportPath(settings_.FilePath().parent_path());
+    return GopReportPath(settings_.Folder());
 }
 
 void GopAnalysis::AnalyseGops(std::string& dialogFileName) {

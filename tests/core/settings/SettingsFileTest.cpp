@@ -1,6 +1,14 @@
 #include "settings/SettingsFile.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "settings/SettingsIndex.h"
 #include "support/Fixtures.h"
@@ -94,6 +102,100 @@ TEST(SettingsFile, UsesTheFallbackFolderWhenTheExecutableFolderCannotBeWritten) 
     ASSERT_TRUE(file.WriteIniString("Main", "Top", "1"));
     EXPECT_TRUE(std::filesystem::exists(dir / "config" / "tolvane.ini"));
     EXPECT_EQ(file.ReadIniString("Main", "Top", "0"), "1");
+}
+
+// Makes a folder unwritable for the length of a scope: no write bits for a normal user; for root,
+// which writes such folders anyway, the file system's immutable flag. Tells when neither works.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::filesystem::path& path) : path_(path) {
+        ok_ = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(path.c_str(), 0555) == 0;
+    }
+    ~UnwritableFolder() {
+        if (!ok_) return;
+        if (::geteuid() == 0) SetImmutable(false);
+        else ::chmod(path_.c_str(), 0755);
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path path_;
+    bool ok_ = false;
+};
+
+TEST(SettingsFile, ChoosesTheExecutableFolderOrTheFallback) {
+    TempDir dir;
+    const auto fallback = dir / "config";
+    std::filesystem::create_directories(dir / "build");
+    std::filesystem::create_directories(dir / "portable");
+    WriteBytes(dir / "portable" / "Tolvane.INI", "[Main]\nTop=5\n");
+    struct Case {
+        const char* name;
+        std::filesystem::path folder;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"a writable folder without settings (the build folder)", dir / "build", dir / "build"},
+        {"a writable folder holding a settings file", dir / "portable", dir / "portable"},
+        {"a folder that does not exist", dir / "gone", fallback},
+        // Even for root, who can write /usr/bin: the package manager's tree stays untouched.
+        {"an installed program under /usr without a settings file beside it", "/usr/bin", fallback},
+    };
+    for (const Case& c : cases) {
+        const SettingsLocation location{c.folder, "tolvane", fallback};
+        EXPECT_EQ(location.Folder(), c.expected) << c.name;
+        EXPECT_EQ(SettingsFile(location).Folder(), c.expected) << c.name;
+    }
+    EXPECT_EQ(SettingsFile(SettingsLocation{dir / "portable", "tolvane", fallback}).ReadIniInt("Main", "Top", 0), 5);
+
+    // A settings file beside an executable whose folder this user cannot write would lose every
+    // change: the fallback is used and gets the changes.
+    UnwritableFolder locked(dir / "portable");
+    if (!locked.ok()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
+    const SettingsFile file(SettingsLocation{dir / "portable", "tolvane", fallback});
+    EXPECT_EQ(file.Folder(), fallback);
+    ASSERT_TRUE(file.WriteIniString("Main", "Top", "7"));
+    EXPECT_EQ(file.ReadIniInt("Main", "Top", 0), 7);
+    EXPECT_EQ(ReadBytes(fallback / "tolvane.ini"), "[Main]\r\nTop=7\r\n");
+}
+
+TEST(SettingsFile, TheFallbackFolderFollowsXdgConfigHome) {
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) value = v;
+        }
+        ~SavedVariable() {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    };
+    const SavedVariable xdg("XDG_CONFIG_HOME"), home("HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/srv/config", 1);
+    EXPECT_EQ(SettingsLocation::ForExecutable("/usr/bin/tolvane").fallbackFolder, "/srv/config/tolvane");
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+    EXPECT_EQ(SettingsLocation::ForExecutable("/usr/bin/tolvane").fallbackFolder,
+              "/home/someone/.config/tolvane");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const SettingsLocation location = SettingsLocation::ForExecutable("/usr/bin/tolvane");
+    EXPECT_EQ(location.executableFolder, "/usr/bin");
+    EXPECT_EQ(location.baseName, "tolvane");
+    EXPECT_EQ(location.fallbackFolder, "/home/someone/.config/tolvane");
 }
 
 TEST(SettingsFile, ReadIniIntTakesTheLeadingInteger) {

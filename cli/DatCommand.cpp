@@ -1,0 +1,114 @@
+// tolvane-cli dat2mpg SOURCE TARGET: the DAT conversion of the menu command, after its dialogs.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+#include "common/Numbers.h"
+#include "dat/DatConversion.h"
+#include "dat/DatNotices.h"
+
+namespace tolvane::cli {
+namespace {
+
+constexpr const char* kDatUsage =
+    "Usage: tolvane-cli dat2mpg SOURCE TARGET\n"
+    "\n"
+    "Convert a Video-CD DAT file to MPEG, as the desktop program's DAT->MPEG menu command does:\n"
+    "the 2,324-byte packs of SOURCE are copied one after the other into TARGET, up to the pack\n"
+    "that ends the program. TARGET is written under a temporary name beside it and put in place\n"
+    "at the end; a failure or an interruption leaves an earlier TARGET as it was. A TARGET that\n"
+    "is SOURCE itself is refused. Progress goes to stderr when it is a terminal.\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int signal) { interrupted = signal; }
+
+int Fail(const char* message, const std::string& reason) {
+    std::fprintf(stderr, "%s%s%s\n", message, reason.empty() ? "" : ": ", reason.c_str());
+    return kExitFailed;
+}
+
+}  // namespace
+
+int RunDat2Mpg(int argc, char** argv) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            std::fputs(kDatUsage, stdout);
+            return kExitOk;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tolvane-cli dat2mpg: unknown option '%s'\n", argv[k]);
+            return kExitUsage;
+        } else {
+            files.emplace_back(arg);
+        }
+    }
+    if (files.size() != 2) {
+        std::fputs(kDatUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string& source = files[0];
+    const std::string& target = files[1];
+
+    std::string reason;
+    switch (CheckDatSource(source, &reason)) {
+        case DatSourceKind::Unreadable:
+            return Fail(dat_notices::kBadFileName, reason);
+        case DatSourceKind::NotDat:
+            return Fail(dat_notices::kNotDat, "");
+        case DatSourceKind::Dat:
+            break;
+    }
+
+    // An interruption stops after the pack being copied and puts nothing in place.
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    DatConversionOptions options;
+    options.keepPacksOnStop = false;
+
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    std::string shown;
+    const DatConversion result = ConvertDatFile(
+        source, target,
+        [&](std::int64_t position, std::int64_t length) {
+            if (showProgress) {
+                const std::string text =
+                    "変換中..." +
+                    Format0_00(static_cast<double>(position) / static_cast<double>(length) * 100) +
+                    "%";
+                if (text != shown) {
+                    std::fprintf(stderr, "\r%s", text.c_str());
+                    shown = text;
+                }
+            }
+            return interrupted == 0;
+        },
+        options);
+    if (!shown.empty()) std::fputc('\n', stderr);
+
+    if (result.shortPackBytes > 0)
+        std::fprintf(stderr,
+                     "tolvane-cli dat2mpg: the last pack is cut off (%lld of 2324 bytes) and was "
+                     "left out\n",
+                     static_cast<long long>(result.shortPackBytes));
+    if (result.outcome == DatOutcome::Stopped) {
+        std::fputs("tolvane-cli dat2mpg: interrupted, nothing written\n", stderr);
+        return 128 + interrupted;
+    }
+    if (const auto notice = dat_notices::NoticeFor(result.outcome))
+        return Fail(notice->message, result.reason);
+    return kExitOk;
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,49 @@
+// What the DAT conversion tells the user, shared by the windows and tolvane-cli: the message box
+// texts and mascot scripts of its refusals and failures.
+#pragma once
+
+#include <optional>
+
+#include "dat/DatConversion.h"
+
+namespace tolvane::dat_notices {
+
+// The source of the menu command cannot be opened or holds fewer than 15 bytes: always a plain
+// message box.
+inline constexpr const char* kBadFileName = "ファイル名が不正です。";
+// The chosen source is not a DAT file.
+inline constexpr const char* kNotDat = "ファイルの形式が違います。";
+inline constexpr const char* kNotDatScript = "\\h\\s[0]ファイルの形式が違います。";
+// The menu command's first words.
+inline constexpr const char* kChooseDatScript = "\\h\\s[0]Video-CDのDATファイルを選択してください。";
+
+struct Notice {
+    const char* message;
+    const char* script;  // said instead when the mascot is there; nullptr: always the message box
+};
+
+// The notice for a conversion that did not put the stream in place; nothing for a conversion
+// that did (the window says nothing then), or for a stop.
+inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
+    switch (outcome) {
+        case DatOutcome::Converted:
+        case DatOutcome::Stopped:
+            return std::nullopt;
+        case DatOutcome::SourceUnreadable:
+            return Notice{kBadFileName, nullptr};
+        case DatOutcome::TargetIsSource:
+            return Notice{"変換元のDATファイルには出力できません。",
+                          "\\h\\s[0]変換元のDATファイルには出力できません。"};
+        case DatOutcome::ReadFailed:
+            return Notice{"ファイルの読み込みに失敗しました。",
+                          "\\h\\s[0]ファイルの読み込みに失敗しました。"};
+        case DatOutcome::TargetUnwritable:
+        case DatOutcome::WriteFailed:
+            return Notice{"ファイルの書き込みに失敗しました。",
+                          "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
+                          "ディスクの空き容量が足りないかも。"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace tolvane::dat_notices

@@ -1,0 +1,118 @@
+#include "dat/ui/DatCommands.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/StartUp.h"
+#include "dat/DatNotices.h"
+#include "dat/ui/Progress.h"
+#include "ui/BusyPointer.h"
+
+namespace tolvane {
+namespace {
+
+void Tell(Interaction& ui, const dat_notices::Notice& notice) {
+    if (notice.script && ui.MascotAvailable())
+        ui.SendScript(notice.script);
+    else
+        ui.ShowMessage(notice.message);
+}
+
+}  // namespace
+
+FileDialogRequest DatTargetDialog(std::string_view sourcePath) {
+    FileDialogRequest request;
+    request.title = "出力するMPEGファイルの名前を指定してください。";
+    request.filter = "MPEGファイル (*.MPG)|*.MPG";
+    request.defaultExtension = ".MPG";
+    request.fileName = ProposedMpegPath(sourcePath);
+    request.overwritePrompt = true;
+    request.createPrompt = true;
+    return request;
+}
+
+bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
+                      const std::string& sourcePath, const std::string& targetPath,
+                      const DatConversionOptions& options) {
+    DatConversion result;
+    {
+        BusyPointer busy;
+        stopFlag = 0;
+        QPointer<Progress> progress = new Progress(mainWindow, stopFlag,
+                                                   QStringLiteral("DAT→MPEG変換"),
+                                                   QStringLiteral("変換中..."));
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->ShowOverOwner();
+        if (mainWindow) {
+            mainWindow->setEnabled(false);
+            mainWindow->repaint();
+        }
+        // Disabling the owner disables the windows it owns; the stop button must stay usable.
+        progress->setEnabled(true);
+
+        // The progress line is drawn at most every 40 ms: a new text after every pack would cost
+        // far more drawing than copying, and nobody reads faster.
+        QElapsedTimer sinceShown;
+        result = ConvertDatFile(
+            sourcePath, targetPath,
+            [&](std::int64_t position, std::int64_t length) {
+                QCoreApplication::processEvents();
+                const bool stopAsked = stopFlag == -1;
+                if (progress && (!sinceShown.isValid() || sinceShown.elapsed() >= 40)) {
+                    progress->ShowFraction(static_cast<double>(position) /
+                                           static_cast<double>(length));
+                    sinceShown.start();
+                }
+                return !stopAsked;
+            },
+            options);
+
+        if (mainWindow) {
+            mainWindow->setWindowTitle(QString::fromUtf8(kStandardTitle));
+            mainWindow->setEnabled(true);
+        }
+        if (progress) {
+            progress->hide();
+            progress->close();
+        }
+    }
+    if (const auto notice = dat_notices::NoticeFor(result.outcome)) Tell(ui, *notice);
+    return TargetWritten(result, options);
+}
+
+void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
+                    std::string& dialogFileName) {
+    if (ui.MascotAvailable()) ui.SendScript(dat_notices::kChooseDatScript);
+    FileDialogRequest request;
+    request.title = "Video-CDのDATファイルを選択してください。";
+    request.filter = "DATファイル (*.DAT)|*.DAT";
+    request.defaultExtension = ".DAT";
+    request.fileMustExist = true;
+    dialogFileName.clear();
+    const auto source = ui.AskOpenFileName(request);
+    if (!source) return;
+    dialogFileName = *source;
+
+    DatSourceKind kind;
+    {
+        BusyPointer busy;
+        kind = CheckDatSource(*source);
+    }
+    if (kind == DatSourceKind::Unreadable) {
+        ui.ShowMessage(dat_notices::kBadFileName);
+        return;
+    }
+    if (kind == DatSourceKind::NotDat) {
+        Tell(ui, {dat_notices::kNotDat, dat_notices::kNotDatScript});
+        return;
+    }
+
+    const auto target = ui.AskSaveFileName(DatTargetDialog(*source));
+    if (!target || target->empty()) return;
+    dialogFileName = *target;
+    ConvertDatToMpeg(mainWindow, stopFlag, ui, *source, *target);
+}
+
+}  // namespace tolvane

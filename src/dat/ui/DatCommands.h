@@ -1,0 +1,36 @@
+// The DAT conversion in the windows: ConvertDatToMpeg with its progress window, the menu command
+// mnuDat2Mpg, and the target dialog that the command shares with the opening of a DAT file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "notify/Interaction.h"
+#include "dat/DatConversion.h"
+
+class QWidget;
+
+namespace tolvane {
+
+// The save dialog that asks where the converted stream goes, proposing the source's name without
+// its ".DAT".
+FileDialogRequest DatTargetDialog(std::string_view sourcePath);
+
+// Converts with the progress window "DAT→MPEG変換" shown over `mainWindow`, which is disabled
+// (with the busy pointer) while the packs are copied; window events are let run after every pack,
+// where the stop button and the close box are served through `stopFlag`. At the end the main
+// window is enabled under its standard title and the progress window closed. A refusal or a
+// failure is then told through `ui`; a stop is not. True when the target holds the converted
+// stream (after a stop, the whole packs copied so far).
+bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
+                      const std::string& sourcePath, const std::string& targetPath,
+                      const DatConversionOptions& options = {});
+
+// The menu command: the source dialog, its checks, the target dialog, the conversion. Nothing is
+// said after a conversion and the new file is not shown. `dialogFileName` is the name that the
+// main window's shared file dialog holds; the command clears it and leaves the last chosen name.
+void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
+                    std::string& dialogFileName);
+
+}  // namespace tolvane

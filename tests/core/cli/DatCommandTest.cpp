@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/DatBuilder.h"
+#include "support/Fixtures.h"
+#include "support/RunCli.h"
+
+namespace tolvane {
+namespace {
+
+using namespace test;
+using namespace std::string_literals;
+
+TEST(CliDat2Mpg, ConvertsAVideoCdDatBackToItsStream) {
+    TempDir dir;
+    const auto r = RunCli({"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "out.mpg").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress
+    EXPECT_EQ(ReadBytes(dir / "out.mpg"), ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")));
+
+    // The converted stream opens as any MPEG file; the DAT file itself is not analysed.
+    EXPECT_EQ(RunCli({"info", (dir / "out.mpg").string()}).exitCode, 0);
+    const auto info = RunCli({"info", Fixture("ffmpeg-ntsc-vcd.DAT").string()});
+    EXPECT_EQ(info.exitCode, 1);
+    EXPECT_EQ(info.err, "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n");
+}
+
+TEST(CliDat2Mpg, RefusalsAndUsage) {
+    TempDir dir;
+    const std::string dat = DatFile(NumberedPacks(2));
+    WriteBytes(dir / "a.DAT", dat);
+    WriteBytes(dir / "wave.DAT", "RIFF\x10\x20\x30\x40" "WAVEfmt data"s);
+    WriteBytes(dir / "short.DAT", "RIFF"s);
+    WriteBytes(dir / "-dash.DAT", dat);
+    std::filesystem::create_symlink(dir / "a.DAT", dir / "link.mpg");
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"dat2mpg", path("wave.DAT"), path("o.mpg")}, 1, "ファイルの形式が違います。\n"},
+        {{"dat2mpg", path("short.DAT"), path("o.mpg")}, 1, "ファイル名が不正です。: shorter than 15 bytes\n"},
+        {{"dat2mpg", path("none.DAT"), path("o.mpg")}, 1, "ファイル名が不正です。: No such file or directory\n"},
+        {{"dat2mpg", path("a.DAT"), path("a.DAT")}, 1, "変換元のDATファイルには出力できません。\n"},
+        {{"dat2mpg", path("a.DAT"), path("link.mpg")}, 1, "変換元のDATファイルには出力できません。\n"},
+        {{"dat2mpg", path("a.DAT"), path("none/o.mpg")}, 1,
+         "ファイルの書き込みに失敗しました。: No such file or directory\n"},
+        {{"dat2mpg", path("a.DAT")}, 2, ""},
+        {{"dat2mpg", "--fast", path("a.DAT"), path("o.mpg")}, 2, "tolvane-cli dat2mpg: unknown option '--fast'\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1];
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.args[1];
+        }
+    }
+    EXPECT_EQ(ReadBytes(dir / "a.DAT"), dat);
+    EXPECT_FALSE(std::filesystem::exists(dir / "o.mpg"));
+
+    // "--" ends the options, so a name that starts with a dash is a file.
+    EXPECT_EQ(RunCli({"dat2mpg", "--", path("-dash.DAT"), path("o.mpg")}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir / "o.mpg"), Joined(NumberedPacks(2)));
+
+    const auto help = RunCli({"--help"});
+    EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
+    EXPECT_EQ(RunCli({"dat2mpg", "--help"}).out.rfind("Usage: tolvane-cli dat2mpg SOURCE TARGET\n", 0), 0u);
+}
+
+TEST(CliDat2Mpg, TellsOfACutOffLastPack) {
+    TempDir dir;
+    WriteBytes(dir / "a.DAT", DatFile(NumberedPacks(2, false), 0) + NumberedPack(5).substr(0, 2322));
+    const auto r = RunCli({"dat2mpg", (dir / "a.DAT").string(), (dir / "o.mpg").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "tolvane-cli dat2mpg: the last pack is cut off (2322 of 2324 bytes) and was left out\n");
+    EXPECT_EQ(ReadBytes(dir / "o.mpg"), Joined(NumberedPacks(2, false)));
+}
+
+}  // namespace
+}  // namespace tolvane
