@@ -45,7 +45,7 @@ constexpr const char* kGopUsage =
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void OnInterrupt(int signal) { interrupted = signal; }
+extern "C" void OnGopInterrupt(int signal) { interrupted = signal; }
 
 int Fail(const char* message, const std::string& reason) {
     std::fprintf(stderr, "%s%s%s\n", message, reason.empty() ? "" : ": ", reason.c_str());
@@ -263,7 +263,7 @@ int RunGop(int argc, char** argv) {
         std::filesystem::absolute(std::filesystem::path(files[0])).lexically_normal().string();
 
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnGopInterrupt;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
     CliObserver observer;
 
