@@ -497,6 +497,18 @@ TEST_F(GopAnalysisTest, CancelAndFailuresLeaveTheEarlierReport) {
     EXPECT_EQ(failing.Viewer(), nullptr);
 }
 
+TEST_F(GopAnalysisTest, InstalledProgramWritesItsReportInTheUsersConfigFolder) {
+    // An executable under /usr keeps its own files in the fallback folder, made when missing.
+    SettingsFile installed{SettingsLocation{"/usr/lib/tolvane", "tolvane", dir / "config" / "tolvane"}};
+    GopAnalysis analysis{&mainWindow, state, installed, ui};
+    EXPECT_EQ(analysis.ReportPath(), dir / "config" / "tolvane" / "GopViewTmp.txt");
+    ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
+    AnswerRangeWindow();
+    analysis.AnalyseGops(dialogFileName);
+    EXPECT_NE(SjisToUtf8(ReadBytes(analysis.ReportPath())).find("GOP Header Count : 5"), std::string::npos);
+    analysis.CloseViewer();
+}
+
 TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
     TempDir dir;
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path()}};
