@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
+#include <cstdio>
 
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -126,8 +127,11 @@ void GOPView::ReadPlace() {
 }
 
 void GOPView::WritePlace() {
+    // The plain decimal text of a single-precision number: at most 7 significant digits.
     const auto write = [this](const char* key, double twips) {
-        settings_.WriteIniString(kSection, key, FormatShortest(static_cast<float>(twips)));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(static_cast<float>(twips)));
+        settings_.WriteIniString(kSection, key, text);
     };
     write("Left", PixelsToTwipsX(this, x()));
     write("Top", PixelsToTwipsY(this, y()));
