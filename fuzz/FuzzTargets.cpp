@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "analysis/OpenFile.h"
@@ -13,6 +14,7 @@
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "dat/DatConversion.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
 #include "gop/GopReport.h"
@@ -124,6 +126,40 @@ int FuzzNumbers(const std::uint8_t* data, std::size_t size) {
     static_cast<void>(FormatFixed(v, 0));
     static_cast<void>(FormatShortest(v));
     static_cast<void>(ParseTruth(in));
+    return 0;
+}
+
+int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFileWith(data, size);
+    // A scratch folder, memory-backed when possible (the conversion flushes its target to disk
+    // every time), removed when the process ends.
+    struct ScratchFolder {
+        std::filesystem::path path;
+        ScratchFolder() {
+            char pattern[] = "/dev/shm/tolvane-fuzz-dat-XXXXXX";
+            char fallback[] = "/tmp/tolvane-fuzz-dat-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            if (made == nullptr) made = ::mkdtemp(fallback);
+            if (made == nullptr) std::abort();
+            path = made;
+        }
+        ~ScratchFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
+    const std::string target = (folder / "out.mpg").string();
+    DatConversionOptions options;
+    options.blockBytes = 4096;
+    const DatConversion result =
+        ConvertDatFile("/proc/self/fd/" + std::to_string(fd), target, [](std::int64_t, std::int64_t) { return true; }, options);
+    if (result.outcome != DatOutcome::Converted) std::abort();
+    const auto written = ReadWholeFile(target);
+    if (!written || written->size() != static_cast<std::size_t>(result.packs) * 2324) std::abort();
+    for (std::size_t at = 0; at < written->size(); at += 2324)
+        if (written->compare(at, 4, std::string("\x00\x00\x01\xBA", 4)) != 0) std::abort();
     return 0;
 }
 
