@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "OpenForCli.h"
 #include "analysis/OpenFile.h"
-#include "editing/CheckList.h"
+#include "editing/notices/CheckListReport.h"
 
 namespace tolvane::cli {
 namespace {
@@ -41,9 +41,8 @@ int RunCheck(int argc, char** argv) {
         return kExitUsage;
     }
 
-    ConsoleInteraction interaction;
     FileAnalysis a;
-    if (auto code = OpenForCli(files[0], interaction, a)) return *code;
+    if (auto code = OpenForCli(files[0], a)) return *code;
 
     const CheckListResult result =
         JudgeCheckList(FieldValuesFromRecord(a.info), CheckListFileValuesOf(a.info));

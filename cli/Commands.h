@@ -1,11 +1,9 @@
 #pragma once
 
+#include "Outcomes.h"
+
 namespace tolvane::cli {
 
-// Exit codes shared by every subcommand.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 int Run(int argc, char** argv);
 

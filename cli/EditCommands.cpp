@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ConsoleInteraction.h"
 #include "Values.h"
-#include "analysis/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
@@ -41,12 +39,9 @@ int RunRestore(int argc, char** argv) {
     }
     if (args.size() != 1 || args[0].rfind("-", 0) == 0) return Usage("restore", "needs exactly one FILE");
     const std::string path = std::filesystem::absolute(args[0]).string();
-    ProgramState state;
-    ConsoleInteraction ui;
-    const bool ok = RestoreFromRecoveryFile({path, RecoveryPathFor(path, /*replaceDat=*/true), false}, state, ui);
-    if (ok) ReportRestoreDone(ui);
-    ui.Print(ok);
-    return ok ? kExitOk : kExitFailed;
+    MpegInfo current;
+    const RestoreRequest request{path, RecoveryPathFor(path, /*replaceDat=*/true), false, nullptr};
+    return ReportRestore(Output{}, request, RestoreHeaderBytes(request, current));
 }
 
 int RunBatch(int argc, char** argv) {
@@ -81,9 +76,8 @@ int RunBatch(int argc, char** argv) {
     if (files.empty()) return Usage("batch", "needs at least one FILE");
     FieldValues fields = StartUpFieldValues();
     if (auto error = ApplyValueOptions(values, false, fields)) return Usage("batch", *error);
-    const auto log = tolvane::RunBatch(files, [&] { return fields; }, options);
-    for (const auto& entry : log) std::printf("%s\n", entry.c_str());
-    return log.empty() ? kExitOk : kExitFailed;
+    options.requireRecoveryFile = true;
+    return ReportBatch(Output{}, RewriteBatch(files, [&] { return fields; }, options));
 }
 
 }  // namespace tolvane::cli

@@ -48,7 +48,7 @@ volatile std::sig_atomic_t interrupted = 0;
 extern "C" void OnGopInterrupt(int signal) { interrupted = signal; }
 
 int Fail(const char* message, const std::string& reason) {
-    std::fprintf(stderr, "%s%s%s\n", message, reason.empty() ? "" : ": ", reason.c_str());
+    PrintFailure({}, message, reason);
     return kExitFailed;
 }
 

@@ -7,7 +7,6 @@
 #include "Commands.h"
 #include "OpenForCli.h"
 #include "analysis/OpenFile.h"
-#include "notify/Interaction.h"
 #include "common/Numbers.h"
 
 namespace tolvane::cli {
@@ -128,9 +127,8 @@ int RunInfo(int argc, char** argv) {
         return kExitUsage;
     }
 
-    ConsoleInteraction interaction;
     FileAnalysis a;
-    if (auto code = OpenForCli(files[0], interaction, a)) return *code;
+    if (auto code = OpenForCli(files[0], a)) return *code;
     const std::string out = json ? Json(a) : WithLineFeeds(a.reportText);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return kExitOk;

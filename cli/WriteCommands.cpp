@@ -7,7 +7,7 @@
 #include "OpenForCli.h"
 #include "Values.h"
 #include "analysis/OpenFile.h"
-#include "analysis/ProgramState.h"
+#include "editing/notices/EditNotices.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
 
@@ -60,24 +60,21 @@ std::optional<int> ParseEditArgs(const char* command, int argc, char** argv, boo
 // Everything write and pad share: the arguments, the opened file and the fields it fills.
 struct EditSession {
     EditArgs args;
-    ConsoleInteraction ui;
     FileAnalysis analysis;
     FieldValues fields;
-    ProgramState state;
 };
 
 // Parses the arguments, opens the file as the main window does, fills the fields from it and
-// applies VALUES; CurrentInfo is the opened file's record. An exit code when the command ends here.
+// applies VALUES. An exit code when the command ends here.
 std::optional<int> StartEdit(const char* command, int argc, char** argv, bool allowNoRecovery,
                              const char* help, EditSession& s) {
     if (auto code = ParseEditArgs(command, argc, argv, allowNoRecovery, help, s.args)) return code;
-    if (auto code = OpenForCli(s.args.file, s.ui, s.analysis)) return code;
+    if (auto code = OpenForCli(s.args.file, s.analysis)) return code;
     s.fields = FieldValuesFromRecord(s.analysis.info);
     if (auto error = ApplyValueOptions(s.args.values, /*fileOpen=*/true, s.fields)) {
         std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error->c_str());
         return kExitUsage;
     }
-    s.state.CurrentInfo = s.analysis.info;
     return std::nullopt;
 }
 
@@ -91,12 +88,10 @@ int RunWrite(int argc, char** argv) {
                               "The recovery file (FILE.TVN) is written first unless --no-recovery.\n",
                               s))
         return *code;
-    const RewriteRequest request{s.args.file, s.analysis.recoveryFilePath, s.fields,
-                                 !s.args.noRecovery, false};
-    const bool ok = WriteHeaderValues(request, s.state, s.ui);
-    if (ok) ReportRewriteDone(s.state, s.ui);
-    s.ui.Print(ok);
-    return ok ? kExitOk : kExitFailed;
+    RewriteRequest request{s.args.file, s.analysis.recoveryFilePath, s.fields, !s.args.noRecovery, false};
+    // Unlike the window, the command refuses to rewrite without the recovery file it was asked for.
+    request.requireRecoveryFile = true;
+    return ReportRewrite(Output{}, request, RewriteHeaderBytes(request, s.analysis.info));
 }
 
 int RunPad(int argc, char** argv) {
@@ -108,11 +103,13 @@ int RunPad(int argc, char** argv) {
                               s))
         return *code;
     if (s.analysis.info.HasAudioPaddingPack) {
-        std::fprintf(stderr, "ファイルの書き込みに失敗しました。: the file already has an audio padding pack\n");
+        PrintFailure(Output{}, messages::kCopyFailed, "the file already has an audio padding pack");
         return kExitFailed;
     }
-    if (!InsertAudioPaddingPack(s.args.file, s.fields, s.state, s.ui)) {
-        s.ui.Print(false);
+    const PaddedCopyRequest request{s.args.file, PaddedCopyPath(s.args.file), s.analysis.info, s.fields,
+                                    nullptr, nullptr};
+    if (!WritePaddedCopy(request)) {
+        PrintFailure(Output{}, messages::kCopyFailed);
         return kExitFailed;
     }
     std::printf("%s\n", PaddedCopyPath(s.args.file).c_str());

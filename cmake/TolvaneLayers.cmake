@@ -3,13 +3,18 @@
 # gets an include folder of its own in the build tree holding links to just its headers, so an
 # include of a layer above or beside it does not compile.
 #
-#   tolvane_layer(NAME FOLDER folder [QT] [EXCLUDE file...] [DEPENDS layer...])
+#   tolvane_layer(NAME FOLDER folder [ROOT dir] [QT] [EXCLUDE file...] [DEPENDS layer...])
+#
+# FOLDER is a folder of src/ (or of ROOT), and the name its headers are included by.
 #
 # A folder without sources (a subsystem still to come) gives an interface library, so the layers
 # above may already name it.
 function(tolvane_layer name)
-    cmake_parse_arguments(L "QT" "FOLDER" "DEPENDS;EXCLUDE" ${ARGN})
-    set(dir ${PROJECT_SOURCE_DIR}/src/${L_FOLDER})
+    cmake_parse_arguments(L "QT" "FOLDER;ROOT" "DEPENDS;EXCLUDE" ${ARGN})
+    if(NOT L_ROOT)
+        set(L_ROOT ${PROJECT_SOURCE_DIR}/src)
+    endif()
+    set(dir ${L_ROOT}/${L_FOLDER})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
     foreach(excluded IN LISTS L_EXCLUDE)

@@ -9,6 +9,7 @@
 
 #include "analysis/OpenFile.h"
 #include "analysis/RecoveryPath.h"
+#include "analysis/notices/OpenNotices.h"
 #include "analysis/StreamScanner.h"
 #include "common/FileReader.h"
 #include "common/Files.h"

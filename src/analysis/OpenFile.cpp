@@ -51,21 +51,6 @@ std::string DisplayedComment(std::string_view comment) {
     return std::string(comment.substr(0, nul));
 }
 
-std::string CommentScript(std::string_view shownComment) {
-    std::string escaped;
-    for (const char c : shownComment) {
-        switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '%': escaped += "\\%"; break;
-            case '\r': escaped += "\\n"; break;
-            case '\n': break;
-            default: escaped += c;
-        }
-    }
-    return "\\h\\s[0]んっ？・・・なにか、書いてある。\\n\\n" + escaped +
-           "\\u\\s[10]\\w8\\w8微妙にビットレートが無駄になっとるんじゃ・・・。";
-}
-
 std::string PlayTimeText(const MpegInfo& info) { return Format0_00(info.PlayTimeMs / 1000.0); }
 
 std::string FrameCountText(const MpegInfo& info) { return std::to_string(info.FrameCount); }
@@ -111,11 +96,10 @@ std::string BuildReportText(std::string_view fileName, const MpegInfo& info, std
     return text;
 }
 
-FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
-                         const AnalyseOptions& options) {
+FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
+                             const AnalyseOptions& options) {
     FileAnalysis out;
     auto unreadable = [&](std::string reason) {
-        interaction.ShowMessage(kBadFileNameMessage);
         out.result = OpenResult::Unreadable;
         out.reason = std::move(reason);
         return out;
@@ -140,25 +124,18 @@ FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interact
                 out.result = OpenResult::DatFile;
                 return out;
             case FileKind::None:
-                if (interaction.MascotAvailable()) {
-                    interaction.SendScript("\\h\\s[7]こんなファイル、いらないっ！\\u\\s[11]\\w8落ち着けっ！");
-                } else {
-                    interaction.Beep();
-                    interaction.ShowMessage(kBadMpegFileMessage);
-                }
                 out.result = OpenResult::NotMpeg;
                 return out;
         }
     }
 
-    ScanOutcome scan = ScanStream(path, media, interaction);
+    ScanOutcome scan = ScanStream(path, media);
+    out.frameCountFailed = scan.frameCountFailed;
     if (scan.result != ScanResult::Scanned) return unreadable(scan.reason);
 
     out.result = OpenResult::Analysed;
     out.info = std::move(scan.info);
     out.shownComment = DisplayedComment(out.info.Comment);
-    if (!out.info.Comment.empty() && interaction.MascotAvailable())
-        interaction.SendScript(CommentScript(out.shownComment));
     out.playTimeText = PlayTimeText(out.info);
     out.frameCountText = FrameCountText(out.info);
     out.reportText = BuildReportText(path, out.info, out.shownComment);

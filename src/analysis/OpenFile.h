@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "analysis/MpegInfo.h"
-#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -29,10 +28,6 @@ std::string RecoveryFilePath(std::string_view mpegFileName);
 // L characters.
 std::string DisplayedComment(std::string_view comment);
 
-// The mascot script that reads a shown comment out (backslash doubled, "%" -> "\%", CR -> "\n",
-// LF dropped) between the two fixed texts.
-std::string CommentScript(std::string_view shownComment);
-
 // The texts of the play time box ("0.00") and the frame count box.
 std::string PlayTimeText(const MpegInfo& info);
 std::string FrameCountText(const MpegInfo& info);
@@ -50,9 +45,9 @@ std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
 
 enum class OpenResult {
     Analysed,    // `info` and everything derived from it are filled
-    Unreadable,  // "ファイル名が不正です。" was shown; clear the display
-    NotMpeg,     // "ＭＰＥＧファイルが不正です。" (or the mascot script) was shown; clear the display
-    DatFile,     // a Video-CD DAT file: nothing shown; the caller converts it (or refuses it)
+    Unreadable,  // the file cannot be opened or read
+    NotMpeg,     // the first bytes are not those of an MPEG-1 program stream (nor a DAT file)
+    DatFile,     // a Video-CD DAT file: the caller converts it (or refuses it)
 };
 
 struct FileAnalysis {
@@ -65,6 +60,7 @@ struct FileAnalysis {
     std::string reportText;              // ReportText, CR LF between lines
     std::string recoveryFilePath;        // RecoveryFilePath(path) (when Analysed)
     std::string reason;                  // system error text when Unreadable, else ""
+    bool frameCountFailed = false;       // the media service could not open the file
 };
 
 struct AnalyseOptions {
@@ -72,25 +68,12 @@ struct AnalyseOptions {
     bool checkKind = true;
 };
 
-// Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath:
-//  1. reads the head of the file; failure (missing, empty name, a folder, no access):
-//     message box "ファイル名が不正です。" through `interaction` -> Unreadable (an empty file reads
-//     fine and fails the kind test);
-//  2. kind test (unless options.checkKind is false): none -> the mascot script when
-//     MascotAvailable, otherwise a beep and "ＭＰＥＧファイルが不正です。" -> NotMpeg; a DAT file
-//     -> DatFile without any notice;
-//  3. ScanStream (which itself tells a failed frame-count query through `interaction`);
-//  4. the shown comment, and when the comment is not empty and the mascot is available, the
-//     script that reads it out;
-//  5. the report, the play time and frame count texts, the estimate, the recovery file path.
-// The window then stores `info` in CurrentInfo, fills its fields and ReportText from the result,
-// and on any other result clears its display. The busy pointer and closing the playback window
-// before the call are the window's business.
-FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
-                         const AnalyseOptions& options = {});
-
-// The message box texts of the two failures.
-inline constexpr const char* kBadFileNameMessage = "ファイル名が不正です。";
-inline constexpr const char* kBadMpegFileMessage = "ＭＰＥＧファイルが不正です。";
+// Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath: reads
+// the head of the file (an empty file reads fine and fails the kind test), tests its kind (unless
+// options.checkKind is false), runs the stream scanner with its media queries, and derives the
+// shown comment, the report, the play time and frame count texts, the estimate and the recovery
+// file path. Tells nobody anything: AnalyseFile (analysis/notices/OpenNotices.h) is the window's operation.
+FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
+                             const AnalyseOptions& options = {});
 
 }  // namespace tolvane

@@ -10,17 +10,4 @@ namespace tolvane {
 // line end. False when the file could not be created or written.
 bool ExportReportText(const std::filesystem::path& path, std::string_view reportText);
 
-namespace scripts {
-inline constexpr const char* kReportWritten =
-    "\\h\\s[0]解析結果をテキストファイルに書き出しました。";
-inline constexpr const char* kReportFailed =
-    "\\h\\s[0]テキストファイルの書き込みに失敗しました。\\u\\s[10]"
-    "ディスクの空き容量が足りないかも。";
-}  // namespace scripts
-
-namespace messages {
-inline constexpr const char* kReportWritten = "解析結果をテキストファイルに書き出しました。";
-inline constexpr const char* kReportFailed = "テキストファイルの書き込みに失敗しました。";
-}  // namespace messages
-
 }  // namespace tolvane

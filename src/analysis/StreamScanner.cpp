@@ -233,7 +233,7 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     return result;
 }
 
-ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction) {
+ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
     ScanFileResult scanned = ScanStreamFile(path);
     ScanOutcome outcome;
     outcome.info = std::move(scanned.info);
@@ -247,9 +247,7 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interactio
     // Frame count and play time from the media service.
     media.MediaClose("mpeg");
     if (media.MediaOpen(path, "mpeg") != 0) {
-        interaction.ShowMessage("フレーム数・再生時間の取得に失敗しました。");
-        if (interaction.MascotAvailable())
-            interaction.SendScript("\\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。");
+        outcome.frameCountFailed = true;
         outcome.info.FrameCount = 0;
         outcome.info.PlayTimeMs = 0;
         return outcome;

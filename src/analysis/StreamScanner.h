@@ -6,7 +6,6 @@
 
 #include "analysis/MpegInfo.h"
 #include "common/FileReader.h"
-#include "notify/Interaction.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -19,13 +18,13 @@ enum class ScanResult {
 struct ScanOutcome {
     ScanResult result = ScanResult::Unreadable;
     MpegInfo info;
-    std::string reason;  // the system's error text when unreadable
+    std::string reason;          // the system's error text when unreadable
+    bool frameCountFailed = false;  // the media service could not open the file
 };
 
 // Reads `path` with start-code searches in a fixed order (sequence header, pack walk, comment),
 // then asks the media layer, under the alias "mpeg", for the play time and the frame count. A
-// failing media open is told through `interaction` (message box, then the mascot script) and
-// leaves FrameCount and PlayTimeMs 0; nothing else is shown here.
+// failing media open sets frameCountFailed and leaves FrameCount and PlayTimeMs 0.
 //
 // What a file without the usual Video-CD layout gives:
 // - every search stops at the end of the file; what was never found stays 0 or empty;
@@ -35,7 +34,7 @@ struct ScanOutcome {
 // - a pack size above 32767 is reported as 32767 rather than wrapping to a negative number;
 // - positions beyond the record's 32-bit range (files over 2 GiB) are stored as 0 (not found), so
 //   nothing is ever written at a wrong place.
-ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction);
+ScanOutcome ScanStream(const std::string& path, MediaCommands& media);
 
 // The start-code searches alone (sequence header, pack walk, comment), without the media queries: used by ScanStream and
 // by tests. Nothing when the file cannot be opened or read. `bufferSize` is the read window (tests

@@ -74,9 +74,6 @@ class ClockRandomSource : public RandomSource {
 // precision), about one press in ten.
 inline bool EndIsRefused(float r) { return r >= 0.9f; }
 
-// The main window's caption, which the long operations put back when they end.
-inline constexpr const char* kStandardTitle = "Tolvane        Halvorn.";
-
 namespace scripts {
 inline constexpr const char* kEndRefused =
     "\\h\\s[2]ん？ "

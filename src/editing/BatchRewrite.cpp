@@ -1,9 +1,12 @@
 #include "editing/BatchRewrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
+#include <utility>
 
 #include "common/Files.h"
 #include "editing/HeaderBytes.h"
@@ -18,11 +21,14 @@
 namespace tolvane {
 namespace {
 
-// Reads up to `limit` bytes from the start of the file into `buffer`; false when it cannot be read.
+// Reads up to `limit` bytes from the start of the file into `buffer`; false when it cannot be read
+// or is not a regular file (a FIFO is refused at once, without waiting for a writer).
 bool ReadHead(const std::string& path, std::size_t limit, std::string& buffer) {
+    buffer.clear();
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     buffer.resize(limit);
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
     std::size_t got = 0;
     bool ok = true;
     while (got < limit) {
@@ -37,14 +43,6 @@ bool ReadHead(const std::string& path, std::size_t limit, std::string& buffer) {
 }
 
 }  // namespace
-
-std::string BatchRewriteFailedEntry(std::string_view path) {
-    return "\"" + std::string(path) + "\"の書換に失敗しました。";
-}
-
-std::string BatchRecoveryFailedEntry(std::string_view recoveryPath) {
-    return "\"" + std::string(recoveryPath) + "\"の書き込みに失敗しました。";
-}
 
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     // Positions below are 1-based as in the file; at(p) is the byte at position p.
@@ -83,17 +81,21 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     return found;
 }
 
-void BatchRewriteFile(const std::string& path, const FieldValues& mainFields,
-                      const BatchOptions& options, std::string& buffer,
-                      std::vector<std::string>& log) {
-    auto fail = [&] { log.push_back(BatchRewriteFailedEntry(path)); };
-    if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty()) return fail();
-    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail();
+BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& mainFields,
+                                  const BatchOptions& options, std::string& buffer) {
+    BatchFileOutcome out{path, {}, {}};
+    RewriteOutcome& r = out.rewrite;
+    auto fail = [&](RewriteFailure why) {
+        r.failure = why;
+        return out;
+    };
+    if (!ReadHead(path, kBatchReadBytes, buffer) || buffer.empty()) return fail(RewriteFailure::NoHeaders);
+    if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart)) return fail(RewriteFailure::NoHeaders);
     const auto headers = FindBatchHeaders(buffer);
-    if (!headers) return fail();
+    if (!headers) return fail(RewriteFailure::NoHeaders);
 
     auto codes = HeaderCodesFromFields(mainFields);
-    if (!codes) return fail();
+    if (!codes) return fail(RewriteFailure::BadValues);
     const auto& s = headers->sequenceBytes;
     const auto& a = headers->audioBytes;
     const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(s);
@@ -110,34 +112,41 @@ void BatchRewriteFile(const std::string& path, const FieldValues& mainFields,
                                : static_cast<int>(syntax::vcd::kAudioMode);
     }
     const auto bytes = PackHeaderBytes(*codes, s[7], a[0], a[1]);
-    if (!bytes) return fail();
+    if (!bytes) return fail(RewriteFailure::BadValues);
     const std::array<BytePatch, 2> patches{BytePatch{headers->sequenceHeaderPos, bytes->sequence},
                                            BytePatch{headers->audioHeaderPos, bytes->audio}};
     // A file that cannot be rewritten keeps its recovery file as it was.
-    if (!CanWriteBytesInPlace(path, patches)) return fail();
+    if (!CanWriteBytesInPlace(path, patches)) return fail(RewriteFailure::CannotWrite);
 
     if (options.writeRecoveryFile) {
-        const std::string recoveryPath = RecoveryPathFor(path, /*replaceDat=*/false);
+        out.recoveryPath = RecoveryPathFor(path, /*replaceDat=*/false);
         const RecoveryRecord record{static_cast<std::int32_t>(headers->sequenceHeaderPos), s,
                                     static_cast<std::int32_t>(headers->audioHeaderPos), a};
-        if (!WriteRecoveryFile(recoveryPath, record))
-            log.push_back(BatchRecoveryFailedEntry(recoveryPath));
+        r.recovery = WriteRecoveryFile(out.recoveryPath, record) ? RecoveryFileResult::Written
+                                                                 : RecoveryFileResult::Failed;
+        if (r.recovery == RecoveryFileResult::Failed && options.requireRecoveryFile)
+            return fail(RewriteFailure::NoRecoveryFile);
     }
-    if (WriteBytesInPlace(path, patches) != InPlaceResult::Written) fail();
+    r.stream = WriteBytesInPlace(path, patches, options.writer ? *options.writer : SystemWriter());
+    if (r.stream != InPlaceResult::Written) r.failure = RewriteFailure::WriteFailed;
+    return out;
 }
 
-std::vector<std::string> RunBatch(const std::vector<std::string>& files,
-                                  const std::function<FieldValues()>& fields,
-                                  const BatchOptions& options,
-                                  const std::function<void(std::size_t)>& onFile) {
-    std::vector<std::string> log;
+std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files,
+                                           const std::function<FieldValues()>& fields,
+                                           const BatchOptions& options, ProgressObserver* progress) {
+    std::vector<BatchFileOutcome> outcomes;
+    std::set<std::pair<dev_t, ino_t>> seen;
     std::string buffer;
     buffer.reserve(kBatchReadBytes);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (onFile) onFile(i);
-        BatchRewriteFile(files[i], fields(), options, buffer, log);
+        if (!GoOn(progress, i, files.size())) break;
+        struct stat st {};
+        if (::stat(files[i].c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        outcomes.push_back(RewriteBatchFile(files[i], fields(), options, buffer));
     }
-    return log;
+    return outcomes;
 }
 
 }  // namespace tolvane

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Progress.h"
 #include "editing/EditFields.h"
+#include "editing/HeaderRewrite.h"
 
 namespace tolvane {
 
@@ -23,6 +25,10 @@ struct BatchOptions {
     bool keepVbv = true;            // FalseVBV: write the file's own VBV buffer size back
     bool keepFrameRate = true;      // FalseFrameRate: keep 23.976 / 29.97, others become 29.97
     bool keepAudioMode = true;      // FalseAudioMode: keep the file's mode, mono becomes stereo
+    // A file whose recovery file cannot be written is left alone (the command line) rather than
+    // rewritten without it (the window).
+    bool requireRecoveryFile = false;
+    PositionedWriter* writer = nullptr;  // the system's write when null
 };
 
 struct BatchHeaders {
@@ -37,21 +43,24 @@ struct BatchHeaders {
 // byte past the end of `head`.
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head);
 
-// Rewrites one file; appends its log entries (at most one rewrite failure and one recovery file
-// failure). `buffer` is reused from file to file.
-void BatchRewriteFile(const std::string& path, const FieldValues& mainFields,
-                      const BatchOptions& options, std::string& buffer,
-                      std::vector<std::string>& log);
+// What happened to one file of the batch. `rewrite.recovery` tells about its recovery file.
+struct BatchFileOutcome {
+    std::string path;
+    std::string recoveryPath;  // "" when the option is off
+    RewriteOutcome rewrite;
+};
 
-// Rewrites every file in order; `fields` is asked for the main window's values before each file,
-// `onFile` is told the index of the file about to be processed. Returns the log.
-std::vector<std::string> RunBatch(const std::vector<std::string>& files,
-                                  const std::function<FieldValues()>& fields,
-                                  const BatchOptions& options,
-                                  const std::function<void(std::size_t)>& onFile = {});
+// Rewrites one file. `buffer` is reused from file to file.
+BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& mainFields,
+                                  const BatchOptions& options, std::string& buffer);
 
-// The log entry for a file that was not rewritten, and for a recovery file that was not written.
-std::string BatchRewriteFailedEntry(std::string_view path);
-std::string BatchRecoveryFailedEntry(std::string_view recoveryPath);
+// Rewrites every file in order; `fields` is asked for the main window's values before each file.
+// `progress` is told before each file (done: its index, total: the number of files) and may stop
+// the batch there. A file that was already in the list (by any path: the same file on disk) is
+// rewritten once, so its recovery file keeps its unchanged bytes; it gets no outcome of its own.
+std::vector<BatchFileOutcome> RewriteBatch(const std::vector<std::string>& files,
+                                           const std::function<FieldValues()>& fields,
+                                           const BatchOptions& options,
+                                           ProgressObserver* progress = nullptr);
 
 }  // namespace tolvane

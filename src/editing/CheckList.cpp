@@ -1,108 +1,39 @@
 #include "editing/CheckList.h"
 
-#include <cstddef>
-
-#include "notify/Interaction.h"
 #include "common/Numbers.h"
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
 
-// The result labels in screen order.
-enum Row : std::size_t {
-    VideoPadding, FrameSize, AspectRatio, VBVBuffer, FrameRate, VideoBitRate, VideoPackSize,
-    AudioPadding, AudioBitRate, SamplingRate, AudioMode, AudioPackSize,
-};
-
-// Not constexpr: CheckRowResult holds a std::string, which clang cannot keep in a constant.
-const std::array<CheckRowResult, 12> kRows{{
-    {"VideoPadding", "ビデオパディングパック ・・・ ", true, {}},
-    {"FrameSize", "フレームサイズ ・・・ ", true, {}},
-    {"AspectRatio", "アスペクト比 ・・・ ", true, {}},
-    {"VBVBuffer", "ＶＢＶバッファサイズ ・・・ ", true, {}},
-    {"FrameRate", "フレームレート ・・・ ", true, {}},
-    {"VideoBitRate", "ビデオビットレート ・・・ ", true, {}},
-    {"VideoPackSize", "ビデオパックサイズ ・・・ ", true, {}},
-    {"AudioPadding", "オーディオパディングパック ・・・ ", true, {}},
-    {"AudioBitRate", "オーディオビットレート ・・・ ", true, {}},
-    {"SamplingRate", "サンプリング周波数 ・・・ ", true, {}},
-    {"AudioMode", "チャンネルモード ・・・ ", true, {}},
-    {"AudioPackSize", "オーディオパックサイズ ・・・ ", true, {}},
-}};
-
-constexpr const char* kOpeningScript = "\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n";
-constexpr const char* kAllPassedScript =
-    "\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\n\\n\\h\\s[0]\\w8\\w8問題なさそう。\\w8\\u\\s[10]つまらんな。";
-constexpr const char* kClosingScript = "\\w8\\w8\\w8\\u\\c\\h\\s[0]\\c判定が終わりました。";
-
-struct Rule {
-    Row row;
-    const char* explanation;
-    const char* script;
-};
-
-// In the order they are judged, which is not the order of the rows on screen: the two padding
-// packs come first.
-constexpr Rule kRules[] = {
-    {VideoPadding, "ビデオのパディングパックが見つかりません。",
-     "\\h\\s[0]\\w8\\w8\\cビデオのパディングパックが見つかりません。\\nこれは有った方がいいと思うんだけど・・・。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"},
-    {AudioPadding, "オーディオのパディングパックが見つかりません。",
-     "\\h\\s[0]\\w8\\w8\\cオーディオのパディングパックが見つかりません。\\nこれは有った方がいいと思うんだけど・・・。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"},
-    {FrameSize, "Video-CDの規格では解像度は352*240です。",
-     "\\h\\s[0]\\w8\\w8\\c解像度が352×240じゃないです。\\w8\\u\\s[10]\\c352×240に書き換えちゃえば？"},
-    {AspectRatio, "Video-CDの規格ではアスペクト比は1.0950です。",
-     "\\h\\s[0]\\w8\\w8\\cアスペクト比がダメみたい。\\w8\\u\\s[10]\\c1.0950にしておいた方が良いよ。"},
-    {VBVBuffer,
-     "Video-CDの規格ではVBVバッファサイズは40960Bytesです。値が違っても問題ない場合が多いようです。",
-     "\\h\\s[0]\\w8\\w8\\cVBVバッファが規格外だけど気にしないで。\\n本当は40960バイトだけど。\\w8\\u\\s[10]\\c・・・問題ない場合が多いからな。"},
-    {FrameRate, "Video-CDの規格ではフレームレートは23.976fps又は29.97fpsです。",
-     "\\h\\s[0]\\w8\\w8\\cフレームレートが変です。\\w8\\u\\s[10]\\c再エンコードした方が良いな。"},
-    {VideoBitRate, "Video-CDの規格ではビデオビットレートは1150000bpsです。",
-     "\\h\\s[0]\\w8\\w8\\cビットレートが高すぎます。\\w8\\u\\s[10]\\cこの方が画質が良いけどな・・・。"},
-    {VideoPackSize,
-     "Video-CDの規格ではビデオパックサイズは2324Bytesです。値をそろえる場合は、何らかのソフトでReMultiplexしてください。",
-     "\\h\\s[0]\\w8\\w8\\cビデオのパックサイズが違ってる。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"},
-    {AudioBitRate, "Video-CDの規格ではオーディオビットレートは224000bpsです。",
-     "\\h\\s[0]\\w8\\w8\\cオーディオのビットレートが違ってます。\\w8\\u\\s[10]\\c一応、書き換えておけば？"},
-    {SamplingRate, "Video-CDの規格ではオーディオのサンプリング周波数は44100Hzです。",
-     "\\h\\s[0]\\w8\\w8\\cサンプリング周波数が違ってます。\\w8\\u\\s[10]\\c44.1kHzにした方が良いよ。"},
-    {AudioMode,
-     "Video-CDの規格ではオーディオのチャンネルモードはステレオ又はデュアルチャンネルです。",
-     "\\h\\s[0]\\w8\\w8\\cオーディオのモードが違ってます。\\w8\\u\\s[10]\\cモノラル？"},
-    {AudioPackSize,
-     "Video-CDの規格ではオーディオパックサイズは2324Bytesです。値をそろえる場合は、何らかのソフトでReMultiplexしてください。",
-     "\\h\\s[0]\\w8\\w8\\cオーディオのパックサイズが違ってるよ。\\w8\\u\\s[10]\\cビデオCDのストリームでマルチプレクスすれば、だいじょうぶ。"},
-};
-
 // Whether the selected entry of a list is the one with `code` (a list without a selection is not).
 bool Selected(const FieldValues& f, CodeList list, int code) { return f.SelectedCode(list) == code; }
 
-bool Passes(Row row, const FieldValues& f, const CheckListFileValues& file) {
+bool Passes(CheckRow row, const FieldValues& f, const CheckListFileValues& file) {
     namespace vcd = syntax::vcd;
     switch (row) {
-        case VideoPadding: return file.HasVideoPaddingPack;
-        case AudioPadding: return file.HasAudioPaddingPack;
-        case FrameSize:
+        case CheckRow::VideoPadding: return file.HasVideoPaddingPack;
+        case CheckRow::AudioPadding: return file.HasAudioPaddingPack;
+        case CheckRow::FrameSize:
             return ReadLeadingNumber(f.FrameWidth) == vcd::kFrameWidth &&
                    ReadLeadingNumber(f.FrameHeight) == vcd::kFrameHeight;
-        case AspectRatio: return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
-        case VBVBuffer: return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
-        case FrameRate: {
+        case CheckRow::AspectRatio: return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
+        case CheckRow::VBVBuffer: return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
+        case CheckRow::FrameRate: {
             const auto rate = f.SelectedCode(CodeList::FrameRate);
             return rate && vcd::IsVideoCdFrameRate(*rate);
         }
         // Only rates above the limit fail, not every rate other than the one the button writes.
-        case VideoBitRate: return !(ReadLeadingNumber(f.VideoBitRate) > vcd::kMaxVideoBitRate);
-        case VideoPackSize: return file.VideoPackSize == vcd::kPackBytes;
-        case AudioBitRate: return Selected(f, CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
-        case SamplingRate: return Selected(f, CodeList::SamplingRate, vcd::kSamplingRateIndex);
+        case CheckRow::VideoBitRate: return !(ReadLeadingNumber(f.VideoBitRate) > vcd::kMaxVideoBitRate);
+        case CheckRow::VideoPackSize: return file.VideoPackSize == vcd::kPackBytes;
+        case CheckRow::AudioBitRate: return Selected(f, CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
+        case CheckRow::SamplingRate: return Selected(f, CodeList::SamplingRate, vcd::kSamplingRateIndex);
         // Joint stereo passes as well as stereo and dual channel; so does a list without selection.
-        case AudioMode: {
+        case CheckRow::AudioMode: {
             const auto mode = f.SelectedCode(CodeList::AudioMode);
             return !mode || vcd::IsVideoCdAudioMode(*mode);
         }
-        case AudioPackSize: return file.AudioPackSize == vcd::kPackBytes;
+        case CheckRow::AudioPackSize: return file.AudioPackSize == vcd::kPackBytes;
     }
     return false;
 }
@@ -114,42 +45,14 @@ CheckListFileValues CheckListFileValuesOf(const MpegInfo& info) {
             info.AudioPackSize};
 }
 
-CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileValues& file) {
-    CheckListResult result{kRows, true, kOpeningScript};
-    for (const Rule& rule : kRules) {
-        if (Passes(rule.row, fields, file)) continue;
-        CheckRowResult& row = result.rows[rule.row];
-        row.passed = false;
-        row.explanation = rule.explanation;
-        result.pendingScript += rule.script;
-        result.allPassed = false;
+CheckVerdicts JudgeVideoCdRules(const FieldValues& fields, const CheckListFileValues& file) {
+    CheckVerdicts v;
+    for (const CheckRow row : kCheckRuleOrder) {
+        const bool passed = Passes(row, fields, file);
+        v.passed[static_cast<std::size_t>(row)] = passed;
+        v.allPassed = v.allPassed && passed;
     }
-    return result;
-}
-
-std::string FormatCheckList(const CheckListResult& result) {
-    std::string text;
-    for (const CheckRowResult& row : result.rows) {
-        text += row.caption;
-        text += row.passed ? kCheckPassed : kCheckFailed;
-        text += '\n';
-        if (!row.passed) text += "  " + row.explanation + "\n";
-    }
-    return text;
-}
-
-CheckListResult RunCheckList(const FieldValues& fields, const CheckListFileValues& file,
-                             std::string& pendingScript, Interaction& interaction) {
-    CheckListResult result = JudgeCheckList(fields, file);
-    pendingScript = result.pendingScript;
-    if (interaction.MascotAvailable()) {
-        if (result.allPassed)
-            interaction.SendScript(kAllPassedScript);
-        else
-            interaction.SendScript(pendingScript + kClosingScript);
-    }
-    pendingScript.clear();
-    return result;
+    return v;
 }
 
 }  // namespace tolvane

@@ -4,14 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "editing/EditFields.h"
 
 namespace tolvane {
-
-class Interaction;
 
 // What the check list takes from the analysed file rather than from the edit fields: the two
 // padding-pack flags and the pack sizes that the main window's labels show.
@@ -23,34 +21,29 @@ struct CheckListFileValues {
 };
 CheckListFileValues CheckListFileValuesOf(const MpegInfo& info);
 
-struct CheckRowResult {
-    const char* name;     // the result label's control name
-    const char* caption;  // the row's caption, "… ・・・ "
-    bool passed = true;
-    std::string explanation;  // empty for a passed row
+// The twelve rows in screen order (video rows, then audio rows).
+enum class CheckRow : std::size_t {
+    VideoPadding, FrameSize, AspectRatio, VBVBuffer, FrameRate, VideoBitRate, VideoPackSize,
+    AudioPadding, AudioBitRate, SamplingRate, AudioMode, AudioPackSize,
+};
+inline constexpr std::size_t kCheckRows = 12;
+
+// The order in which the rules are judged, which is not the order of the rows on screen: the two
+// padding packs come first.
+inline constexpr std::array<CheckRow, kCheckRows> kCheckRuleOrder{
+    CheckRow::VideoPadding, CheckRow::AudioPadding, CheckRow::FrameSize,    CheckRow::AspectRatio,
+    CheckRow::VBVBuffer,    CheckRow::FrameRate,    CheckRow::VideoBitRate, CheckRow::VideoPackSize,
+    CheckRow::AudioBitRate, CheckRow::SamplingRate, CheckRow::AudioMode,    CheckRow::AudioPackSize,
 };
 
-inline constexpr const char* kCheckPassed = "問題なし";
-inline constexpr const char* kCheckFailed = "規格外";
-
-struct CheckListResult {
-    // In screen order (video rows, then audio rows).
-    std::array<CheckRowResult, 12> rows;
+struct CheckVerdicts {
+    std::array<bool, kCheckRows> passed{};  // by row, in screen order
     bool allPassed = true;
-    // The opening text followed by the failure scripts in the order the rules are judged.
-    std::string pendingScript;
+
+    bool Passed(CheckRow row) const { return passed[static_cast<std::size_t>(row)]; }
 };
 
-CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileValues& file);
-
-// The check list as text: one line a row in screen order, the caption followed by the result
-// ("フレームサイズ ・・・ 問題なし"), and under each failed row its explanation indented by two
-// blanks. LF line ends.
-std::string FormatCheckList(const CheckListResult& result);
-
-// The whole judgement as the window runs it: builds `pendingScript` while judging, sends the
-// mascot its script when it is there (nothing is shown without it) and empties `pendingScript`.
-CheckListResult RunCheckList(const FieldValues& fields, const CheckListFileValues& file,
-                             std::string& pendingScript, Interaction& interaction);
+// Judges each row against the Video-CD values.
+CheckVerdicts JudgeVideoCdRules(const FieldValues& fields, const CheckListFileValues& file);
 
 }  // namespace tolvane

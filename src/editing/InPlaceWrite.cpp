@@ -24,11 +24,23 @@ FileDescriptor OpenForPatching(const std::filesystem::path& path, std::int64_t& 
     return FileDescriptor(-1);
 }
 
+class SystemPositionedWriter : public PositionedWriter {
+public:
+    bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) override {
+        return PwriteAll(fd, bytes.data(), bytes.size(), offset);
+    }
+};
+
 bool Inside(const BytePatch& p, std::int64_t size) {
     return p.position >= 1 && p.position - 1 + static_cast<std::int64_t>(p.bytes.size()) <= size;
 }
 
 }  // namespace
+
+PositionedWriter& SystemWriter() {
+    static SystemPositionedWriter writer;
+    return writer;
+}
 
 bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const BytePatch> patches) {
     std::int64_t size = 0;
@@ -40,7 +52,7 @@ bool CanWriteBytesInPlace(const std::filesystem::path& path, std::span<const Byt
 }
 
 InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
-                                std::span<const BytePatch> patches) {
+                                std::span<const BytePatch> patches, PositionedWriter& writer) {
     std::int64_t size = 0;
     const FileDescriptor file = OpenForPatching(path, size);
     const int fd = file.get();
@@ -59,13 +71,11 @@ InPlaceResult WriteBytesInPlace(const std::filesystem::path& path,
 
     for (std::size_t i = 0; i < patches.size(); ++i) {
         const BytePatch& p = patches[i];
-        if (PwriteAll(fd, p.bytes.data(), p.bytes.size(), p.position - 1))
-            continue;
+        if (writer.WriteAt(fd, p.bytes, p.position - 1)) continue;
         // Put back what was already changed, the failed patch included.
         bool restored = true;
         for (std::size_t j = 0; j <= i; ++j)
-            restored &= PwriteAll(fd, old[j].data(), old[j].size(),
-                                  patches[j].position - 1);
+            restored &= writer.WriteAt(fd, old[j], patches[j].position - 1);
         restored &= ::fsync(fd) == 0;
         return restored ? InPlaceResult::NotWritten : InPlaceResult::Damaged;
     }

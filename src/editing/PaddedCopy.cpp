@@ -86,6 +86,8 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
         if (!CopyRange(in.get(), done, out.get(), s + done, block, buffer)) return false;
         if (request.onBlock) request.onBlock(block);
         done += static_cast<std::int64_t>(block);
+        if (!GoOn(request.progress, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(sourceSize)))
+            return false;
     }
     buffer.clear();
     buffer.shrink_to_fit();
@@ -97,31 +99,6 @@ bool WritePaddedCopy(const PaddedCopyRequest& request) {
                   static_cast<off_t>(info.SequenceHeaderPos + s - 1)) &&
         PwriteAll(out.get(), bytes->audio.data(), 2, static_cast<off_t>(info.AudioHeaderPos + s - 1));
     return patched && ::fsync(out.get()) == 0 && out.Close();
-}
-
-bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
-                            const ProgramState& state, Interaction& ui, bool* cancelled) {
-    if (cancelled) *cancelled = false;
-    if (ui.MascotAvailable())
-        ui.SendScript("\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
-    const std::string output = PaddedCopyPath(mpegPath);
-    if (!ui.AskOkCancel(output + " を作成します。")) {
-        if (cancelled) *cancelled = true;
-        return false;
-    }
-    PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr};
-    if (WritePaddedCopy(request)) {
-        if (ui.MascotAvailable())
-            ui.SendScript("\\h\\s[0]ファイルを作成しました。");
-        else
-            ui.ShowMessage("ファイルを作成しました。");
-        return true;
-    }
-    if (ui.MascotAvailable())
-        ui.SendScript("\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。");
-    else
-        ui.ShowMessage("ファイルの書き込みに失敗しました。");
-    return false;
 }
 
 }  // namespace tolvane

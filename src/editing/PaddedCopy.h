@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "notify/Interaction.h"
-#include "analysis/ProgramState.h"
+#include "analysis/MpegInfo.h"
+#include "common/Progress.h"
 #include "editing/EditFields.h"
 
 namespace tolvane {
@@ -28,6 +28,8 @@ struct PaddedCopyRequest {
     FieldValues fields;   // the values to write
     // Called with the size of each block as it is copied (tests watch the block sizes).
     std::function<void(std::size_t)> onBlock;
+    // Told the bytes copied after each block; may stop the copy, which then fails.
+    ProgressObserver* progress = nullptr;
 };
 
 // Creates the output empty, checks everything (a video padding pack, header positions inside the
@@ -35,11 +37,5 @@ struct PaddedCopyRequest {
 // source, byte S + 26 set to C0, the ten header bytes at their positions + S. The source is only
 // read. False on any failure; the output then holds what was written of it.
 bool WritePaddedCopy(const PaddedCopyRequest& request);
-
-// The whole operation behind the rewrite button while the padding option is on: the mascot's
-// note, the confirmation, the copy, the notices. Returns true when the copy was written (false:
-// WriteFailed, or cancelled; `cancelled` tells which).
-bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
-                            const ProgramState& state, Interaction& ui, bool* cancelled = nullptr);
 
 }  // namespace tolvane

@@ -38,4 +38,16 @@ public:
     virtual void SendScript(const std::string& script) = 0;
 };
 
+// One notice as the program gives it: the mascot's script when the mascot is there, otherwise the
+// message box (after the beep, when asked for). An empty script or message shows nothing in its
+// case.
+struct Notice {
+    std::string script;
+    std::string message;
+    bool beep = false;
+};
+
+// Mascot script, else message box.
+void Tell(Interaction& ui, const Notice& notice);
+
 }  // namespace tolvane

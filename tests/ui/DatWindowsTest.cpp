@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/StartUp.h"
+#include "ui/WindowTitles.h"
 #include "dat/ui/DatCommands.h"
 #include "dat/ui/Progress.h"
 #include "support/DatBuilder.h"

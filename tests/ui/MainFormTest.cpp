@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "analysis/ReportExport.h"
+#include "analysis/notices/OpenNotices.h"
+#include "editing/notices/EditNotices.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "ui/DesktopInteraction.h"
@@ -377,6 +379,23 @@ TEST_F(MainFormTest, EachFixtureShowsWhatTheAnalysisAndTheCliSay) {
                   std::string::npos);
     }
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A stream cut short inside a video packet's header (an interrupted download) opens with the
+// program's own media service like any other file: shown as far as it goes.
+TEST_F(MainFormTest, AStreamCutInsideAPacketHeaderIsShown) {
+    MpvMediaService mpv;
+    MediaCommands realMedia(mpv);
+    form = std::make_unique<MainForm>(state, settings, ui, realMedia, random);
+    form->Load();
+    const std::string whole = ReadBytes(test::Fixture("mplex-vcd.mpg"));
+    const std::size_t video = whole.find(test::Bytes({0x00, 0x00, 0x01, 0xE0}));
+    ASSERT_NE(video, std::string::npos);
+    const std::string path = (dir / "cut.mpg").string();
+    WriteBytes(path, std::string_view(whole).substr(0, video + 10));
+    Open(path);
+    EXPECT_EQ(form->MpegFileName(), path);
+    EXPECT_EQ(state.CurrentInfo.FilePath, path);
 }
 
 TEST_F(MainFormTest, CommentBoxAndMascotReading) {

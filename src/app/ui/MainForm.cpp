@@ -1,8 +1,8 @@
 #include "app/ui/MainForm.h"
 
 #include "ui/BusyPointer.h"
-#include "editing/HeaderRewrite.h"
-#include "editing/PaddedCopy.h"
+#include "analysis/notices/OpenNotices.h"
+#include "editing/notices/EditNotices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +27,7 @@
 #include "notify/Interaction.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
+#include "ui/WindowTitles.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
@@ -188,13 +189,11 @@ void MainForm::BuildMenus() {
     settingsMenu->addAction(settingsSstp_);
 
     connect(settingsPlay_, &QAction::triggered, this, [this](bool checked) {
-        if (checked && interaction_.MascotAvailable())
-            interaction_.SendScript(scripts::kPlayAfterOpening);
+        if (checked) Tell(interaction_, {scripts::kPlayAfterOpening, ""});
     });
     connect(settingsPlayFront_, &QAction::triggered, this, [this](bool checked) {
         if (hooks.onPlayFrontChanged) hooks.onPlayFrontChanged(checked);
-        if (checked && interaction_.MascotAvailable())
-            interaction_.SendScript(scripts::kPlayWindowFront);
+        if (checked) Tell(interaction_, {scripts::kPlayWindowFront, ""});
     });
     connect(addPadding_, &QAction::triggered, this, &MainForm::UpdateRecoveryFileEnabling);
     connect(settingsSstp_, &QAction::triggered, this,
@@ -386,7 +385,7 @@ void MainForm::BuildButtonRow(QWidget* parent) {
          QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1380,
          [this] {
              SetVideoCdValues();
-             if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kVideoCdValues);
+             Tell(interaction_, {scripts::kVideoCdValues, ""});
          }},
         {"WriteInfo", QStringLiteral("情報書換"),
          QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
@@ -487,7 +486,7 @@ void MainForm::WriteInfoClick() {
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
         const RewriteRequest request{path, recoveryFilePath_, Values(),
                                      writeRecoveryFile_->isChecked(), playbackShown};
-        const bool written = WriteHeaderValues(request, state_, interaction_);
+        const bool written = static_cast<bool>(WriteHeaderValues(request, state_, interaction_));
         repaint();
         if (!written) return;
         ShowFile();
@@ -599,7 +598,7 @@ std::string MainForm::MpegFileName() const { return S(fileName_->text()); }
 void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(path)); }
 
 void MainForm::ChooseFile() {
-    if (interaction_.MascotAvailable()) interaction_.SendScript(scripts::kChooseFile);
+    Tell(interaction_, {scripts::kChooseFile, ""});
     FileDialogRequest request;
     request.title = "MPEGファイルの選択";
     request.defaultExtension = ".MPG";
@@ -728,19 +727,7 @@ void MainForm::ExportReport() {
     const auto path = interaction_.AskSaveFileName(request);
     if (!path || path->empty()) return;
     dialogFileName_ = *path;
-    const bool written = ExportReportText(*path, state_.ReportText);
-    const bool mascot = interaction_.MascotAvailable();
-    if (written) {
-        if (mascot)
-            interaction_.SendScript(scripts::kReportWritten);
-        else
-            interaction_.ShowMessage(messages::kReportWritten);
-    } else {
-        if (mascot)
-            interaction_.SendScript(scripts::kReportFailed);
-        else
-            interaction_.ShowMessage(messages::kReportFailed);
-    }
+    ReportExportDone(ExportReportText(*path, state_.ReportText), interaction_);
 }
 
 void MainForm::ShowAbout() {

@@ -323,7 +323,7 @@ bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
-    if (interaction.MascotAvailable()) interaction.SendScript(kOpeningHint);
+    Tell(interaction, {kOpeningHint, ""});
     CalcBitRate window(settings, owner);
     window.exec();
 }

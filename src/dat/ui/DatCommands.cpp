@@ -5,17 +5,19 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/StartUp.h"
+#include "analysis/ProgramState.h"
 #include "dat/DatNotices.h"
 #include "dat/ui/Progress.h"
 #include "ui/BusyPointer.h"
+#include "ui/WindowTitles.h"
 
 namespace tolvane {
 namespace {
 
-void Tell(Interaction& ui, const dat_notices::Notice& notice) {
-    if (notice.script && ui.MascotAvailable())
-        ui.SendScript(notice.script);
+// A notice without a script is a message box even when the mascot is there.
+void TellDat(Interaction& ui, const dat_notices::Notice& notice) {
+    if (notice.script)
+        Tell(ui, Notice{notice.script, notice.message, false});
     else
         ui.ShowMessage(notice.message);
 }
@@ -78,7 +80,7 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
             progress->close();
         }
     }
-    if (const auto notice = dat_notices::NoticeFor(result.outcome)) Tell(ui, *notice);
+    if (const auto notice = dat_notices::NoticeFor(result.outcome)) TellDat(ui, *notice);
     return TargetWritten(result, options);
 }
 
@@ -105,7 +107,7 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
         return;
     }
     if (kind == DatSourceKind::NotDat) {
-        Tell(ui, {dat_notices::kNotDat, dat_notices::kNotDatScript});
+        TellDat(ui, {dat_notices::kNotDat, dat_notices::kNotDatScript});
         return;
     }
 

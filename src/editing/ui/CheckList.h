@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "editing/CheckList.h"
+#include "editing/notices/CheckListReport.h"
 
 class QLabel;
 class QString;

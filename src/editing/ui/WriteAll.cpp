@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/BusyPointer.h"
-#include "editing/BatchRewrite.h"
+#include "editing/notices/EditNotices.h"
 
 namespace tolvane {
 namespace {
@@ -168,11 +168,10 @@ WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFiel
     if (!window) window = new WriteAll(ui, std::move(mainFields), mainWindow);
     window->show();
     window->raise();
-    if (ui.MascotAvailable())
-        ui.SendScript(
-            "\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。\\n\\n"
-            "書き換えられる数値は、メインウィンドウに表示されている値になります。"
-            "\\u\\s[10]復元用ファイルは勝手に作られるみたいだよ");
+    Tell(ui, {"\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。\\n\\n"
+              "書き換えられる数値は、メインウィンドウに表示されている値になります。"
+              "\\u\\s[10]復元用ファイルは勝手に作られるみたいだよ",
+              ""});
     return window;
 }
 

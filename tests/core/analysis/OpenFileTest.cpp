@@ -1,4 +1,5 @@
 #include "analysis/OpenFile.h"
+#include "analysis/notices/OpenNotices.h"
 #include "common/Sjis.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "analysis/StreamScanner.h"
+#include "analysis/notices/OpenNotices.h"
 
 #include <gtest/gtest.h>
 

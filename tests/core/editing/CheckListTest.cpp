@@ -1,4 +1,4 @@
-#include "editing/CheckList.h"
+#include "editing/notices/CheckListReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editing/notices/EditNotices.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderBytes.h"
 #include "editing/PaddedCopy.h"

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "editing/notices/EditNotices.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
 #include "support/Fixtures.h"

@@ -1,0 +1,91 @@
+#include "Outcomes.h"
+
+#include "analysis/notices/OpenNotices.h"
+#include "editing/notices/EditNotices.h"
+
+namespace tolvane::cli {
+namespace {
+
+void PrintLine(std::FILE* to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fputc('\n', to);
+}
+
+// The technical remark behind a failure that left the file changed part-way.
+std::string ChangedRemark(std::string_view recoveryPath, bool recoveryWritten) {
+    if (!recoveryWritten) return "the file is changed and no recovery file was written";
+    return "the file is changed; restore it from its recovery file " + std::string(recoveryPath);
+}
+
+}  // namespace
+
+void PrintFailure(const Output& io, std::string_view message, std::string_view reason) {
+    std::string line(message);
+    if (!reason.empty()) line += ": " + std::string(reason);
+    PrintLine(io.err, line);
+}
+
+std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis) {
+    if (analysis.frameCountFailed) PrintLine(io.err, messages::kFrameCountFailed);
+    switch (analysis.result) {
+        case OpenResult::Unreadable:
+            PrintFailure(io, messages::kBadFileName, analysis.reason);
+            return kExitFailed;
+        case OpenResult::NotMpeg:
+            PrintFailure(io, messages::kBadMpegFile);
+            return kExitFailed;
+        case OpenResult::DatFile:
+            PrintFailure(io, messages::kBadMpegFile, "DAT file, convert it with dat2mpg");
+            return kExitFailed;
+        case OpenResult::Analysed:
+            break;
+    }
+    return std::nullopt;
+}
+
+int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome) {
+    const bool recoveryWritten = outcome.recovery == RecoveryFileResult::Written;
+    if (recoveryWritten) PrintLine(io.out, messages::kRecoveryWritten);
+    if (outcome.recovery == RecoveryFileResult::Failed) {
+        const std::string message = RecoveryFailedMessage(request.recoveryPath);
+        if (outcome.failure == RewriteFailure::NoRecoveryFile) {
+            PrintFailure(io, message, "the stream is left as it was (--no-recovery writes without it)");
+            return kExitFailed;
+        }
+        PrintLine(io.out, message);
+    }
+    if (outcome) {
+        PrintLine(io.out, messages::kRewriteDone);
+        return kExitOk;
+    }
+    if (outcome.stream == InPlaceResult::Damaged) {
+        PrintFailure(io, RewriteFailedMessage(request.mpegPath, true),
+                     ChangedRemark(request.recoveryPath, recoveryWritten));
+        return kExitDamaged;
+    }
+    PrintFailure(io, RewriteFailedMessage(request.mpegPath));
+    return kExitFailed;
+}
+
+int ReportRestore(const Output& io, const RestoreRequest& request, const RestoreOutcome& outcome) {
+    if (outcome) {
+        PrintLine(io.out, messages::kRestoreDone);
+        return kExitOk;
+    }
+    if (outcome.stream == InPlaceResult::Damaged) {
+        PrintFailure(io, RestoreFailedMessage(outcome), ChangedRemark(request.recoveryPath, true));
+        return kExitDamaged;
+    }
+    PrintFailure(io, RestoreFailedMessage(outcome));
+    return kExitFailed;
+}
+
+int ReportBatch(const Output& io, const std::vector<BatchFileOutcome>& outcomes) {
+    const std::vector<std::string> log = BatchLog(outcomes);
+    for (const std::string& entry : log) PrintLine(io.out, entry);
+    for (const BatchFileOutcome& o : outcomes)
+        if (o.rewrite.stream == InPlaceResult::Damaged) return kExitDamaged;
+    return log.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace tolvane::cli

@@ -1,0 +1,49 @@
+// How the command line words the outcomes of the core operations: the program's own message text
+// on stderr (optionally followed by ": " and a short technical reason), the notices of the message
+// boxes on stdout, and the exit status.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/OpenFile.h"
+#include "editing/BatchRewrite.h"
+#include "editing/HeaderRewrite.h"
+
+namespace tolvane::cli {
+
+// Exit statuses shared by every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;   // the operation failed and changed nothing (or a rule failed, or
+                                 // the batch logged an entry)
+constexpr int kExitUsage = 2;    // an unknown option, a missing argument, a bad value
+constexpr int kExitDamaged = 3;  // a write failed part-way and the old bytes could not be put back
+
+// Where the words go.
+struct Output {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+};
+
+// "MESSAGE" or "MESSAGE: REASON", one line on stderr.
+void PrintFailure(const Output& io, std::string_view message, std::string_view reason = {});
+
+// An analysis that cannot be shown: its failure line and the exit status. Nothing for a shown
+// file, after printing on stderr that the frame count could not be had, if so.
+std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis);
+
+// The rewrite: the recovery file's notice on stdout (its failure on stderr), then the rewrite's
+// failure on stderr or "書換えが終了しました。" on stdout.
+int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome);
+
+// The restore: its failure on stderr, or "復元が終了しました。" on stdout.
+int ReportRestore(const Output& io, const RestoreRequest& request, const RestoreOutcome& outcome);
+
+// The batch: its log entries on stdout, one a line; 1 when there is any, 3 when a file was left
+// changed part-way.
+int ReportBatch(const Output& io, const std::vector<BatchFileOutcome>& outcomes);
+
+}  // namespace tolvane::cli

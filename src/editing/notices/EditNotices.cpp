@@ -1,0 +1,152 @@
+#include "editing/notices/EditNotices.h"
+
+#include "editing/PaddedCopy.h"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* kRecoveryWrittenScript =
+    "\\h\\s[0]\\w8\\w8また、復元用ファイルを書き込みしました。\\n復元ボタンで書換る前の状態に戻せます。"
+    "\\u\\s[10]\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
+
+std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+std::string PartlyWritten() {
+    return std::string(messages::kPartlyWritten) + messages::kRestoreFromRecoveryFile;
+}
+
+void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& outcome,
+                         ProgramState& state, Interaction& ui) {
+    if (request.playbackWindowShown)
+        state.PendingScript = "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
+    const bool partly = outcome.stream == InPlaceResult::Damaged;
+    std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
+    if (partly) script += "\\n" + PartlyWritten();
+    Tell(ui, {script + "\\n\\n" + state.PendingScript, RewriteFailedMessage(request.mpegPath, partly)});
+}
+
+}  // namespace
+
+std::string RewriteFailedMessage(std::string_view mpegPath, bool partlyWritten) {
+    return Quoted(mpegPath) + "の書き換えに失敗しました。" + (partlyWritten ? PartlyWritten() : "");
+}
+
+std::string RecoveryFailedMessage(std::string_view recoveryPath) {
+    return Quoted(recoveryPath) + "の書き込みに失敗しました。";
+}
+
+std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
+    switch (outcome.recovery) {
+        case RecoveryReadStatus::WrongIdentification: return messages::kBadRecoveryFile;
+        case RecoveryReadStatus::MissingOrTruncated: return messages::kNoRecoveryFile;
+        case RecoveryReadStatus::Ok: break;
+    }
+    return std::string(messages::kRestoreFailed) +
+           (outcome.stream == InPlaceResult::Damaged ? messages::kPartlyWritten : "");
+}
+
+std::string BatchRewriteFailedEntry(std::string_view path, bool partlyWritten) {
+    return Quoted(path) + "の書換に失敗しました。" + (partlyWritten ? PartlyWritten() : "");
+}
+
+std::string BatchRecoveryFailedEntry(std::string_view recoveryPath) {
+    return RecoveryFailedMessage(recoveryPath);
+}
+
+std::vector<std::string> BatchLog(const std::vector<BatchFileOutcome>& outcomes) {
+    std::vector<std::string> log;
+    for (const BatchFileOutcome& o : outcomes) {
+        if (o.rewrite.recovery == RecoveryFileResult::Failed)
+            log.push_back(BatchRecoveryFailedEntry(o.recoveryPath));
+        if (!o.rewrite)
+            log.push_back(BatchRewriteFailedEntry(o.path, o.rewrite.stream == InPlaceResult::Damaged));
+    }
+    return log;
+}
+
+RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& state,
+                                 Interaction& ui) {
+    state.PendingScript.clear();
+    const RewriteOutcome outcome = RewriteHeaderBytes(request, state.CurrentInfo);
+    switch (outcome.recovery) {
+        case RecoveryFileResult::Written:
+            // With the mascot the notice waits for the closing script.
+            if (ui.MascotAvailable())
+                state.PendingScript = kRecoveryWrittenScript;
+            else
+                ui.ShowMessage(messages::kRecoveryWritten);
+            break;
+        case RecoveryFileResult::Failed:
+            Tell(ui, {"\\h\\s[0]復元用ファイルの書き込みに失敗しました。",
+                      RecoveryFailedMessage(request.recoveryPath)});
+            break;
+        case RecoveryFileResult::NotAsked:
+            break;
+    }
+    if (!outcome) ReportRewriteFailed(request, outcome, state, ui);
+    return outcome;
+}
+
+void ReportRewriteDone(const ProgramState& state, Interaction& ui) {
+    Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + state.PendingScript,
+              messages::kRewriteDone});
+}
+
+RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramState& state,
+                                       Interaction& ui) {
+    const RestoreOutcome outcome = RestoreHeaderBytes(request, state.CurrentInfo);
+    switch (outcome.recovery) {
+        case RecoveryReadStatus::WrongIdentification:
+            Tell(ui, {"\\h\\s[0]復元用ファイルが不正です。", messages::kBadRecoveryFile});
+            return outcome;
+        case RecoveryReadStatus::MissingOrTruncated:
+            Tell(ui, {"\\h\\s[0]復元用ファイルが不正または存在しません。", messages::kNoRecoveryFile});
+            return outcome;
+        case RecoveryReadStatus::Ok:
+            break;
+    }
+    if (outcome) return outcome;
+    state.PendingScript =
+        request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
+    std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
+    if (outcome.stream == InPlaceResult::Damaged) script += "\\n" + std::string(messages::kPartlyWritten);
+    Tell(ui, {script + "\\n\\n" + state.PendingScript, RestoreFailedMessage(outcome)});
+    return outcome;
+}
+
+void ReportRestoreDone(Interaction& ui) {
+    Tell(ui, {"\\h\\s[0]MPEGファイルを一つ前の状態に戻しました。", messages::kRestoreDone});
+}
+
+bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
+                            const ProgramState& state, Interaction& ui, bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    if (ui.MascotAvailable())
+        ui.SendScript("\\h\\s[0]オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
+    const std::string output = PaddedCopyPath(mpegPath);
+    if (!ui.AskOkCancel(output + " を作成します。")) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr, nullptr};
+    const bool written = WritePaddedCopy(request);
+    if (written)
+        Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
+    else
+        Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。",
+                  messages::kCopyFailed});
+    return written;
+}
+
+std::vector<std::string> RunBatch(const std::vector<std::string>& files,
+                                  const std::function<FieldValues()>& fields,
+                                  const BatchOptions& options,
+                                  const std::function<void(std::size_t)>& onFile) {
+    ProgressFunction progress([&](std::uint64_t done, std::uint64_t) {
+        if (onFile) onFile(static_cast<std::size_t>(done));
+        return true;
+    });
+    return BatchLog(RewriteBatch(files, fields, options, &progress));
+}
+
+}  // namespace tolvane
