@@ -14,7 +14,7 @@
 
 #include "Commands.h"
 #include "common/Numbers.h"
-#include "gop/GopNotices.h"
+#include "gop/notices/GopNotices.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
 #include "gop/GopTexts.h"

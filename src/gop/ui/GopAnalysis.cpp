@@ -6,7 +6,7 @@
 
 #include "analysis/ProgramState.h"
 #include "dat/ui/Progress.h"
-#include "gop/GopNotices.h"
+#include "gop/notices/GopNotices.h"
 #include "gop/GopReport.h"
 #include "gop/ui/GOPView.h"
 #include "gop/ui/SerchGopSetStart.h"
