@@ -1,5 +1,7 @@
 // tolvane-cli calc: the bit-rate calculator, starting as its window opens.
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,69 +74,52 @@ void TypeAndLeave(Calculator& calc, CalcTextField field, std::string text) {
     calc.UpdateCalculator();
 }
 
-// "--name value" or "--name=value".
-bool TakeValue(int argc, char** argv, int& i, std::string_view name, std::string& value) {
-    const std::string_view arg = argv[i];
-    if (arg == name) {
-        if (i + 1 >= argc) return false;
-        value = argv[++i];
-        return true;
+// The values as given on the command line (each a text; checked here, as the window's controls
+// would refuse them).
+struct CalcArgs {
+    std::string compute, disc, audio, video, size, time, media;
+    bool keepVob = false;
+};
+
+std::optional<int> Check(const CalcArgs& a, const CLI::App& command, CalcOptions& options) {
+    if (auto refused = RefuseLeftOvers(command, "no operands")) return refused;
+    if (command.count("--compute")) {
+        if (a.compute == "bitrate") options.computed = ComputedQuantity::VideoBitRate;
+        else if (a.compute == "size") options.computed = ComputedQuantity::MpegFileSize;
+        else if (a.compute == "time") options.computed = ComputedQuantity::PlayTime;
+        else return Usage("bad value for --compute: " + a.compute);
     }
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-        value = std::string(arg.substr(name.size() + 1));
-        return true;
+    if (command.count("--disc")) {
+        if (a.disc == "data") options.disc = DiscType::DataDisc;
+        else if (a.disc == "vcd") options.disc = DiscType::VideoCD;
+        else if (a.disc == "dvd") options.disc = DiscType::DVDVideo;
+        else return Usage("bad value for --disc: " + a.disc);
     }
-    return false;
+    options.keepVob = a.keepVob;
+    if (command.count("--audio")) {
+        bool known = false;
+        for (const char* rate : kAudioBitRates) known = known || a.audio == rate;
+        if (!known) return Usage("audio bit rate not in the list: " + a.audio);
+        options.audio = a.audio;
+    }
+    if (command.count("--video")) options.video = a.video;
+    if (command.count("--size")) options.size = a.size;
+    if (command.count("--time")) {
+        const auto colon = a.time.find(':');
+        if (colon == std::string::npos) return Usage("--time needs MIN:SEC: " + a.time);
+        options.minutes = a.time.substr(0, colon);
+        options.seconds = a.time.substr(colon + 1);
+    }
+    if (command.count("--media")) {
+        if (a.media == "1") options.medium = Medium::Cd1;
+        else if (a.media == "2") options.medium = Medium::Cd2;
+        else if (a.media == "dvd") options.medium = Medium::Dvd;
+        else return Usage("bad value for --media: " + a.media);
+    }
+    return std::nullopt;
 }
 
-}  // namespace
-
-int RunCalc(int argc, char** argv) {
-    CalcOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::string value;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kCalcUsage, stdout);
-            return kExitOk;
-        } else if (arg == "--keep-vob") {
-            options.keepVob = true;
-        } else if (TakeValue(argc, argv, i, "--compute", value)) {
-            if (value == "bitrate") options.computed = ComputedQuantity::VideoBitRate;
-            else if (value == "size") options.computed = ComputedQuantity::MpegFileSize;
-            else if (value == "time") options.computed = ComputedQuantity::PlayTime;
-            else return Usage("bad value for --compute: " + value);
-        } else if (TakeValue(argc, argv, i, "--disc", value)) {
-            if (value == "data") options.disc = DiscType::DataDisc;
-            else if (value == "vcd") options.disc = DiscType::VideoCD;
-            else if (value == "dvd") options.disc = DiscType::DVDVideo;
-            else return Usage("bad value for --disc: " + value);
-        } else if (TakeValue(argc, argv, i, "--audio", value)) {
-            bool known = false;
-            for (const char* rate : kAudioBitRates) known = known || value == rate;
-            if (!known) return Usage("audio bit rate not in the list: " + value);
-            options.audio = value;
-        } else if (TakeValue(argc, argv, i, "--video", value)) {
-            options.video = value;
-        } else if (TakeValue(argc, argv, i, "--size", value)) {
-            options.size = value;
-        } else if (TakeValue(argc, argv, i, "--time", value)) {
-            const auto colon = value.find(':');
-            if (colon == std::string::npos) return Usage("--time needs MIN:SEC: " + value);
-            options.minutes = value.substr(0, colon);
-            options.seconds = value.substr(colon + 1);
-        } else if (TakeValue(argc, argv, i, "--media", value)) {
-            if (value == "1") options.medium = Medium::Cd1;
-            else if (value == "2") options.medium = Medium::Cd2;
-            else if (value == "dvd") options.medium = Medium::Dvd;
-            else return Usage("bad value for --media: " + value);
-        } else if (arg.rfind("--", 0) == 0) {
-            return Usage(std::string(arg.substr(0, arg.find('='))) + " is unknown or lacks its value");
-        } else {
-            return Usage("unexpected argument " + std::string(arg));
-        }
-    }
-
+int RunCalc(const CalcOptions& options) {
     const SettingsFile settings(
         SettingsLocation::ForExecutable(RunningExecutablePath().parent_path() / "tolvane"));
     Calculator calc;
@@ -177,6 +162,28 @@ int RunCalc(int argc, char** argv) {
                 calc.fields.DatFileSize.c_str(), calc.fields.PlayMin.c_str(),
                 calc.fields.PlaySec.c_str());
     return kExitOk;
+}
+
+}  // namespace
+
+Subcommand CalcCommand() {
+    return {"calc", "calc [OPTIONS]", "the bit-rate calculator", kCalcUsage,
+            [](CLI::App& command) -> std::function<int()> {
+                auto a = std::make_shared<CalcArgs>();
+                command.add_option("--compute", a->compute);
+                command.add_option("--disc", a->disc);
+                command.add_flag("--keep-vob", a->keepVob);
+                command.add_option("--audio", a->audio);
+                command.add_option("--video", a->video);
+                command.add_option("--size", a->size);
+                command.add_option("--time", a->time);
+                command.add_option("--media", a->media);
+                return [a, &command] {
+                    CalcOptions options;
+                    if (auto code = Check(*a, command, options)) return *code;
+                    return RunCalc(options);
+                };
+            }};
 }
 
 }  // namespace tolvane::cli

@@ -1,66 +1,127 @@
 #include "Commands.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <string>
-#include <string_view>
+#include <map>
+#include <memory>
 
 namespace tolvane::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tolvane-cli COMMAND [OPTIONS] FILE...\n"
-    "\n"
-    "The command-line companion of Tolvane, over the same code as the desktop program.\n"
-    "\n"
-    "Commands:\n"
-    "  info [--json] FILE      analyse an MPEG-1 program stream and print its report\n"
-    "  check FILE              judge the file against the Video-CD (NTSC) check list\n"
-    "  write FILE [VALUES]     rewrite the stream's headers in place (with a recovery file)\n"
-    "  restore FILE            put back the header bytes saved in the recovery file\n"
-    "  pad FILE [VALUES]       write a copy with an added audio padding pack\n"
-    "  batch [OPTIONS] FILE... rewrite many files with the Video-CD values\n"
-    "  gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]\n"
-    "                          the GOP analysis report of a range of the file\n"
-    "  dat2mpg SOURCE TARGET   convert a Video-CD DAT file to MPEG\n"
-    "  calc [OPTIONS]          the bit-rate calculator\n"
-    "\n"
-    "Run 'tolvane-cli COMMAND --help' for the options of a command.\n"
-    "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
+// The program's help: its usage, the commands of the table, how to get a command's help, and the
+// exit statuses.
+std::string ProgramHelp(const std::vector<Subcommand>& commands) {
+    std::string text =
+        "Usage: tolvane-cli COMMAND [OPTIONS] FILE...\n"
+        "\n"
+        "The command-line companion of Tolvane, over the same code as the desktop program.\n"
+        "\n"
+        "Commands:\n";
+    constexpr std::size_t kColumn = 24;
+    for (const Subcommand& c : commands) {
+        std::string line = std::string("  ") + c.synopsis;
+        if (line.size() + 1 > kColumn + 2)
+            line += "\n" + std::string(kColumn + 2, ' ');
+        else
+            line.resize(kColumn + 2, ' ');
+        text += line + c.purpose + "\n";
+    }
+    text +=
+        "\n"
+        "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options.\n"
+        "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 a write failed part-way\n"
+        "and the file is changed (restore it from its recovery file).\n";
+    return text;
+}
 
-struct Subcommand {
-    const char* name;
-    int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name
+// Every help text is the program's own: the parser prints the text of the command asked about.
+class OwnHelp : public CLI::FormatterBase {
+public:
+    explicit OwnHelp(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        const auto found = texts_.find(app->get_name());
+        return found != texts_.end() ? found->second : std::string();
+    }
+
+private:
+    std::map<std::string, std::string> texts_;
 };
 
-// One row for each subcommand; each lives in a file of its own.
-constexpr Subcommand kSubcommands[] = {
-    {"info", RunInfo},
-    {"write", RunWrite},
-    {"restore", RunRestore},
-    {"pad", RunPad},
-    {"batch", RunBatch},
-    {"calc", RunCalc},
-    {"check", RunCheck},
-    {"dat2mpg", RunDat2Mpg},
-    {"gop", RunGop},
-};
+void Print(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 
 }  // namespace
 
+int UsageError(std::string_view command, std::string_view text) {
+    std::fprintf(stderr, "tolvane-cli %.*s: %.*s (see tolvane-cli %.*s --help)\n",
+                 static_cast<int>(command.size()), command.data(), static_cast<int>(text.size()),
+                 text.data(), static_cast<int>(command.size()), command.data());
+    return kExitUsage;
+}
+
+std::optional<int> RefuseLeftOvers(const CLI::App& command, std::string_view operands) {
+    for (const std::string& arg : command.remaining()) {
+        if (arg == "--") continue;  // the parser keeps the end of the options among them
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tolvane-cli %s: unknown option '%s'\n", command.get_name().c_str(),
+                         arg.c_str());
+            return kExitUsage;
+        }
+        return UsageError(command.get_name(), std::string(operands) + ", not also '" + arg + "'");
+    }
+    return std::nullopt;
+}
+
+int MissingOperands(const CLI::App& command) {
+    Print(stderr, command.help());
+    return kExitUsage;
+}
+
 int Run(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(kUsage, stderr);
+    const std::vector<Subcommand> commands{InfoCommand(),    CheckCommand(), WriteCommand(),
+                                           RestoreCommand(), PadCommand(),   BatchCommand(),
+                                           GopCommand(),     Dat2MpgCommand(), CalcCommand()};
+    std::map<std::string, std::string> helps{{"tolvane-cli", ProgramHelp(commands)}};
+    for (const Subcommand& c : commands) helps[c.name] = c.help;
+
+    CLI::App app("", "tolvane-cli");
+    app.formatter(std::make_shared<OwnHelp>(helps));
+    app.require_subcommand(0, 1);
+    app.allow_extras();
+    std::map<const CLI::App*, std::function<int()>> runners;
+    for (const Subcommand& c : commands) {
+        CLI::App* command = app.add_subcommand(c.name);
+        command->allow_extras();
+        runners[command] = c.setUp(*command);
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        Print(stdout, app.help());
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        const auto chosen = app.get_subcommands();
+        if (chosen.empty()) {
+            std::fprintf(stderr, "tolvane-cli: %s (see tolvane-cli --help)\n", e.what());
+            return kExitUsage;
+        }
+        return UsageError(chosen.back()->get_name(), e.what());
+    }
+    const auto chosen = app.get_subcommands();
+    if (chosen.empty()) {
+        const auto extras = app.remaining();
+        if (extras.size() == 1 && extras.front() == "help") {
+            Print(stdout, helps["tolvane-cli"]);
+            return kExitOk;
+        }
+        if (extras.empty()) {
+            Print(stderr, helps["tolvane-cli"]);
+        } else {
+            std::fprintf(stderr, "tolvane-cli: unknown command '%s' (see tolvane-cli --help)\n",
+                         extras.front().c_str());
+        }
         return kExitUsage;
     }
-    const std::string_view command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    for (const Subcommand& sub : kSubcommands)
-        if (sub.run && command == sub.name) return sub.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "tolvane-cli: unknown command '%s' (see tolvane-cli --help)\n", argv[1]);
-    return kExitUsage;
+    return runners[chosen.front()]();
 }
 
 }  // namespace tolvane::cli

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
 #include "Commands.h"
 #include "common/Numbers.h"
 #include "dat/DatConversion.h"
@@ -33,33 +36,7 @@ int Fail(const char* message, const std::string& reason) {
     return kExitFailed;
 }
 
-}  // namespace
-
-int RunDat2Mpg(int argc, char** argv) {
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view arg = argv[k];
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            std::fputs(kDatUsage, stdout);
-            return kExitOk;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "tolvane-cli dat2mpg: unknown option '%s'\n", argv[k]);
-            return kExitUsage;
-        } else {
-            files.emplace_back(arg);
-        }
-    }
-    if (files.size() != 2) {
-        std::fputs(kDatUsage, stderr);
-        return kExitUsage;
-    }
-    const std::string& source = files[0];
-    const std::string& target = files[1];
-
+int ConvertDat(const std::string& source, const std::string& target) {
     std::string reason;
     switch (CheckDatSource(source, &reason)) {
         case DatSourceKind::Unreadable:
@@ -109,6 +86,21 @@ int RunDat2Mpg(int argc, char** argv) {
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
         return Fail(notice->message, result.reason);
     return kExitOk;
+}
+
+}  // namespace
+
+Subcommand Dat2MpgCommand() {
+    return {"dat2mpg", "dat2mpg SOURCE TARGET", "convert a Video-CD DAT file to MPEG", kDatUsage,
+            [](CLI::App& command) -> std::function<int()> {
+                auto files = std::make_shared<std::vector<std::string>>();
+                command.add_option("FILE", *files);
+                return [files, &command] {
+                    if (auto refused = RefuseLeftOvers(command, "SOURCE and TARGET")) return *refused;
+                    if (files->size() != 2) return MissingOperands(command);
+                    return ConvertDat((*files)[0], (*files)[1]);
+                };
+            }};
 }
 
 }  // namespace tolvane::cli

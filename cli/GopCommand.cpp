@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
 #include "Commands.h"
 #include "common/Numbers.h"
 #include "gop/notices/GopNotices.h"
@@ -210,57 +213,37 @@ int Finish(const GopScanResult& result) {
     return kExitFailed;
 }
 
-}  // namespace
-
-int RunGop(int argc, char** argv) {
+// The command line as given (the percentages as texts, checked here).
+struct GopArgs {
     std::vector<std::string> files;
+    std::string start, end, output;
+    bool json = false;
+};
+
+int RunGop(const GopArgs& args, const CLI::App& command) {
+    if (auto refused = RefuseLeftOvers(command, "exactly one FILE")) return *refused;
+    if (args.files.size() != 1) return MissingOperands(command);
+    if (args.json && command.count("-o")) return UsageError("gop", "-o and --json exclude each other");
+    if (command.count("-o") && args.output.empty()) return UsageError("gop", "-o needs a file name");
+    // A percentage given: pulled to its bounds and rounded, as the range window stores it.
+    const auto percent = [&](const char* name, const std::string& text, double low, double high,
+                             double& value) -> std::optional<int> {
+        if (!command.count(name)) return std::nullopt;
+        const auto taken = Percent(text, low, high);
+        if (!taken)
+            return UsageError("gop", std::string(name) + " takes a number of percent, not '" + text + "'");
+        value = *taken;
+        return std::nullopt;
+    };
     double start = 0;
     double end = 100;
-    std::optional<std::string> output;
-    bool json = false;
-    bool optionsEnded = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view arg = argv[k];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kGopUsage, stdout);
-            return kExitOk;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--start" || arg == "--end" || arg == "-o") {
-            if (k + 1 >= argc) {
-                std::fprintf(stderr, "tolvane-cli gop: %s needs a value\n", argv[k]);
-                return kExitUsage;
-            }
-            const std::string_view value = argv[++k];
-            if (arg == "-o") {
-                output = std::string(value);
-                continue;
-            }
-            const auto percent = arg == "--start" ? Percent(value, 0, 99) : Percent(value, 1, 100);
-            if (!percent) {
-                std::fprintf(stderr, "tolvane-cli gop: %s takes a number of percent, not '%s'\n",
-                             argv[k - 1], argv[k]);
-                return kExitUsage;
-            }
-            (arg == "--start" ? start : end) = *percent;
-        } else {
-            std::fprintf(stderr, "tolvane-cli gop: unknown option '%s'\n", argv[k]);
-            return kExitUsage;
-        }
-    }
-    if (files.size() != 1 || (json && output) || (output && output->empty())) {
-        std::fputs(kGopUsage, stderr);
-        return kExitUsage;
-    }
+    if (auto refused = percent("--start", args.start, 0, 99, start)) return *refused;
+    if (auto refused = percent("--end", args.end, 1, 100, end)) return *refused;
+    const std::optional<std::string> output =
+        command.count("-o") ? std::optional<std::string>(args.output) : std::nullopt;
+    const bool json = args.json;
     const std::string path =
-        std::filesystem::absolute(std::filesystem::path(files[0])).lexically_normal().string();
+        std::filesystem::absolute(std::filesystem::path(args.files[0])).lexically_normal().string();
 
     struct sigaction action {};
     action.sa_handler = OnGopInterrupt;
@@ -310,6 +293,22 @@ int RunGop(int argc, char** argv) {
     WriteGopSummary(result.state, path, report);
     if (!report.Commit()) return Fail(gop_notices::kReportUnwritable, report.Reason());
     return kExitOk;
+}
+
+}  // namespace
+
+Subcommand GopCommand() {
+    return {"gop", "gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]",
+            "the GOP analysis report of a range of the file", kGopUsage,
+            [](CLI::App& command) -> std::function<int()> {
+                auto args = std::make_shared<GopArgs>();
+                command.add_option("--start", args->start);
+                command.add_option("--end", args->end);
+                command.add_option("-o", args->output);
+                command.add_flag("--json", args->json);
+                command.add_option("FILE", args->files);
+                return [args, &command] { return RunGop(*args, command); };
+            }};
 }
 
 }  // namespace tolvane::cli

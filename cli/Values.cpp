@@ -1,5 +1,6 @@
 #include "Values.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 
 namespace tolvane::cli {
@@ -51,31 +52,27 @@ const char* const kValuesHelp =
     "  --sampling TEXT       44100, 48000 or 32000\n"
     "  --mode TEXT           stereo, joint, dual, mono (or the Japanese texts)\n";
 
-std::optional<bool> TakeValueOption(const std::vector<std::string>& args, std::size_t& i,
-                                    ValueOptions& out, std::string& error) {
-    const std::string& arg = args[i];
-    if (arg == "--vcd") {
-        out.vcd = true;
-        ++i;
-        return true;
-    }
-    bool known = false;
-    for (const auto& o : kNumberOptions) known |= arg == o.name;
-    for (const auto& o : kListOptions) known |= arg == o.name;
-    if (!known) return std::nullopt;
-    if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-    }
-    out.settings.emplace_back(arg, args[i + 1]);
-    i += 2;
-    return true;
+void ValueOptions::AddTo(CLI::App& command) {
+    command.add_flag("--vcd", vcd_);
+    std::size_t k = 0;
+    auto add = [&](const char* name) {
+        const CLI::Option* option = command.add_option(name, values_[k++])->allow_extra_args(false);
+        names_[option] = name;
+    };
+    for (const auto& o : kNumberOptions) add(o.name);
+    for (const auto& o : kListOptions) add(o.name);
 }
 
-std::optional<std::string> ApplyValueOptions(const ValueOptions& options, bool fileOpen,
-                                             FieldValues& fields) {
-    if (options.vcd) SetVideoCdValues(fields, fileOpen);
-    for (const auto& [name, value] : options.settings) {
+std::optional<std::string> ValueOptions::Apply(const CLI::App& command, bool fileOpen,
+                                               FieldValues& fields) const {
+    if (vcd_) SetVideoCdValues(fields, fileOpen);
+    // The options in the order given: each occurrence takes the next of its option's values.
+    std::map<const CLI::Option*, std::size_t> taken;
+    for (const CLI::Option* option : command.parse_order()) {
+        const auto named = names_.find(option);
+        if (named == names_.end()) continue;
+        const std::string& name = named->second;
+        const std::string& value = option->results().at(taken[option]++);
         for (const auto& o : kNumberOptions)
             if (name == o.name) fields.Text(o.field) = CheckedFieldText(o.field, value);
         for (const auto& o : kListOptions) {

@@ -2,29 +2,36 @@
 // (number fields get their focus-loss range check); --vcd is the Video-CD values button.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/EditFields.h"
 
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
 namespace tolvane::cli {
 
-struct ValueOptions {
-    bool vcd = false;
-    // Field assignments in the order given: (option name, value).
-    std::vector<std::pair<std::string, std::string>> settings;
+class ValueOptions {
+public:
+    // Declares --vcd and the nine field options on `command`.
+    void AddTo(CLI::App& command);
+
+    // After parsing: applies --vcd (with or without a file open), then each field option in the
+    // order given. An error text when a list value is not one of the list's texts.
+    std::optional<std::string> Apply(const CLI::App& command, bool fileOpen,
+                                     FieldValues& fields) const;
+
+private:
+    bool vcd_ = false;
+    std::map<const CLI::Option*, std::string> names_;  // the field options by their option
+    std::vector<std::vector<std::string>> values_ = std::vector<std::vector<std::string>>(9);
 };
-
-// Takes a VALUES option at args[i] (and its value at args[i + 1]); advances i past them. Nothing
-// when args[i] is not a VALUES option; an error text when its value is missing.
-std::optional<bool> TakeValueOption(const std::vector<std::string>& args, std::size_t& i,
-                                    ValueOptions& out, std::string& error);
-
-// Applies --vcd (with or without a file open), then each setting. An error text when a list
-// value is not one of the list's texts.
-std::optional<std::string> ApplyValueOptions(const ValueOptions& options, bool fileOpen,
-                                             FieldValues& fields);
 
 // Lines of help for the VALUES options.
 extern const char* const kValuesHelp;

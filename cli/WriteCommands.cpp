@@ -1,5 +1,7 @@
 // write and pad: the main window's rewrite button, with and without the padding option.
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,113 +9,95 @@
 #include "OpenForCli.h"
 #include "Values.h"
 #include "analysis/OpenFile.h"
-#include "editing/notices/EditNotices.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
+#include "editing/notices/EditNotices.h"
 
 namespace tolvane::cli {
 namespace {
 
-struct EditArgs {
-    std::string file;
-    ValueOptions values;
-    bool noRecovery = false;
-};
-
-// Parses FILE, VALUES and (for write) --no-recovery; an exit code when parsing ends the command.
-std::optional<int> ParseEditArgs(const char* command, int argc, char** argv, bool allowNoRecovery,
-                                 const char* help, EditArgs& out) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size();) {
-        std::string error;
-        if (auto taken = TakeValueOption(args, i, out.values, error)) {
-            if (*taken) continue;
-            std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error.c_str());
-            return kExitUsage;
-        }
-        const std::string& a = args[i++];
-        if (a == "--help" || a == "-h") {
-            std::printf("%s\n%s", help, kValuesHelp);
-            return kExitOk;
-        }
-        if (allowNoRecovery && a == "--no-recovery") {
-            out.noRecovery = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "tolvane-cli %s: unknown option '%s'\n", command, a.c_str());
-            return kExitUsage;
-        } else if (out.file.empty()) {
-            out.file = a;
-        } else {
-            std::fprintf(stderr, "tolvane-cli %s: only one FILE\n", command);
-            return kExitUsage;
-        }
-    }
-    if (out.file.empty()) {
-        std::fprintf(stderr, "tolvane-cli %s: needs a FILE (see tolvane-cli %s --help)\n", command, command);
-        return kExitUsage;
-    }
-    return std::nullopt;
-}
-
-// Opens the file as the main window does and fills the fields from it, then applies VALUES.
-// Prints the failure and gives an exit code when that is not possible.
 // Everything write and pad share: the arguments, the opened file and the fields it fills.
 struct EditSession {
-    EditArgs args;
+    std::vector<std::string> files;
+    ValueOptions values;
+    bool noRecovery = false;
     FileAnalysis analysis;
     FieldValues fields;
 };
 
-// Parses the arguments, opens the file as the main window does, fills the fields from it and
-// applies VALUES. An exit code when the command ends here.
-std::optional<int> StartEdit(const char* command, int argc, char** argv, bool allowNoRecovery,
-                             const char* help, EditSession& s) {
-    if (auto code = ParseEditArgs(command, argc, argv, allowNoRecovery, help, s.args)) return code;
-    if (auto code = OpenForCli(s.args.file, s.analysis)) return code;
+// Declares FILE and VALUES (and for write --no-recovery).
+void Declare(CLI::App& command, EditSession& s, bool allowNoRecovery) {
+    command.add_option("FILE", s.files);
+    s.values.AddTo(command);
+    if (allowNoRecovery) command.add_flag("--no-recovery", s.noRecovery);
+}
+
+// Opens the file as the main window does, fills the fields from it and applies VALUES. An exit
+// code when the command ends here.
+std::optional<int> StartEdit(const CLI::App& command, EditSession& s) {
+    if (auto refused = RefuseLeftOvers(command, "one FILE")) return refused;
+    if (s.files.size() > 1) return UsageError(command.get_name(), "only one FILE");
+    if (s.files.empty()) return MissingOperands(command);
+    if (auto code = OpenForCli(s.files[0], s.analysis)) return code;
     s.fields = FieldValuesFromRecord(s.analysis.info);
-    if (auto error = ApplyValueOptions(s.args.values, /*fileOpen=*/true, s.fields)) {
-        std::fprintf(stderr, "tolvane-cli %s: %s\n", command, error->c_str());
-        return kExitUsage;
-    }
+    if (auto error = s.values.Apply(command, /*fileOpen=*/true, s.fields))
+        return UsageError(command.get_name(), *error);
     return std::nullopt;
 }
 
 }  // namespace
 
-int RunWrite(int argc, char** argv) {
-    EditSession s;
-    if (auto code = StartEdit("write", argc, argv, true,
-                              "Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
-                              "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
-                              "The recovery file (FILE.TVN) is written first unless --no-recovery.\n",
-                              s))
-        return *code;
-    RewriteRequest request{s.args.file, s.analysis.recoveryFilePath, s.fields, !s.args.noRecovery, false};
-    // Unlike the window, the command refuses to rewrite without the recovery file it was asked for.
-    request.requireRecoveryFile = true;
-    return ReportRewrite(Output{}, request, RewriteHeaderBytes(request, s.analysis.info));
+Subcommand WriteCommand() {
+    return {"write", "write FILE [VALUES]",
+            "rewrite the stream's headers in place (with a recovery file)",
+            std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
+                        "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
+                        "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
+                        "cannot be written, the stream is left as it was.\n\n") +
+                kValuesHelp,
+            [](CLI::App& command) -> std::function<int()> {
+                auto s = std::make_shared<EditSession>();
+                Declare(command, *s, true);
+                return [s, &command] {
+                    if (auto code = StartEdit(command, *s)) return *code;
+                    RewriteRequest request{s->files[0], s->analysis.recoveryFilePath, s->fields,
+                                           !s->noRecovery, false};
+                    // Unlike the window, the command does not rewrite without the recovery file
+                    // it was asked for.
+                    request.requireRecoveryFile = true;
+                    return ReportRewrite(Output{}, request,
+                                         RewriteHeaderBytes(request, s->analysis.info));
+                };
+            }};
 }
 
-int RunPad(int argc, char** argv) {
-    EditSession s;
-    if (auto code = StartEdit("pad", argc, argv, false,
-                              "Usage: tolvane-cli pad FILE [VALUES]\n"
-                              "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
-                              "and the header values changed by VALUES; print the new file's path.\n",
-                              s))
-        return *code;
-    if (s.analysis.info.HasAudioPaddingPack) {
-        PrintFailure(Output{}, messages::kCopyFailed, "the file already has an audio padding pack");
-        return kExitFailed;
-    }
-    const PaddedCopyRequest request{s.args.file, PaddedCopyPath(s.args.file), s.analysis.info, s.fields,
-                                    nullptr, nullptr};
-    if (!WritePaddedCopy(request)) {
-        PrintFailure(Output{}, messages::kCopyFailed);
-        return kExitFailed;
-    }
-    std::printf("%s\n", PaddedCopyPath(s.args.file).c_str());
-    return kExitOk;
+Subcommand PadCommand() {
+    return {"pad", "pad FILE [VALUES]", "write a copy with an added audio padding pack",
+            std::string("Usage: tolvane-cli pad FILE [VALUES]\n"
+                        "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
+                        "and the header values changed by VALUES; print the new file's path.\n\n") +
+                kValuesHelp,
+            [](CLI::App& command) -> std::function<int()> {
+                auto s = std::make_shared<EditSession>();
+                Declare(command, *s, false);
+                return [s, &command] {
+                    if (auto code = StartEdit(command, *s)) return *code;
+                    if (s->analysis.info.HasAudioPaddingPack) {
+                        PrintFailure(Output{}, messages::kCopyFailed,
+                                     "the file already has an audio padding pack");
+                        return kExitFailed;
+                    }
+                    const std::string output = PaddedCopyPath(s->files[0]);
+                    const PaddedCopyRequest request{s->files[0], output, s->analysis.info, s->fields,
+                                                    nullptr, nullptr};
+                    if (!WritePaddedCopy(request)) {
+                        PrintFailure(Output{}, messages::kCopyFailed);
+                        return kExitFailed;
+                    }
+                    std::printf("%s\n", output.c_str());
+                    return kExitOk;
+                };
+            }};
 }
 
 }  // namespace tolvane::cli

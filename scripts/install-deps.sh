@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config git
     qt6-base-dev libgl-dev        # the windows
     libmpv-dev                    # playback and the media service
-    nlohmann-json3-dev            # JSON output of tolvane-cli
+    libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
     libgtest-dev                  # tests
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions

@@ -9,6 +9,7 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "common/Version.h"
 #include "syntax/VideoCd.h"
 #include "syntax/PackHeader.h"
 
@@ -66,7 +67,7 @@ std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& in
 
 std::string BuildReportText(std::string_view fileName, const MpegInfo& info, std::string_view shownComment) {
     const std::string lines[] = {
-        std::string("Tolvane Version ") + TOLVANE_VERSION_TEXT,
+        std::string("Tolvane Version ") + VersionText(),
         "",
         "ファイル名 : " + std::string(fileName),
         "",

@@ -3,16 +3,18 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/Version.h"
+
 namespace tolvane {
 
 VersionNumbers ProgramVersion() {
-    const std::string_view text = TOLVANE_VERSION_TEXT;
+    const std::string_view text = VersionText();
     VersionNumbers v;
     const auto dot = text.find('.');
     v.major = std::atoi(std::string(text.substr(0, dot)).c_str());
     if (dot != std::string_view::npos)
         v.minor = std::atoi(std::string(text.substr(dot + 1)).c_str());
-    v.revision = TOLVANE_REVISION;
+    v.revision = Revision();
     return v;
 }
 

@@ -21,8 +21,5 @@ std::string VersionLabelText(const VersionNumbers& v);
 // What the mascot says in place of the about window.
 std::string AboutScript(const VersionNumbers& v, const std::string& homePage);
 
-// The maker's addresses, set by the build.
-inline constexpr const char* kMakerHomePage = TOLVANE_HOME_PAGE;
-inline constexpr const char* kMakerMailAddress = TOLVANE_MAIL_ADDRESS;
 
 }  // namespace tolvane

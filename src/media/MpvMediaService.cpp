@@ -29,6 +29,7 @@ struct MpvMediaService::Media {
     bool hasWindow = false;
     std::int32_t speed = 1000;
     std::string mode = "stopped";
+    bool fullScreen = false;  // the picture is in the player's own full-screen window
 
     double Fps() const { return static_cast<double>(rateNum) / static_cast<double>(rateDen); }
 };
@@ -39,6 +40,8 @@ namespace {
 // hundred shared libraries, and opening a file and asking for its length need none of them.
 struct MpvApi {
     decltype(&mpv_command) command = nullptr;
+    decltype(&mpv_command_ret) command_ret = nullptr;
+    decltype(&mpv_free_node_contents) free_node_contents = nullptr;
     decltype(&mpv_create) create = nullptr;
     decltype(&mpv_free) free = nullptr;
     decltype(&mpv_get_property) get_property = nullptr;
@@ -65,6 +68,8 @@ const MpvApi* LoadMpv() {
             complete = complete && fn != nullptr;
         };
         bind(loaded.command, "mpv_command");
+        bind(loaded.command_ret, "mpv_command_ret");
+        bind(loaded.free_node_contents, "mpv_free_node_contents");
         bind(loaded.create, "mpv_create");
         bind(loaded.free, "mpv_free");
         bind(loaded.get_property, "mpv_get_property");
@@ -146,6 +151,8 @@ bool GetFlag(mpv_handle* h, const char* name) {
 }  // namespace
 
 MpvMediaService::MpvMediaService() : MpvMediaService(Options{}) {}
+
+bool MpvMediaService::PreloadLibrary() { return LoadMpv() != nullptr; }
 MpvMediaService::MpvMediaService(Options options) : options_(std::move(options)) {}
 
 MpvMediaService::~MpvMediaService() {
@@ -154,12 +161,84 @@ MpvMediaService::~MpvMediaService() {
 
 void MpvMediaService::SetWakeupCallback(std::function<void()> callback) { wakeup_ = std::move(callback); }
 
+namespace {
+// The message that the full-screen window's Esc and double-click bindings send.
+constexpr const char* kFullScreenEndMessage = "tolvane-fullscreen-end";
+
+bool IsFullScreenEnd(const mpv_event* e) {
+    if (e->event_id != MPV_EVENT_CLIENT_MESSAGE) return false;
+    const auto* msg = static_cast<const mpv_event_client_message*>(e->data);
+    return msg->num_args >= 1 && std::string_view(msg->args[0]) == kFullScreenEndMessage;
+}
+}  // namespace
+
 void MpvMediaService::DrainEvents() {
     for (auto& [alias, m] : media_) {
         if (!m->player) continue;
-        while (Mpv().wait_event(m->player, 0)->event_id != MPV_EVENT_NONE) {
+        for (;;) {
+            const mpv_event* e = Mpv().wait_event(m->player, 0);
+            if (e->event_id == MPV_EVENT_NONE) break;
+            if (IsFullScreenEnd(e)) fullScreenEndAsked_ = true;
         }
     }
+    if (!fullScreenEndAsked_) return;
+    fullScreenEndAsked_ = false;
+    for (auto& [alias, m] : media_)
+        if (m->player && m->fullScreen) LeaveFullScreen(*m);
+}
+
+MpvMediaService::Media* MpvMediaService::Find(const std::string& alias) {
+    const auto it = media_.find(AsciiLower(alias));
+    return it == media_.end() ? nullptr : it->second.get();
+}
+
+bool MpvMediaService::MakeWindowTopmost(const std::string& title) {
+    if (title != kFullScreenTitle) return false;
+    bool found = false;
+    for (auto& [alias, m] : media_) {
+        if (m->player && m->fullScreen) {
+            SetProperty(m->player, "ontop", "yes");
+            found = true;
+        }
+    }
+    return found;
+}
+
+void MpvMediaService::EndFullScreen(const std::string& alias) {
+    if (Media* m = Find(alias); m && m->player && m->fullScreen) LeaveFullScreen(*m);
+}
+
+std::optional<MpvMediaService::Picture> MpvMediaService::ShownPicture(const std::string& alias) {
+    Media* m = Find(alias);
+    if (!m || !m->player) return std::nullopt;
+    const char* args[] = {"screenshot-raw", "video", nullptr};
+    mpv_node result{};
+    if (Mpv().command_ret(m->player, args, &result) < 0) return std::nullopt;
+    Picture picture;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            const std::string_view key = result.u.list->keys[i];
+            const mpv_node& v = result.u.list->values[i];
+            if (v.format == MPV_FORMAT_INT64) {
+                if (key == "w") picture.width = static_cast<int>(v.u.int64);
+                if (key == "h") picture.height = static_cast<int>(v.u.int64);
+                if (key == "stride") picture.stride = static_cast<int>(v.u.int64);
+            } else if (v.format == MPV_FORMAT_BYTE_ARRAY && key == "data") {
+                const auto* data = static_cast<const unsigned char*>(v.u.ba->data);
+                picture.bytes.assign(data, data + v.u.ba->size);
+            }
+        }
+    }
+    Mpv().free_node_contents(&result);
+    if (picture.bytes.empty()) return std::nullopt;
+    return picture;
+}
+
+bool MpvMediaService::HasVideoOutput(const std::string& alias) {
+    Media* m = Find(alias);
+    if (!m || !m->player) return false;
+    const std::string vo = GetString(m->player, "current-vo");
+    return !vo.empty() && vo != "null";
 }
 
 std::optional<std::string> MpvMediaService::ErrorText(std::int32_t code) {
@@ -311,15 +390,11 @@ std::int32_t MpvMediaService::Window(Media& m, const Words& w) {
     if (w.size() < 4 || AsciiLower(w[2]) != "handle") return kMediaErrMissingParameter;
     std::int64_t handle = 0;
     if (!ParseInteger(w[3], handle)) return kMediaErrBadInteger;
+    // The same window again (every layout of the window tells it) changes nothing.
+    const bool changed = !m.hasWindow || m.windowHandle != handle;
     m.windowHandle = handle;
     m.hasWindow = true;
-    if (m.player) {
-        const std::int64_t frame = CurrentFrame(m);
-        Mpv().set_property(m.player, "wid", MPV_FORMAT_INT64, &handle);
-        SetProperty(m.player, "vid", "no");
-        SetProperty(m.player, "vid", "auto");
-        SeekToFrame(m, frame);
-    }
+    if (m.player && changed && !m.fullScreen) RecreateVideoOutput(m);
     return 0;
 }
 
@@ -332,6 +407,37 @@ std::int32_t MpvMediaService::Put(Media&, const Words& w) {
         if (!ParseInteger(w[i], v)) return kMediaErrBadInteger;
     }
     return 0;
+}
+
+// The player draws into its window only once its video output is made anew there; that may move
+// the position, so the player returns to its frame.
+void MpvMediaService::RecreateVideoOutput(Media& m) {
+    const std::int64_t frame = CurrentFrame(m);
+    std::int64_t wid = m.fullScreen || !m.hasWindow ? -1 : m.windowHandle;
+    Mpv().set_property(m.player, "wid", MPV_FORMAT_INT64, &wid);
+    SetProperty(m.player, "vid", "no");
+    SetProperty(m.player, "vid", "auto");
+    SeekToFrame(m, frame);
+}
+
+// The player's own window, full screen and on top, takes the keyboard and the mouse so that Esc
+// and a double-click can end it.
+void MpvMediaService::EnterFullScreen(Media& m) {
+    m.fullScreen = true;
+    SetProperty(m.player, "input-vo-keyboard", "yes");
+    SetProperty(m.player, "input-cursor", "yes");
+    SetProperty(m.player, "title", kFullScreenTitle);
+    SetProperty(m.player, "fullscreen", "yes");
+    RecreateVideoOutput(m);
+}
+
+void MpvMediaService::LeaveFullScreen(Media& m) {
+    m.fullScreen = false;
+    SetProperty(m.player, "fullscreen", "no");
+    SetProperty(m.player, "ontop", "no");
+    SetProperty(m.player, "input-vo-keyboard", "no");
+    SetProperty(m.player, "input-cursor", "no");
+    RecreateVideoOutput(m);
 }
 
 std::int32_t MpvMediaService::Play(Media& m, const Words& w) {
@@ -363,7 +469,8 @@ std::int32_t MpvMediaService::Play(Media& m, const Words& w) {
     SetProperty(m.player, "end", to ? FormatSeconds(m.firstFrameTime + (static_cast<double>(toFrame(*to)) - 0.5) / m.Fps())
                                     : std::string("none"));
     SetProperty(m.player, "loop-file", repeat ? "inf" : "no");
-    SetProperty(m.player, "fullscreen", fullscreen ? "yes" : "no");
+    // Full screen lasts until Esc or a double-click ends it; playing without the flag keeps it.
+    if (fullscreen && !m.fullScreen) EnterFullScreen(m);
     SetProperty(m.player, "pause", "no");
     m.mode = "playing";
     return 0;
@@ -399,6 +506,8 @@ std::int32_t MpvMediaService::Seek(Media& m, const Words& w) {
     if (const std::int32_t rc = StartPlayer(m); rc != 0) return rc;
     SetProperty(m.player, "pause", "yes");
     m.mode = "paused";
+    // The frame already shown needs no seek (the window asks for it again after each step).
+    if (CurrentFrame(m) == frame) return 0;
     return SeekToFrame(m, frame);
 }
 
@@ -409,6 +518,7 @@ bool MpvMediaService::WaitForEvent(mpv_handle* h, int eventId, int* endFileError
         if (left <= 0) return false;
         const mpv_event* e = Mpv().wait_event(h, std::min(left, 0.05));
         if (e->event_id == eventId) return true;
+        if (IsFullScreenEnd(e)) fullScreenEndAsked_ = true;
         if (e->event_id == MPV_EVENT_END_FILE) {
             const auto* end = static_cast<const mpv_event_end_file*>(e->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -437,7 +547,9 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "idle", "yes");
     SetOption(h, "keep-open", "yes");
     SetOption(h, "pause", "yes");
-    SetOption(h, "vo", options_.videoOutput);
+    // A video output that cannot be made would end the file (the player stops when no stream is
+    // left to play); the null output after it keeps the positions and the sound going.
+    SetOption(h, "vo", options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
     if (!options_.audioOutput.empty()) SetOption(h, "ao", options_.audioOutput);
     // Exact seeks: the demuxer must start early enough to decode from the GOP's first picture.
     SetOption(h, "hr-seek", "yes");
@@ -457,9 +569,19 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         return kMediaErrInvalidFile;
     }
     // A file that the player shows as something other than MPEG video is not ours to play.
+    // The track list, not the selected track: a video output that could not be made leaves the
+    // video track unselected, and the player still keeps the position.
     const std::string format = GetString(h, "file-format");
-    const std::string codec = GetString(h, "current-tracks/video/codec");
-    if (format.find("mpeg") == std::string::npos || (codec != "mpeg1video" && codec != "mpeg2video")) {
+    bool mpegVideo = false;
+    std::int64_t tracks = 0;
+    Mpv().get_property(h, "track-list/count", MPV_FORMAT_INT64, &tracks);
+    for (std::int64_t i = 0; i < tracks && !mpegVideo; ++i) {
+        const std::string prefix = "track-list/" + std::to_string(i) + "/";
+        const std::string codec = GetString(h, (prefix + "codec").c_str());
+        mpegVideo = GetString(h, (prefix + "type").c_str()) == "video" &&
+                    (codec == "mpeg1video" || codec == "mpeg2video");
+    }
+    if (format.find("mpeg") == std::string::npos || !mpegVideo) {
         Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }
@@ -467,6 +589,14 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         Mpv().terminate_destroy(h);
         return kMediaErrInvalidFile;
     }
+    // The only key and mouse bindings: Esc and a double-click end full screen. (The default
+    // bindings stay off: q would shut the player down.)
+    const std::string bindings = std::string("ESC script-message ") + kFullScreenEndMessage +
+                                 "\nMBTN_LEFT_DBL script-message " + kFullScreenEndMessage;
+    const char* define[] = {"define-section", "tolvane-fullscreen", bindings.c_str(), "force", nullptr};
+    const char* enable[] = {"enable-section", "tolvane-fullscreen", nullptr};
+    Mpv().command(h, define);
+    Mpv().command(h, enable);
     double t0 = 0;
     Mpv().get_property(h, "time-pos", MPV_FORMAT_DOUBLE, &t0);
     m.firstFrameTime = t0;

@@ -57,10 +57,34 @@ public:
     std::int32_t SendCommand(const std::string& command, std::string& reply) override;
     std::optional<std::string> ErrorText(std::int32_t code) override;
 
+    // Loads libmpv now rather than at the first play (a few hundred libraries: a fifth of a
+    // second or more). Safe on any thread; true when the library is there.
+    static bool PreloadLibrary();
+
     // Called from libmpv's threads whenever a player has events; the desktop program posts a
-    // queued call to DrainEvents on the UI thread.
+    // queued call to DrainEvents on the UI thread, which also ends a full-screen picture that Esc
+    // or a double-click asked to end.
     void SetWakeupCallback(std::function<void()> callback);
     void DrainEvents();
+
+    // "play A fullscreen" shows the picture in the player's own full-screen window under this
+    // title; Esc or a double-click in it returns the picture to the window given by "window".
+    static constexpr const char* kFullScreenTitle = "ActiveMovie Window";
+    // Puts the full-screen window of that title on top of all others; false when none is shown.
+    bool MakeWindowTopmost(const std::string& title);
+    // Returns the picture of a full-screen alias to its window, as Esc does.
+    void EndFullScreen(const std::string& alias);
+
+    // The picture a player shows now, as 32-bit pixels B, G, R, unused; nothing when the alias
+    // has no running player.
+    struct Picture {
+        int width = 0, height = 0, stride = 0;
+        std::vector<unsigned char> bytes;
+    };
+    std::optional<Picture> ShownPicture(const std::string& alias);
+    // Whether the alias's player shows its pictures somewhere: false without a player, and when
+    // the video output asked for could not be made (the null output stands in for it).
+    bool HasVideoOutput(const std::string& alias);
 
 private:
     struct Media;
@@ -81,11 +105,16 @@ private:
     std::int64_t CurrentFrame(Media& m);
     std::int64_t LengthInUnit(const Media& m) const;
     void StopPlayer(Media& m);
+    void EnterFullScreen(Media& m);
+    void LeaveFullScreen(Media& m);
+    void RecreateVideoOutput(Media& m);
+    Media* Find(const std::string& alias);
     bool WaitForEvent(mpv_handle* h, int eventId, int* endFileError = nullptr);
 
     Options options_;
     std::map<std::string, std::unique_ptr<Media>> media_;
     std::function<void()> wakeup_;
+    bool fullScreenEndAsked_ = false;  // Esc or a double-click seen while waiting for another event
 };
 
 }  // namespace tolvane

@@ -24,6 +24,7 @@
 
 #include "analysis/ReportExport.h"
 #include "app/About.h"
+#include "common/Version.h"
 #include "notify/Interaction.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
@@ -597,6 +598,12 @@ std::string MainForm::MpegFileName() const { return S(fileName_->text()); }
 
 void MainForm::SetMpegFileName(const std::string& path) { fileName_->setText(Q(path)); }
 
+bool MainForm::PlayFrontChecked() const { return settingsPlayFront_->isChecked(); }
+
+std::string MainForm::AspectRatioText() const {
+    return S(lists_[static_cast<int>(CodeList::AspectRatio)]->currentText());
+}
+
 void MainForm::ChooseFile() {
     Tell(interaction_, {scripts::kChooseFile, ""});
     FileDialogRequest request;
@@ -732,7 +739,7 @@ void MainForm::ExportReport() {
 
 void MainForm::ShowAbout() {
     if (interaction_.MascotAvailable()) {
-        interaction_.SendScript(AboutScript(ProgramVersion(), kMakerHomePage));
+        interaction_.SendScript(AboutScript(ProgramVersion(), MakerHomePage()));
         return;
     }
     VersionInfoDialog dialog(this);

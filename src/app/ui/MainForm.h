@@ -80,6 +80,10 @@ class MainForm : public QMainWindow {
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
+    // The option "playback window always on top" (mnuSettingsPlayFront).
+    bool PlayFrontChecked() const;
+    // The text of the aspect-ratio list ("1.0950"); "" without a selection.
+    std::string AspectRatioText() const;
 
     MediaCommands& Media() { return media_; }
     // The GOP analysis (mnuViewGOP) and its report viewer, closed at unload.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/About.h"
+#include "common/Version.h"
 #include "ui/Twips.h"
 
 namespace tolvane {
@@ -83,9 +84,9 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
     const QCursor hand = PointingHand();
     homePageLink_ = new QLabel(QStringLiteral("Halvorn."), this);
     homePageLink_->setObjectName("Label2");
-    homePageLink_->setToolTip(QString::fromUtf8(kMakerHomePage));
+    homePageLink_->setToolTip(QString::fromUtf8(MakerHomePage()));
     Place(homePageLink_, 1680, 840, 2415, 255);
-    mailLink_ = new QLabel(QStringLiteral("Mail to ") + QString::fromUtf8(kMakerMailAddress), this);
+    mailLink_ = new QLabel(QStringLiteral("Mail to ") + QString::fromUtf8(MakerMailAddress()), this);
     mailLink_->setObjectName("Label3");
     Place(mailLink_, 1920, 1200, 1815, 255);
     for (QLabel* link : {homePageLink_, mailLink_}) {
@@ -139,9 +140,9 @@ bool VersionInfoDialog::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonRelease &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == homePageLink_)
-            openUrl(QUrl(QString::fromUtf8(kMakerHomePage)));
+            openUrl(QUrl(QString::fromUtf8(MakerHomePage())));
         else if (watched == mailLink_)
-            openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kMakerMailAddress)));
+            openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(MakerMailAddress())));
     }
     return QDialog::eventFilter(watched, event);
 }

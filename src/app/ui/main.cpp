@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
@@ -17,6 +19,9 @@
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
+#include "playback/ui/DesktopMediaOptions.h"
+#include "app/ui/PlaybackHooks.h"
+#include "playback/ui/PlayFileDialog.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -39,6 +44,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The picture goes into a native X11 child window; on a Wayland desktop that is XWayland's.
+    const char* display = std::getenv("DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && display && *display) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
@@ -54,7 +62,12 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    tolvane::MpvMediaService mediaService;
+    tolvane::MpvMediaService mediaService(tolvane::DesktopMediaOptions());
+    // libmpv's events are drained on this thread, between the window's own events.
+    mediaService.SetWakeupCallback([&mediaService] {
+        QMetaObject::invokeMethod(qApp, [&mediaService] { mediaService.DrainEvents(); },
+                                  Qt::QueuedConnection);
+    });
     tolvane::MediaCommands media(mediaService);
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
@@ -78,6 +91,15 @@ int main(int argc, char** argv) {
         batch->AddFiles(files);
         batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
+    // The playback window: at most one, closed before every analysis and at unload.
+    tolvane::PlaybackWindowHost player(
+        tolvane::PlaybackEnvironmentOf(form, settings, state,
+                                       [&mediaService](const std::string& title) {
+                                           return mediaService.MakeWindowTopmost(title);
+                                       }),
+        interaction);
+    tolvane::ConnectPlaybackWindow(form, player);
+
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();
     };
@@ -85,5 +107,10 @@ int main(int argc, char** argv) {
     // already analysed.
     form.Load();
     form.show();
-    return app.exec();
+    // libmpv is loaded beside the shown window, so that the first play does not wait for it.
+    std::thread preload;
+    QTimer::singleShot(0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
+    const int status = app.exec();
+    if (preload.joinable()) preload.join();
+    return status;
 }

@@ -123,8 +123,9 @@ TEST(GopCommand, RefusalsAndFailures) {
         {{"gop", "-o", (dir / "no" / "such" / "x.txt").string(), (dir / "missing.mpg").string()}, 1,
          "ファイル名が不正です。"},
         {{"gop", "--start", "abc", file.string()}, 2, "tolvane-cli gop: --start"},
-        {{"gop", file.string(), "--end"}, 2, "tolvane-cli gop: --end needs a value"},
-        {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()}, 2, "Usage"},
+        {{"gop", file.string(), "--end"}, 2, "tolvane-cli gop: "},
+        {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()}, 2, "tolvane-cli gop: -o and --json"},
+        {{"gop", file.string(), file.string()}, 2, "Usage"},
         {{"gop", "--frames", file.string()}, 2, "tolvane-cli gop: unknown option"},
         {{"gop"}, 2, "Usage"},
     };

@@ -135,3 +135,35 @@ TEST(MpvMediaService, PlaysPausesAndSetsTheSpeed) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(MpvMediaService, FullScreenWindowAndItsEndAndTheSameWindowHandleAgain) {
+    MpvMediaService service;
+    MediaCommands media(service);
+    ASSERT_EQ(media.MediaOpen(test::Fixture("mplex-vcd.mpg").string(), "mpeg"), 0);
+    media.MediaSetTimeFormat("frames", "mpeg");
+    EXPECT_FALSE(service.MakeWindowTopmost(MpvMediaService::kFullScreenTitle));  // no player yet
+    EXPECT_EQ(media.MediaSetWindow("mpeg", 12345), 0);
+    EXPECT_EQ(media.MediaSeek(30, "mpeg"), 0);
+    EXPECT_EQ(media.MediaPlay("mpeg fullscreen", "", ""), 0);
+    EXPECT_TRUE(service.MakeWindowTopmost("ActiveMovie Window"));
+    EXPECT_FALSE(service.MakeWindowTopmost("Another Window"));
+    // Esc or a double-click: the picture goes back to its window, the media plays on.
+    service.EndFullScreen("mpeg");
+    EXPECT_FALSE(service.MakeWindowTopmost("ActiveMovie Window"));
+    EXPECT_GE(std::stoi(media.MediaStatusPosition("mpeg")), 30);
+    EXPECT_EQ(media.MediaStatus("status mpeg mode"), "playing");
+    // The window handle the player already has changes nothing, and the position stays exact.
+    media.MediaPause("mpeg");
+    EXPECT_EQ(media.MediaSeek(17, "mpeg"), 0);
+    EXPECT_EQ(media.MediaSetWindow("mpeg", 12345), 0);
+    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "17");
+    EXPECT_EQ(media.MediaSeek(17, "mpeg"), 0);  // the frame shown: no seek needed
+    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "17");
+    EXPECT_EQ(media.MediaClose("mpeg"), 0);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The playback window on a virtual X display (Xvfb, software GL), driven as a user drives it: the
+# main window opens a 60-second NTSC Video-CD stream (made under bench/data/ on the first run), its
+# play button opens the playback window, and the picture is looked for on the screen.
+# Usage: bench/playback.sh [RUNS]
+# Prints, for each run: the time from the play button to the first picture on screen, the share of
+# one core the program takes while playing at normal speed (its own process, libmpv's threads
+# included), and the median time of a frame step from the click to the new picture on screen;
+# then checks them against 500 ms, a third of a core and 60 ms.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-3}"
+cmake -S "$here" -B "$here/build" >/dev/null
+cmake --build "$here/build" -j2 --target tolvane-bench-play >/dev/null
+mkdir -p "$here/bench/data"
+file="$here/bench/data/play-vcd.mpg"
+if [ ! -f "$file" ]; then
+    ffmpeg -v error -f lavfi -i testsrc=size=352x240:rate=30000/1001 \
+        -f lavfi -i sine=frequency=440:sample_rate=44100 -t 60 -target ntsc-vcd \
+        -metadata comment= "$file.tmp.mpg"
+    mv "$file.tmp.mpg" "$file"
+fi
+status=0
+for ((i = 1; i <= runs; i++)); do
+    out="$(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        "$here/build/tolvane-bench-play" "$file" 10 60 2>/dev/null)"
+    echo "run $i:"
+    echo "$out" | sed 's/^/  /'
+    first=$(echo "$out" | sed -n 's/^first picture .*: \([0-9.]*\) ms$/\1/p')
+    cpu=$(echo "$out" | sed -n 's/^playing .*: \([0-9.]*\) % of one core$/\1/p')
+    step=$(echo "$out" | sed -n 's/^frame step.*median \([0-9.]*\) ms.*/\1/p')
+    if [ -z "$first" ] || [ -z "$cpu" ] || [ -z "$step" ]; then
+        echo "  the run gave no figures" >&2
+        status=1
+        continue
+    fi
+    (($(echo "$first > 500" | bc))) && { echo "  first picture later than 500 ms"; status=1; }
+    (($(echo "$cpu > 33.3" | bc))) && { echo "  more than a third of a core"; status=1; }
+    (($(echo "$step > 60" | bc))) && { echo "  frame step slower than 60 ms"; status=1; }
+done
+exit $status

@@ -1,0 +1,26 @@
+#include "app/ui/PlaybackHooks.h"
+
+#include "app/ui/MainForm.h"
+
+namespace tolvane {
+
+PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
+                                          const ProgramState& state,
+                                          std::function<bool(const std::string&)> makeWindowTopmost) {
+    PlaybackEnvironment env;
+    env.media = &form.Media();
+    env.settings = &settings;
+    env.state = &state;
+    env.aspectRatioText = [&form] { return form.AspectRatioText(); };
+    env.makeWindowTopmost = std::move(makeWindowTopmost);
+    return env;
+}
+
+void ConnectPlaybackWindow(MainForm& form, PlaybackWindowHost& host) {
+    form.hooks.onPlayFile = [&form, &host] { host.PlayFile(form.MpegFileName(), form.PlayFrontChecked()); };
+    form.hooks.onClosePlayback = [&host] { host.Close(); };
+    form.hooks.onPlayFrontChanged = [&host](bool front) { host.SetAlwaysFront(front); };
+    form.hooks.playbackShown = [&host] { return host.IsShown(); };
+}
+
+}  // namespace tolvane

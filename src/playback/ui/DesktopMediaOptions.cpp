@@ -1,0 +1,18 @@
+#include "playback/ui/DesktopMediaOptions.h"
+
+#include <QGuiApplication>
+
+namespace tolvane {
+
+MpvMediaService::Options DesktopMediaOptions() {
+    MpvMediaService::Options options;
+    options.audioOutput = "";  // libmpv's choice of the desktop's device
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        options.videoOutput = "gpu";
+        // A pinned context: probing every one took seconds on a display without GL.
+        options.extraOptions = {{"gpu-context", "x11egl"}, {"gpu-sw", "yes"}};
+    }
+    return options;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,40 @@
+#include "playback/ui/PlaybackWindowHost.h"
+
+#include "playback/PlaybackOpen.h"
+#include "playback/notices/PlaybackNotices.h"
+
+namespace tolvane {
+
+PlaybackWindowHost::~PlaybackWindowHost() { Close(); }
+
+void PlaybackWindowHost::PlayFile(const std::string& path, bool alwaysFront) {
+    if (path.empty()) return;
+    Close();
+    if (!OpenPlaybackMedia(*env_.media, path)) {
+        Tell(interaction_, CannotPlayNotice());
+        return;
+    }
+    auto* window = new PlayFileDialog(env_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = window;
+    window->Load();
+    window->show();
+    window->SetAlwaysOnTop(alwaysFront);
+}
+
+void PlaybackWindowHost::Close() {
+    if (!window_) return;
+    PlayFileDialog* window = window_;
+    window_ = nullptr;
+    window->close();
+    window->Unload();  // also for a window that was never shown
+    delete window;
+}
+
+bool PlaybackWindowHost::IsShown() const { return window_ && window_->isVisible(); }
+
+void PlaybackWindowHost::SetAlwaysFront(bool alwaysFront) {
+    if (window_) window_->SetAlwaysOnTop(alwaysFront);
+}
+
+}  // namespace tolvane

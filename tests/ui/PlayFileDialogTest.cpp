@@ -1,0 +1,669 @@
+// The playback window against a recording media service: the command strings of the load, the
+// unload and the transport, the position and speed bars, the settings, and the picture layout.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "analysis/ProgramState.h"
+#include "common/Sjis.h"
+#include "media/MediaCommands.h"
+#include "playback/ui/PlaybackWindowHost.h"
+#include "settings/SettingsFile.h"
+#include "support/FakeMediaService.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedInteraction.h"
+
+namespace tolvane {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Commands = std::vector<std::string>;
+
+class PlayFileDialogTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
+    ProgramState state;
+    test::ScriptedInteraction ui;
+    test::FakeMediaService service;
+    MediaCommands media{service};
+    std::string aspect = "1.0000";
+    std::optional<QRect> workArea = QRect(0, 0, 1280, 1024);
+    std::vector<std::string> raised;
+    std::unique_ptr<PlayFileDialog> window;
+
+    // The media: its length, where it stands, and speeds it refuses.
+    int frames = 60;
+    int lengthMs = 2002;
+    int position = 1;
+    std::string timeFormat = "milliseconds";
+    std::vector<std::string> refused;
+
+    void SetUp() override {
+        state.CurrentInfo.FilePath = "/video/clip.mpg";
+        state.CurrentInfo.FrameWidth = 352;
+        state.CurrentInfo.FrameHeight = 240;
+        service.fallback = [this](const std::string& c) -> test::FakeMediaService::Answer {
+            if (c.starts_with("set mpeg time format ")) timeFormat = c.substr(21);
+            if (c == "status mpeg length")
+                return {0, std::to_string(timeFormat == "frames" ? frames : lengthMs)};
+            if (c == "status mpeg position") return {0, std::to_string(position)};
+            if (c.starts_with("seek mpeg to ")) {
+                const int to = std::stoi(c.substr(13));
+                if (to < 0 || to > frames) return {282, "out of range"};
+                position = to;
+            }
+            for (const std::string& r : refused)
+                if (c == r) return {282, "out of range"};
+            return {};
+        };
+    }
+
+    PlaybackEnvironment Env() {
+        PlaybackEnvironment env;
+        env.media = &media;
+        env.settings = &settings;
+        env.state = &state;
+        env.aspectRatioText = [this] { return aspect; };
+        env.workArea = [this](const QWidget*) { return workArea; };
+        env.makeWindowTopmost = [this](const std::string& title) {
+            raised.push_back(title);
+            return true;
+        };
+        return env;
+    }
+    PlayFileDialog& Loaded() {
+        window = std::make_unique<PlayFileDialog>(Env());
+        window->Load();
+        return *window;
+    }
+    // The commands sent from now on.
+    Commands Sent(std::size_t from) {
+        return Commands(service.commands.begin() + static_cast<std::ptrdiff_t>(from), service.commands.end());
+    }
+    std::size_t Mark() const { return service.commands.size(); }
+
+    template <class T>
+    T* Find(const char* name) {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string Text(const char* name) { return Find<QLabel>(name)->text().toStdString(); }
+    void Click(const char* name) { Find<QPushButton>(name)->click(); }
+    void Trigger(const char* name) { Find<QAction>(name)->trigger(); }
+    bool Checked(const char* name) { return Find<QAction>(name)->isChecked(); }
+    // The speed items that are checked.
+    std::vector<std::string> CheckedSpeedItems() {
+        std::vector<std::string> names;
+        for (const SpeedItem& item : SpeedItems())
+            if (Checked(item.name)) names.push_back(item.name);
+        return names;
+    }
+    // Geometry in pixels of a control of the window (96 dots per inch: 15 twips a pixel).
+    QRect Geometry(const char* name) { return Find<QWidget>(name)->geometry(); }
+    QRect Picture() {
+        auto* box = Find<QFrame>("ViewWindow");
+        return box->contentsRect().translated(box->pos());
+    }
+    std::string LastPut() {
+        for (auto it = service.commands.rbegin(); it != service.commands.rend(); ++it)
+            if (it->starts_with("put ")) return *it;
+        return {};
+    }
+    std::string Ini() { return SjisToUtf8(ReadBytes(dir / "tolvane.ini")); }
+};
+
+// ------------------------------------------------------------------ load and unload
+
+TEST_F(PlayFileDialogTest, LoadSendsItsCommandsInOrderAndStartsPlaying) {
+    Loaded();
+    const std::string handle =
+        "window mpeg handle " + std::to_string(Find<QWidget>("ViewWindowSurface")->winId());
+    // Every run of the resize rule tells the media service the picture. Selecting the stored ratio
+    // runs it (and, nested, once more as it widens the window to the control frame's width + 120),
+    // fitting the picture while the view size is still 0; then the stored zoom 1 sizes the window
+    // around a 352 × 240 picture; then the load tells it once itself.
+    const std::string fit = "put mpeg destination at 0 0 306 208";
+    const std::string zoom1 = "put mpeg destination at 0 0 352 240";
+    EXPECT_EQ(service.commands,
+              (Commands{handle, fit, handle, fit, handle, zoom1, handle, zoom1, handle, zoom1,
+                        "seek mpeg to 1", "status mpeg position", "set mpeg time format milliseconds",
+                        "status mpeg length", "set mpeg time format frames", "status mpeg length",
+                        "set mpeg speed 1000", "play mpeg"}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" MPEG PLAY    /video/clip.mpg"));
+    EXPECT_EQ(Text("CurrentFrame"), "1");
+    EXPECT_EQ(Text("TotalFrame"), "60");
+    EXPECT_EQ(Text("TotalTime"), "2.00");
+    EXPECT_EQ(Text("CurrentTime"), "0.00");
+    auto* bar = Find<QScrollBar>("FrameScroll");
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 60);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(Find<QScrollBar>("PlaySpeed")->value(), 100);
+    EXPECT_EQ(Text("ValuePlaySpeed"), "100");
+    EXPECT_TRUE(CheckedSpeedItems().empty());
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_EQ(window->TotalFrames(), 60);
+    EXPECT_EQ(window->FrameScale(), 1.0);
+    EXPECT_TRUE(Find<QTimer>("RefreshTimer")->isActive());
+    EXPECT_EQ(Find<QTimer>("RefreshTimer")->interval(), 200);
+    // Defaults: aspect-ratio reference, zoom 1, no repeat, controls shown.
+    EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
+    EXPECT_EQ(window->ViewSize(), 1.0f);
+    EXPECT_TRUE(Checked("mnuViewSize1x"));
+    EXPECT_FALSE(Checked("mnuViewSizeWindow"));
+    EXPECT_FALSE(Checked("mnuPlayRepeat"));
+    EXPECT_TRUE(Checked("DisplayPlayControl"));
+    EXPECT_FALSE(Find<QFrame>("PlayControl")->isHidden());
+    EXPECT_TRUE(ui.events.empty());
+}
+
+TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
+    Loaded();
+    const std::pair<const char*, const char*> buttons[] = {
+        {"FilePlayStop", "停 止"},   {"FilePlayStart", "再　　生"}, {"FilePlayPause", "一時停止"},
+        {"SeekBack1Frame", "コマ戻"}, {"SeekForward1Frame", "コマ送"}, {"PlaySpeedNormal", "通常速度"},
+        {"OKButton", "閉じる"}};
+    for (const auto& [name, caption] : buttons)
+        EXPECT_EQ(Find<QPushButton>(name)->text().toStdString(), caption);
+    EXPECT_EQ(Find<QPushButton>("OKButton")->toolTip(), QStringLiteral("元の画面に戻ります。"));
+    auto* ratio = Find<QComboBox>("MovieDisplayRatio");
+    EXPECT_EQ(ratio->toolTip(), QStringLiteral("再生時の画面比率を設定します。"));
+    ASSERT_EQ(ratio->count(), 4);
+    EXPECT_EQ(ratio->itemText(3), QStringLiteral("アスペクト比参照"));
+    // The control frame in twips: 7455 × 1320, centred, ending 60 above the bottom.
+    const QRect control = Geometry("PlayControl");
+    EXPECT_EQ(control.size(), QSize(497, 88));
+    EXPECT_EQ(control.bottom() + 1 + 4, window->height());
+
+    QMenu* popup = window->PopupMenu();
+    EXPECT_EQ(popup->objectName(), "mnuPlayControl");
+    EXPECT_EQ(popup->title(), QStringLiteral("再生コントロール"));
+    QStringList names;
+    for (QAction* a : popup->actions()) names << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(names, QStringList({"mnuPlay", "mnuPause", "mnuStop", "-", "mnuPlayRepeat", "mnuPlaySpeed",
+                                  "-", "mnuViewSize", "mnuViewSizeScreen", "DisplayPlayControl",
+                                  "WindowSizeFix", "-", "mnuPlayClose"}));
+    EXPECT_FALSE(Find<QAction>("WindowSizeFix")->isVisible());
+    QStringList speeds;
+    for (QAction* a : Find<QMenu>("mnuPlaySpeed")->actions()) speeds << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(speeds, QStringList({"x 1.00", "-", "x 0.25", "x 0.50", "x 0.75", "-", "x 1.25", "x 1.50",
+                                   "x 1.75", "x 2.00"}));
+    QStringList sizes;
+    for (QAction* a : Find<QMenu>("mnuViewSize")->actions()) sizes << a->text();
+    EXPECT_EQ(sizes, QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
+}
+
+TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
+    Loaded();
+    window->show();
+    window->move(300, 150);
+    Trigger("mnuPlayRepeat");
+    Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(1);
+    window->RatioSelected();
+    Trigger("mnuViewSize2x");
+    const std::size_t mark = Mark();
+    Click("OKButton");
+    EXPECT_EQ(Sent(mark).front(), "close mpeg");
+    // The outer size: a picture of 853 × 480 pixels in a border of 1, margins of 4, the control
+    // frame and 4 below it, and the window frame (2 pixels a side on this platform).
+    EXPECT_FALSE(Find<QTimer>("RefreshTimer")->isActive());
+    // Left, Top, Width, Height, then the four options, in that order.
+    EXPECT_EQ(Ini(), "[Play]\r\nLeft=4500\r\nTop=2250\r\nWidth=13005\r\nHeight=8790\r\n"
+                     "MovieDisplayRatio=1\r\nMpegPlaySize=2\r\nDisplayPlayControl=True\r\n"
+                     "PlayRepeat=True\r\n");
+
+    // The next window opens where this one was, with its options.
+    Loaded();
+    EXPECT_EQ(window->pos(), QPoint(300, 150));
+    EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 1);
+    EXPECT_EQ(window->ViewSize(), 2.0f);
+    EXPECT_TRUE(Checked("mnuViewSize2x"));
+    EXPECT_TRUE(Checked("mnuPlayRepeat"));
+    EXPECT_EQ(service.commands.back(), "play mpeg repeat");
+    // 16:9 at zoom 2: 480 pixels high, 853⅓ wide.
+    EXPECT_EQ(Picture().size(), QSize(853, 480));
+}
+
+TEST_F(PlayFileDialogTest, AStoredSizeGivesTheSameWindowAgain) {
+    // Fit to window: the stored outer size alone sizes the window, frame included.
+    WriteBytes(dir / "tolvane.ini", "[Play]\r\nMpegPlaySize=0\r\nWidth=9000\r\nHeight=6000\r\n");
+    for (int run = 0; run < 3; ++run) {
+        Loaded();
+        window->show();
+        window->close();
+        EXPECT_NE(Ini().find("Width=9000\r\nHeight=6000\r\n"), std::string::npos) << Ini();
+    }
+}
+
+TEST_F(PlayFileDialogTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions) {
+    WriteBytes(dir / "tolvane.ini", "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
+    Loaded();
+    window->showMaximized();
+    EXPECT_EQ(window->ViewSize(), 0.0f);  // maximizing fits the picture to the window
+    EXPECT_TRUE(Checked("mnuViewSizeWindow"));
+    EXPECT_FALSE(Checked("mnuViewSize1x"));
+    window->close();
+    EXPECT_EQ(Ini(), "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n"
+                     "MovieDisplayRatio=3\r\nMpegPlaySize=0\r\nDisplayPlayControl=True\r\n"
+                     "PlayRepeat=False\r\n");
+}
+
+TEST_F(PlayFileDialogTest, HandEditedSettingsFallBackToWhatTheWindowCanShow) {
+    WriteBytes(dir / "tolvane.ini", "[Play]\r\nMovieDisplayRatio=7\r\nMpegPlaySize=1.5\r\n"
+                                    "PlayRepeat=maybe\r\nDisplayPlayControl=0\r\n");
+    Loaded();
+    EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
+    EXPECT_EQ(window->ViewSize(), 0.0f);
+    EXPECT_TRUE(Checked("mnuViewSizeWindow"));
+    EXPECT_FALSE(Checked("mnuPlayRepeat"));
+    EXPECT_FALSE(Checked("DisplayPlayControl"));
+    EXPECT_TRUE(Find<QFrame>("PlayControl")->isHidden());
+    EXPECT_EQ(service.commands.back(), "play mpeg");
+}
+
+// ------------------------------------------------------------------ transport
+
+TEST_F(PlayFileDialogTest, PlayPauseStopAndRepeatSendTheirCommands) {
+    Loaded();
+    auto* timer = Find<QTimer>("RefreshTimer");
+
+    // Play at the last frame starts again from the first.
+    position = 60;
+    std::size_t mark = Mark();
+    Click("FilePlayStart");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg"}));
+
+    // Pause, then play goes on from the paused frame.
+    position = 30;
+    mark = Mark();
+    Click("FilePlayPause");
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_FALSE(timer->isActive());
+    // The bar moves to frame 30, and as the media is paused that seeks to it.
+    EXPECT_EQ(Sent(mark), (Commands{"pause mpeg", "status mpeg position", "seek mpeg to 30",
+                                    "status mpeg position"}));
+    EXPECT_EQ(Text("CurrentFrame"), "30");
+    EXPECT_EQ(Text("CurrentTime"), "1.00");
+    mark = Mark();
+    Trigger("mnuPlay");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "play mpeg"}));
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_TRUE(timer->isActive());
+
+    // Stop goes back to frame 1 by a seek; play then starts there.
+    position = 45;
+    Find<QScrollBar>("FrameScroll")->setValue(45);  // while playing the bar seeks nothing
+    mark = Mark();
+    Click("FilePlayStop");
+    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 1", "status mpeg position", "seek mpeg to 1",
+                                    "status mpeg position"}));
+    EXPECT_EQ(Text("CurrentFrame"), "1");
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 1);
+    mark = Mark();
+    Click("FilePlayStart");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "play mpeg"}));
+
+    // Repeat while paused starts playing at once and leaves the timer off.
+    Click("FilePlayPause");
+    mark = Mark();
+    Trigger("mnuPlayRepeat");
+    EXPECT_EQ(Sent(mark), (Commands{"play mpeg repeat"}));
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_FALSE(timer->isActive());
+    mark = Mark();
+    Trigger("mnuPlayRepeat");
+    EXPECT_EQ(Sent(mark), (Commands{"play mpeg"}));
+}
+
+TEST_F(PlayFileDialogTest, FrameStepsSeekOnlyWhilePaused) {
+    Loaded();
+    // Playing: the step buttons only refresh the position.
+    position = 10;
+    std::size_t mark = Mark();
+    Click("SeekForward1Frame");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position"}));
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 10);
+
+    Click("FilePlayStop");
+    // Frame back at frame 1 does nothing at all: not even the labels are refreshed.
+    Find<QLabel>("CurrentTime")->setText("x");
+    mark = Mark();
+    Click("SeekBack1Frame");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position"}));
+    EXPECT_EQ(Text("CurrentTime"), "x");
+
+    mark = Mark();
+    Click("SeekForward1Frame");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 2", "status mpeg position",
+                                    "seek mpeg to 2", "status mpeg position"}));
+    EXPECT_EQ(Text("CurrentFrame"), "2");
+    mark = Mark();
+    Click("SeekBack1Frame");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "status mpeg position",
+                                    "seek mpeg to 1", "status mpeg position"}));
+    // At the last frame the service refuses the step past the end; the window stays on it.
+    position = 60;
+    Click("SeekForward1Frame");
+    EXPECT_EQ(Text("CurrentFrame"), "60");
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 60);
+}
+
+TEST_F(PlayFileDialogTest, LongMediaStepsTheBarSeveralFramesAtATime) {
+    frames = 65534;
+    lengthMs = 2186451;
+    Loaded();
+    EXPECT_EQ(window->FrameScale(), 2.0);
+    auto* bar = Find<QScrollBar>("FrameScroll");
+    EXPECT_EQ(bar->maximum(), 32767);
+    EXPECT_EQ(Text("TotalTime"), "2186.45");
+    Click("FilePlayPause");
+    std::size_t mark = Mark();
+    bar->setValue(617);
+    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 1234", "status mpeg position"}));
+    // Frame 1235 is bar value 617.5, rounded to the even 618.
+    position = 1235;
+    window->RefreshPosition();
+    EXPECT_EQ(bar->value(), 618);
+
+    // 40000 frames: the bar runs to 32767.
+    frames = 40000;
+    Loaded();
+    EXPECT_DOUBLE_EQ(window->FrameScale(), 40000.0 / 32767.0);
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->maximum(), 32767);
+}
+
+TEST_F(PlayFileDialogTest, ThumbDragWhilePlayingSeeksAndPlaysOn) {
+    Loaded();
+    auto* bar = Find<QScrollBar>("FrameScroll");
+    std::size_t mark = Mark();
+    Q_EMIT bar->sliderMoved(20);
+    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 20", "play mpeg"}));
+    EXPECT_TRUE(Find<QTimer>("RefreshTimer")->isActive());
+    Click("FilePlayPause");
+    mark = Mark();
+    Q_EMIT bar->sliderMoved(40);
+    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 40", "status mpeg position"}));
+    EXPECT_EQ(Text("CurrentFrame"), "40");
+}
+
+TEST_F(PlayFileDialogTest, ReadingsOutsideTheBarAndAnEmptyMediaDoNotFail) {
+    frames = 0;
+    lengthMs = 0;
+    Loaded();
+    auto* bar = Find<QScrollBar>("FrameScroll");
+    EXPECT_EQ(bar->maximum(), 1);  // a bar of the one value 1
+    EXPECT_EQ(Text("TotalFrame"), "0");
+    EXPECT_EQ(Text("TotalTime"), "0.00");
+    position = 7;
+    window->RefreshPosition();
+    EXPECT_EQ(Text("CurrentTime"), "0.00");  // no frames: no time
+    EXPECT_EQ(bar->value(), 1);
+
+    frames = 60;
+    lengthMs = 2002;
+    Loaded();
+    position = 500;  // past the end
+    window->RefreshPosition();
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 60);
+    position = -3;
+    window->RefreshPosition();
+    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 1);
+    // A failed position query reads "0".
+    service.answers["status mpeg position"] = {263, "not open"};
+    window->RefreshPosition();
+    EXPECT_EQ(Text("CurrentFrame"), "0");
+    EXPECT_EQ(Text("CurrentTime"), "0.00");
+}
+
+TEST_F(PlayFileDialogTest, SpeedBarItemsAndTheDevicesRefusal) {
+    Loaded();
+    auto* speed = Find<QScrollBar>("PlaySpeed");
+    std::size_t mark = Mark();
+    speed->setValue(101);
+    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1010"}));
+    EXPECT_EQ(Text("ValuePlaySpeed"), "101");
+    EXPECT_TRUE(CheckedSpeedItems().empty());
+
+    speed->setValue(100);
+    mark = Mark();
+    Trigger("mnuPlaySpeed050");
+    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 500", "set mpeg speed 500"}));
+    EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed050"}));
+    EXPECT_EQ(Text("ValuePlaySpeed"), "50");
+    // Dragged from 50 straight to 100.
+    speed->setValue(100);
+    EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
+
+    // A refused speed puts the bar back to the last accepted one, which is sent again.
+    refused = {"set mpeg speed 1500"};
+    mark = Mark();
+    speed->setValue(150);
+    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1500", "set mpeg speed 1000"}));
+    EXPECT_EQ(speed->value(), 100);
+    EXPECT_EQ(Text("ValuePlaySpeed"), "100");
+    EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
+
+    // The item at the bar's present value sends its speed once; the normal-speed button too.
+    Trigger("mnuPlaySpeed200");
+    mark = Mark();
+    Trigger("mnuPlaySpeed200");
+    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 2000"}));
+    mark = Mark();
+    Click("PlaySpeedNormal");
+    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1000", "set mpeg speed 1000"}));
+    EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
+}
+
+TEST_F(PlayFileDialogTest, RightButtonOverThePictureOrBackgroundOpensThePopupOnly) {
+    Loaded();
+    window->show();
+    QMenu* popup = window->PopupMenu();
+    struct Case {
+        QWidget* target;
+        Qt::MouseButton button;
+        bool opens;
+    } cases[] = {{window.get(), Qt::RightButton, true},
+                 {Find<QWidget>("ViewWindowSurface"), Qt::RightButton, true},
+                 {Find<QWidget>("ViewWindow"), Qt::RightButton, true},
+                 {window.get(), Qt::LeftButton, false},
+                 {Find<QWidget>("PlayControl"), Qt::RightButton, false},
+                 {Find<QWidget>("TotalTime"), Qt::RightButton, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->objectName().toStdString());
+        QTest::mouseClick(c.target, c.button, {}, QPoint(2, 2));
+        EXPECT_EQ(popup->isVisible(), c.opens);
+        popup->hide();
+    }
+}
+
+// ------------------------------------------------------------------ picture size and layout
+
+TEST_F(PlayFileDialogTest, ZoomOneOfAVideoCdPictureInFourToThree) {
+    WriteBytes(dir / "tolvane.ini", "[Play]\r\nMovieDisplayRatio=0\r\n");
+    Loaded();
+    window->show();
+    EXPECT_EQ(Picture().size(), QSize(320, 240));
+    EXPECT_EQ(LastPut(), "put mpeg destination at 0 0 320 240");
+    // The picture (with its border) 60 twips below the top, centred; the client area is as wide as
+    // the control frame + 120 and as high as margin, picture, margin and the control frame + 60.
+    EXPECT_EQ(window->size(), QSize(505, 4 + 242 + 4 + 88 + 4));
+    EXPECT_EQ(Geometry("ViewWindow"), QRect(92, 4, 322, 242));  // 91.5 rounds to even
+    EXPECT_EQ(Geometry("ViewBackColor"), QRect(0, 0, 505, 250));
+    EXPECT_EQ(Geometry("PlayControl").topLeft(), QPoint(4, 250));
+
+    // The aspect-ratio reference of 1.0950: 352 / 240 / 1.095, about 1.339.
+    Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(3);
+    aspect = "1.0950";
+    window->RatioSelected();
+    EXPECT_EQ(Picture().size(), QSize(321, 240));
+    // No selection in the main window's list, or no frame size: 4/3.
+    aspect = "";
+    window->WindowSizeFix();
+    EXPECT_EQ(Picture().size(), QSize(320, 240));
+    state.CurrentInfo.FrameWidth = 0;
+    aspect = "1.0950";
+    window->WindowSizeFix();
+    EXPECT_EQ(Picture().size(), QSize(320, 240));
+}
+
+TEST_F(PlayFileDialogTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
+    Loaded();
+    window->show();
+    struct Case {
+        QRect work;
+        const char* checked;
+        float viewSize;
+    } cases[] = {
+        // Outer window sizes of the factors (352/240 ratio): 3 is 1070 × 826 pixels, 2 is
+        // 718 × 586, 1 is 509 × 346, 0.5 is 509 × 226 (the control frame's width).
+        {QRect(0, 0, 1280, 1024), "mnuViewSize3x", 3},
+        {QRect(0, 0, 1024, 768), "mnuViewSize2x", 2},
+        {QRect(0, 0, 700, 500), "mnuViewSize1x", 1},
+        {QRect(0, 0, 520, 300), "mnuViewSizeHalf", 0.5f},
+        {QRect(0, 0, 400, 200), "mnuViewSizeWindow", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        workArea = c.work;
+        Trigger("mnuViewSize3x");
+        EXPECT_TRUE(Checked(c.checked));
+        int checkedItems = 0;
+        for (const char* name : {"mnuViewSizeWindow", "mnuViewSizeHalf", "mnuViewSize1x",
+                                 "mnuViewSize2x", "mnuViewSize3x"})
+            checkedItems += Checked(name);
+        EXPECT_EQ(checkedItems, 1);
+        EXPECT_EQ(window->ViewSize(), c.viewSize);
+        if (c.viewSize > 0) {
+            EXPECT_EQ(Picture().height(), static_cast<int>(240 * c.viewSize));
+        }
+    }
+    // Without a work area the window takes 640 × 480 pixels.
+    workArea.reset();
+    Trigger("mnuViewSize2x");
+    EXPECT_TRUE(Checked("mnuViewSize1x"));
+}
+
+TEST_F(PlayFileDialogTest, FitRatioModeWindowAndTheControlFrame) {
+    Loaded();
+    window->show();
+    Trigger("mnuViewSize2x");
+    // Mode 2 while at zoom 2: fit, the picture fills the view area less 60 a side, zoom greyed.
+    auto* ratio = Find<QComboBox>("MovieDisplayRatio");
+    ratio->setCurrentIndex(2);
+    window->RatioSelected();
+    EXPECT_EQ(window->ViewSize(), 0.0f);
+    EXPECT_TRUE(Checked("mnuViewSizeWindow"));
+    for (const char* name : {"mnuViewSizeHalf", "mnuViewSize1x", "mnuViewSize2x", "mnuViewSize3x"})
+        EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+    const QRect back = Geometry("ViewBackColor");
+    EXPECT_EQ(Geometry("ViewWindow"), QRect(4, 4, back.width() - 8, back.height() - 8));
+    window->resize(800, 500);
+    EXPECT_EQ(Geometry("ViewWindow"), QRect(4, 4, 800 - 8, 500 - 92 - 8));
+
+    // Back to 4:3, fit to window: the height fills a wide view area, centred.
+    ratio->setCurrentIndex(0);
+    window->RatioSelected();
+    EXPECT_TRUE(Find<QAction>("mnuViewSize2x")->isEnabled());
+    EXPECT_EQ(Geometry("ViewWindow"), QRect(133, 4, 533, 400));
+
+    // The window cannot get smaller than the control frame + 120 wide and + 560 high inside.
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(505, 125));
+    // Hiding the control frame makes the window 92 pixels lower; its minimum is then 500 × 500 twips.
+    window->resize(505, 400);
+    Trigger("DisplayPlayControl");
+    EXPECT_TRUE(Find<QFrame>("PlayControl")->isHidden());
+    EXPECT_EQ(window->height(), 400 - 92);
+    EXPECT_EQ(Geometry("ViewBackColor"), QRect(0, 0, 505, 308));
+    window->resize(10, 10);
+    EXPECT_EQ(window->size(), QSize(33, 33));  // 500 twips
+    // At zoom 1 without the frame the window is sized for the picture alone.
+    Trigger("mnuViewSize1x");
+    EXPECT_EQ(window->height(), 4 + 242 + 4);
+    Trigger("DisplayPlayControl");
+    EXPECT_EQ(window->height(), 4 + 242 + 4 + 88 + 4);
+    // A zoomed window resized by hand snaps back to its zoom size.
+    window->resize(700, 600);
+    EXPECT_EQ(window->size(), QSize(505, 342));
+}
+
+TEST_F(PlayFileDialogTest, AStreamWithoutFrameSizeFitsTheWindow) {
+    state.CurrentInfo.FrameWidth = 0;
+    state.CurrentInfo.FrameHeight = 0;
+    Loaded();
+    window->show();
+    EXPECT_EQ(window->ViewSize(), 0.0f);
+    EXPECT_TRUE(Checked("mnuViewSizeWindow"));
+    EXPECT_GT(Picture().height(), 0);
+}
+
+TEST_F(PlayFileDialogTest, FullScreenPlaysInTheServicesWindowOnTop) {
+    Loaded();
+    position = 60;
+    const std::size_t mark = Mark();
+    Trigger("mnuViewSizeScreen");
+    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg fullscreen"}));
+    EXPECT_EQ(raised, (std::vector<std::string>{"ActiveMovie Window"}));
+    Trigger("mnuPlayRepeat");
+    Trigger("mnuViewSizeScreen");
+    EXPECT_EQ(service.commands.back(), "play mpeg repeat fullscreen");
+    EXPECT_TRUE(window->IsPlaying());
+}
+
+// ------------------------------------------------------------------ at most one window
+
+TEST_F(PlayFileDialogTest, HostOpensOneWindowAndReportsAFileThatCannotPlay) {
+    PlaybackWindowHost host(Env(), ui);
+    host.PlayFile("", false);  // no file name: nothing at all
+    EXPECT_TRUE(service.commands.empty());
+    EXPECT_FALSE(host.IsShown());
+
+    host.PlayFile("/video/a b.mpg", true);
+    ASSERT_TRUE(host.IsShown());
+    EXPECT_EQ(service.commands.front(), "open \"/video/a b.mpg\" alias mpeg");
+    EXPECT_TRUE(host.Window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    host.SetAlwaysFront(false);
+    EXPECT_FALSE(host.Window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+
+    // Playing again closes the open window first; the same alias is opened anew.
+    service.commands.clear();
+    host.PlayFile("/video/b.mpg", false);
+    EXPECT_EQ(service.commands[0], "close mpeg");
+    EXPECT_EQ(service.commands[1], "open \"/video/b.mpg\" alias mpeg");
+    EXPECT_EQ(QApplication::topLevelWidgets().count(host.Window()), 1);
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += w->objectName() == "PlayFileDialog" && w->isVisible();
+    EXPECT_EQ(windows, 1);
+
+    host.Close();
+    EXPECT_FALSE(host.IsShown());
+    service.commands.clear();
+    host.Close();  // nothing open: nothing happens
+    EXPECT_TRUE(service.commands.empty());
+
+    service.answers["open \"/video/bad.mpg\" alias mpeg"] = {296, "cannot play"};
+    host.PlayFile("/video/bad.mpg", false);
+    EXPECT_FALSE(host.IsShown());
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"ファイルのオープンに失敗しました。"}));
+    ui.mascotAvailable = true;
+    host.PlayFile("/video/bad.mpg", false);
+    EXPECT_EQ(ui.scripts, (std::vector<std::string>{
+                              "\\h\\s[4]このファイル再生できない。\\u\\s[10]\\w8棄てるしかないな。"}));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,179 @@
+// The playback window over the real libmpv service (no video or audio device): frame steps and
+// the position bar show exactly the picture asked for. Each shown picture is matched against every
+// picture of the stream as ffmpeg decodes it, in display order.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "analysis/ProgramState.h"
+#include "media/MediaCommands.h"
+#include "media/MpvMediaService.h"
+#include "playback/ui/PlaybackWindowHost.h"
+#include "settings/SettingsFile.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedInteraction.h"
+
+namespace tolvane {
+namespace {
+
+// Every picture of the stream's video as 32-bit B, G, R, unused, by ffmpeg.
+std::vector<std::string> DecodedPictures(const std::filesystem::path& file, int width, int height) {
+    const std::string command = "ffmpeg -v error -i '" + file.string() +
+                                "' -map 0:v:0 -f rawvideo -pix_fmt bgr0 -";
+    std::vector<std::string> pictures;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return pictures;
+    std::string picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, '\0');
+    while (std::fread(picture.data(), 1, picture.size(), pipe) == picture.size()) pictures.push_back(picture);
+    ::pclose(pipe);
+    return pictures;
+}
+
+// The 1-based number of the decoded picture nearest to the shown one (sum of absolute
+// differences of the colour bytes).
+int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std::string>& decoded) {
+    int best = 0;
+    std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        std::uint64_t distance = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            const unsigned char* a = shown.bytes.data() + static_cast<std::size_t>(y) * shown.stride;
+            const auto* b = reinterpret_cast<const unsigned char*>(decoded[i].data()) +
+                            static_cast<std::size_t>(y) * shown.width * 4;
+            for (int x = 0; x < shown.width * 4; ++x)
+                if (x % 4 != 3) distance += static_cast<std::uint64_t>(std::abs(a[x] - b[x]));
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i) + 1;
+        }
+    }
+    return best;
+}
+
+// The window over a real service, for one Video-CD stream of 352 × 240.
+struct MpvPlayback {
+    explicit MpvPlayback(const MpvMediaService::Options& options = {}) : service(options) {}
+
+    PlaybackWindowHost& Play(const std::filesystem::path& file) {
+        state.CurrentInfo.FilePath = file.string();
+        state.CurrentInfo.FrameWidth = 352;
+        state.CurrentInfo.FrameHeight = 240;
+        PlaybackEnvironment env;
+        env.media = &media;
+        env.settings = &settings;
+        env.state = &state;
+        host = std::make_unique<PlaybackWindowHost>(env, ui);
+        host->PlayFile(file.string(), false);
+        return *host;
+    }
+
+    test::TempDir dir;
+    SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
+    ProgramState state;
+    test::ScriptedInteraction ui;
+    MpvMediaService service;  // vo=null, ao=null unless told otherwise
+    MediaCommands media{service};
+    std::unique_ptr<PlaybackWindowHost> host;
+};
+
+class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
+    const auto file = test::Fixture(GetParam());
+    const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
+    ASSERT_GE(decoded.size(), 30u);
+    MpvPlayback playback;
+    MpvMediaService& service = playback.service;
+    PlaybackWindowHost& host = playback.Play(file);
+    ASSERT_TRUE(host.IsShown());
+    PlayFileDialog& window = *host.Window();
+    const int total = window.TotalFrames();
+    EXPECT_EQ(total, static_cast<int>(decoded.size()));
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
+    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
+    auto expectShown = [&](int frame) {
+        EXPECT_EQ(currentFrame->text().toInt(), frame);
+        EXPECT_EQ(bar->value(), frame);
+        const auto shown = service.ShownPicture("mpeg");
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width, 352);
+        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
+    };
+
+    click("FilePlayStop");
+    expectShown(1);
+    click("SeekBack1Frame");  // at frame 1: nothing
+    expectShown(1);
+    for (int f = 2; f <= total; ++f) {
+        SCOPED_TRACE(f);
+        click("SeekForward1Frame");
+        expectShown(f);
+    }
+    click("SeekForward1Frame");  // past the end: refused, the last frame stays
+    expectShown(total);
+    for (int f = total - 1; f >= total - 12; --f) {
+        SCOPED_TRACE(f);
+        click("SeekBack1Frame");
+        expectShown(f);
+    }
+    for (int f : {7, 19, 20, 2, total, 1, total / 2 + 1}) {
+        SCOPED_TRACE(f);
+        bar->setValue(f);
+        expectShown(f);
+    }
+    // Playing on to the end: the media stands on its last frame, and play starts it again.
+    click("FilePlayStart");
+    EXPECT_TRUE(window.IsPlaying());
+    host.Close();
+    EXPECT_FALSE(host.IsShown());
+}
+
+// ffmpeg's Video-CD stream (I and P pictures), mplex's (open GOPs with B pictures) and ffmpeg's
+// with B pictures.
+INSTANTIATE_TEST_SUITE_P(VideoCdFixtures, PlaybackWithMpvTest,
+                         ::testing::Values("ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "ffmpeg-bframes-vcd.mpg"));
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// A video output that cannot be made (no such device here): the window still loads, plays and
+// steps, and shows the positions.
+TEST(PlaybackWithoutVideoOutput, TheWindowStillShowsPositions) {
+    MpvMediaService::Options options;
+    options.videoOutput = "drm";
+    options.extraOptions = {{"drm-device", "/nonexistent/card"}};
+    MpvPlayback playback(options);
+    MpvMediaService& service = playback.service;
+    PlaybackWindowHost& host = playback.Play(test::Fixture("mplex-vcd.mpg"));
+    ASSERT_TRUE(host.IsShown());
+    EXPECT_FALSE(service.HasVideoOutput("mpeg"));
+    PlayFileDialog& window = *host.Window();
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    EXPECT_EQ(window.TotalFrames(), 60);
+    window.findChild<QPushButton*>("FilePlayStop")->click();
+    EXPECT_EQ(currentFrame->text(), "1");
+    for (int f = 2; f <= 5; ++f) {
+        window.findChild<QPushButton*>("SeekForward1Frame")->click();
+        EXPECT_EQ(currentFrame->text().toInt(), f);
+    }
+    window.findChild<QScrollBar*>("FrameScroll")->setValue(40);
+    EXPECT_EQ(currentFrame->text(), "40");
+    window.findChild<QPushButton*>("FilePlayStart")->click();
+    window.RefreshPosition();
+    EXPECT_GE(currentFrame->text().toInt(), 40);
+    host.Close();
+}
+
+}  // namespace
+}  // namespace tolvane
