@@ -53,8 +53,10 @@ endif()
 if(NOT TOLVANE_MPV_DEPENDENCY)
     message(WARNING "The package that ships libmpv was not found: the .deb will lack its libmpv dependency")
 endif()
-# Japanese captions need the IPA Gothic fonts; links open through xdg-open.
-string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${TOLVANE_MPV_DEPENDENCY} fonts-ipafont-gothic)
+# Japanese captions need the IPA Gothic fonts, Qt's own buttons and file dialog its Japanese
+# catalogue; links open through xdg-open.
+string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${TOLVANE_MPV_DEPENDENCY} fonts-ipafont-gothic
+    qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 
 include(CPack)

@@ -39,8 +39,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt)
 check "version $version" test "$(dpkg-deb -f "$deb" Version)" = "$version"
 depends=$(dpkg-deb -f "$deb" Depends)
 has_dependency() { [[ ", $depends," == *", $1"[\ ,]* ]]; }
-check "depends on libmpv, Qt 6 Widgets and the IPA fonts: $depends" \
-    bash -c "$(declare -f has_dependency); depends='$depends'; has_dependency libmpv2 || has_dependency libmpv1; has_dependency libqt6widgets6 && has_dependency fonts-ipafont-gothic"
+check "depends on libmpv, Qt 6 Widgets, its Japanese texts and the IPA fonts: $depends" \
+    bash -c "$(declare -f has_dependency); depends='$depends'; has_dependency libmpv2 || has_dependency libmpv1; has_dependency libqt6widgets6 && has_dependency qt6-translations-l10n && has_dependency fonts-ipafont-gothic"
 
 lintian_log="$work/lintian"
 if lintian --fail-on error --display-level '>=warning' "$deb" >"$lintian_log" 2>&1; then

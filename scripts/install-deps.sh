@@ -11,6 +11,7 @@ packages=(
     libgtest-dev                  # tests
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
     fonts-ipafont-gothic          # Japanese captions
+    qt6-translations-l10n         # Qt's own buttons and file dialog in Japanese
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows

@@ -14,6 +14,9 @@ struct FileDialogRequest {
     std::string filter;
     std::string defaultExtension;  // added when the chosen name has none ("" for none)
     std::string fileName;          // initial file name
+    // The file the operation works on: the dialog opens in its folder, or, without one, in the
+    // folder of the file last chosen in any dialog.
+    std::string workedOnFile;
     bool fileMustExist = false;
     bool overwritePrompt = false;
     bool createPrompt = false;

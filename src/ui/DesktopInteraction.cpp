@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "ui/FileDialog.h"
+
 namespace tolvane {
 
 QStringList ToQtFilters(const std::string& filter) {
@@ -19,6 +21,15 @@ QStringList ToQtFilters(const std::string& filter) {
                                                 : description + QLatin1Char(' ') + suffix);
     }
     return result;
+}
+
+QString DialogStartFolder(const FileDialogRequest& request, const QString& lastUsedFolder) {
+    if (!request.workedOnFile.empty()) {
+        const QFileInfo file(QString::fromStdString(request.workedOnFile));
+        if (QFileInfo(file.absolutePath()).isDir()) return file.absolutePath();
+    }
+    if (!lastUsedFolder.isEmpty() && QFileInfo(lastUsedFolder).isDir()) return lastUsedFolder;
+    return {};
 }
 
 DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
@@ -53,28 +64,41 @@ std::optional<std::string> DesktopInteraction::AskSaveFileName(const FileDialogR
 
 std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogRequest& request,
                                                            bool save) {
-    QFileDialog dialog(owner_, QString::fromStdString(request.title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FileDialog dialog(owner_, QString::fromStdString(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    // The overwrite question is asked below, in a box of the program's own.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilters(ToQtFilters(request.filter));
     QString suffix = QString::fromStdString(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
+    if (const QString folder = DialogStartFolder(request, lastUsedFolder_); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         const QString chosen = dialog.selectedFiles().constFirst();
+        if (request.overwritePrompt && QFileInfo::exists(chosen) && !AskReplace(chosen)) continue;
         // A name that does not exist yet is confirmed before the caller creates it.
         if (request.createPrompt && !QFileInfo::exists(chosen) &&
             !AskOkCancel((QFileInfo(chosen).fileName() +
                           QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
                              .toStdString()))
             continue;
+        lastUsedFolder_ = QFileInfo(chosen).absolutePath();
         return chosen.toStdString();
     }
+}
+
+bool DesktopInteraction::AskReplace(const QString& path) {
+    // Qt's own question would carry the dialog's long title, which a narrow box cuts off.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvane"),
+                    QFileInfo(path).fileName() + QStringLiteral(" は既に存在します。\n置き換えますか?"),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool DesktopInteraction::MascotAvailable() { return notifier_.MascotAvailable(); }

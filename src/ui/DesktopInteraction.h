@@ -15,6 +15,10 @@ namespace tolvane {
 // that already ends with its patterns in parentheses is kept as it is.
 QStringList ToQtFilters(const std::string& filter);
 
+// The folder a file dialog opens in: the folder of the file the operation works on, else
+// `lastUsedFolder`; empty (Qt's choice) when neither is an existing folder.
+QString DialogStartFolder(const FileDialogRequest& request, const QString& lastUsedFolder);
+
 class DesktopInteraction : public Interaction {
   public:
     explicit DesktopInteraction(const MascotSettings& mascot);
@@ -34,8 +38,11 @@ class DesktopInteraction : public Interaction {
 
   private:
     std::optional<std::string> AskFileName(const FileDialogRequest& request, bool save);
+    // Whether an existing file chosen in a save dialog may be replaced (Yes / No).
+    bool AskReplace(const QString& path);
 
     QPointer<QWidget> owner_;
+    QString lastUsedFolder_;  // the folder of the file last chosen in any file dialog
     MascotNotifier notifier_;
 };
 

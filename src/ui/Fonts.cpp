@@ -1,5 +1,6 @@
 #include "ui/Fonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QStringList>
 
@@ -10,6 +11,12 @@ void RegisterFontSubstitutions() {
     const QStringList proportional{QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")};
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), proportional);
+}
+
+void UseProgramFont() {
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
 }
 
 }  // namespace tolvane

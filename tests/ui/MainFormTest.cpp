@@ -150,6 +150,17 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     EXPECT_TRUE(service.commands.empty());
 }
 
+TEST_F(MainFormTest, ButtonRowAndFramesKeepTheSameMarginOnBothSides) {
+    Loaded();
+    const int width = form->width();  // the client area spans the window
+    for (auto [left, right] : {std::pair{"PlayFile", "ProgramEnd"}, std::pair{"Video", "Video"},
+                               std::pair{"Audio", "Comment"}}) {
+        const QWidget* first = Find<QWidget>(left);
+        const QWidget* last = Find<QWidget>(right);
+        EXPECT_NEAR(width - (last->x() + last->width()), first->x(), 1) << left << " " << right;
+    }
+}
+
 TEST_F(MainFormTest, UnloadWritesTheOptionsPositionAndMascotValues) {
     WriteBytes(dir / "tolvane.ini", "[Main]\r\nTop=1500\r\nLeft=3000\r\n");
     state.Mascot.port = 9821;

@@ -3,15 +3,12 @@
 
 #include <QApplication>
 
-#include <clocale>
-
-#include "ui/Fonts.h"
+#include "ui/ApplicationSetUp.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    tolvane::RegisterFontSubstitutions();
+    tolvane::PrepareApplication(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

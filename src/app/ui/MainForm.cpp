@@ -32,6 +32,7 @@
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "app/ui/VersionInfoDialog.h"
+#include "ui/WindowPlacement.h"
 #include "common/Numbers.h"
 #include "dat/ui/DatCommands.h"
 #include "media/MediaCommands.h"
@@ -270,56 +271,62 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     frame->setObjectName("Video");
     Place(frame, 120, 480, 6720, RowTop(5) + 45);
     AcceptDrops(frame);
-    // Left column: caption at 120, value at 1260; right column: caption at 3330, value at 4500.
-    Caption(QStringLiteral("フレームサイズ"), frame, 120, RowTop(0), 1140);
-    NumberBox(NumberField::FrameWidth, frame, 1260, RowTop(0), 840)
+    // Two columns of caption, value and unit, in twips. A value is wide enough for nine digits
+    // (104857500, the highest video bit rate) in the program's 9 pt font.
+    constexpr int kCaption1 = 120, kValue1 = 1260, kValueWidth1 = 1350, kUnit1 = 2640;
+    constexpr int kCaption2 = 3390, kValue2 = 4470, kValueWidth2 = 1140, kUnit2 = 5640;
+    constexpr int kCaptionWidth1 = kValue1 - kCaption1, kCaptionWidth2 = kValue2 - kCaption2;
+    constexpr int kUnitWidth1 = kCaption2 - kUnit1 - 30, kUnitWidth2 = 1020;
+
+    Caption(QStringLiteral("フレームサイズ"), frame, kCaption1, RowTop(0), kCaptionWidth1);
+    NumberBox(NumberField::FrameWidth, frame, kValue1, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
-    Caption(QStringLiteral("×"), frame, 2130, RowTop(0), 210)->setAlignment(Qt::AlignCenter);
-    NumberBox(NumberField::FrameHeight, frame, 2370, RowTop(0), 840)
+    Caption(QStringLiteral("×"), frame, kValue1 + 870, RowTop(0), 210)->setAlignment(Qt::AlignCenter);
+    NumberBox(NumberField::FrameHeight, frame, kValue1 + 1110, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
-    Caption(QStringLiteral("アスペクト比"), frame, 3330, RowTop(0), 1140);
-    List(CodeList::AspectRatio, frame, 4500, RowTop(0), 1050)
+    Caption(QStringLiteral("アスペクト比"), frame, kCaption2, RowTop(0), kCaptionWidth2);
+    List(CodeList::AspectRatio, frame, kValue2, RowTop(0), kValueWidth2)
         ->setToolTip(QStringLiteral("アスペクト比を選択します。"));
 
-    Caption(QStringLiteral("VBV バッファ"), frame, 120, RowTop(1), 1140);
-    NumberBox(NumberField::VBVBuffer, frame, 1260, RowTop(1), 1260)
+    Caption(QStringLiteral("VBV バッファ"), frame, kCaption1, RowTop(1), kCaptionWidth1);
+    NumberBox(NumberField::VBVBuffer, frame, kValue1, RowTop(1), kValueWidth1)
         ->setToolTip(QStringLiteral("ＶＢＶバッファを入力します。"));
-    Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(1), 840);
-    Caption(QStringLiteral("フレームレート"), frame, 3330, RowTop(1), 1140);
-    List(CodeList::FrameRate, frame, 4500, RowTop(1), 1050)
+    Caption(QStringLiteral("Bytes"), frame, kUnit1, RowTop(1), kUnitWidth1);
+    Caption(QStringLiteral("フレームレート"), frame, kCaption2, RowTop(1), kCaptionWidth2);
+    List(CodeList::FrameRate, frame, kValue2, RowTop(1), kValueWidth2)
         ->setToolTip(QStringLiteral("フレームレートを選択します。"));
-    Caption(QStringLiteral("Frames/Sec"), frame, 5600, RowTop(1), 1020);
+    Caption(QStringLiteral("Frames/Sec"), frame, kUnit2, RowTop(1), kUnitWidth2);
 
-    Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(2), 1140);
-    NumberBox(NumberField::VideoBitRate, frame, 1260, RowTop(2), 1260)
+    Caption(QStringLiteral("ビットレート"), frame, kCaption1, RowTop(2), kCaptionWidth1);
+    NumberBox(NumberField::VideoBitRate, frame, kValue1, RowTop(2), kValueWidth1)
         ->setToolTip(QStringLiteral("ビデオストリームのビットレートを入力します。"));
-    Caption(QStringLiteral("Bits/Sec"), frame, 2580, RowTop(2), 840);
-    Caption(QStringLiteral("→　 推定値"), frame, 3330, RowTop(2), 1140);
+    Caption(QStringLiteral("Bits/Sec"), frame, kUnit1, RowTop(2), kUnitWidth1);
+    Caption(QStringLiteral("→　 推定値"), frame, kCaption2, RowTop(2), kCaptionWidth2);
     videoBitRateCalc_ = new QLineEdit(frame);
     videoBitRateCalc_->setObjectName("VideoBitRateCalc");
     videoBitRateCalc_->setReadOnly(true);
     videoBitRateCalc_->setAlignment(Qt::AlignRight);
     videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
     videoBitRateCalc_->installEventFilter(this);  // for the menu shortcuts
-    Place(videoBitRateCalc_, 4500, RowTop(2), 1050, kBoxHeight);
-    Caption(QStringLiteral("Bits/Sec"), frame, 5600, RowTop(2), 1020);
+    Place(videoBitRateCalc_, kValue2, RowTop(2), kValueWidth2, kBoxHeight);
+    Caption(QStringLiteral("Bits/Sec"), frame, kUnit2, RowTop(2), kUnitWidth2);
 
-    Caption(QStringLiteral("フレーム数"), frame, 120, RowTop(3), 1140);
-    numberOfFrames_ = Value("NumberOfFrames", frame, 1260, RowTop(3), 1260);
+    Caption(QStringLiteral("フレーム数"), frame, kCaption1, RowTop(3), kCaptionWidth1);
+    numberOfFrames_ = Value("NumberOfFrames", frame, kValue1, RowTop(3), kValueWidth1);
     numberOfFrames_->setToolTip(QStringLiteral("MPEGファイルの総フレーム数"));
-    Caption(QStringLiteral("Frames"), frame, 2580, RowTop(3), 840);
-    Caption(QStringLiteral("再生時間"), frame, 3330, RowTop(3), 1140);
-    numberOfTimes_ = Value("NumberOfTimes", frame, 4500, RowTop(3), 1050);
+    Caption(QStringLiteral("Frames"), frame, kUnit1, RowTop(3), kUnitWidth1);
+    Caption(QStringLiteral("再生時間"), frame, kCaption2, RowTop(3), kCaptionWidth2);
+    numberOfTimes_ = Value("NumberOfTimes", frame, kValue2, RowTop(3), kValueWidth2);
     numberOfTimes_->setToolTip(QStringLiteral(
         "フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
-    Caption(QStringLiteral("Seconds"), frame, 5600, RowTop(3), 1020);
+    Caption(QStringLiteral("Seconds"), frame, kUnit2, RowTop(3), kUnitWidth2);
 
-    Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(4), 1140);
-    videoPackSize_ = Value("VideoPackSize", frame, 1260, RowTop(4), 1260);
-    Caption(QStringLiteral("Bytes"), frame, 2580, RowTop(4), 840);
-    Caption(QStringLiteral("Ｍｕｘレート"), frame, 3330, RowTop(4), 1140);
-    muxRate_ = Value("MuxRate", frame, 4500, RowTop(4), 1050);
-    Caption(QStringLiteral("Bytes"), frame, 5600, RowTop(4), 1020);
+    Caption(QStringLiteral("パックサイズ"), frame, kCaption1, RowTop(4), kCaptionWidth1);
+    videoPackSize_ = Value("VideoPackSize", frame, kValue1, RowTop(4), kValueWidth1);
+    Caption(QStringLiteral("Bytes"), frame, kUnit1, RowTop(4), kUnitWidth1);
+    Caption(QStringLiteral("Ｍｕｘレート"), frame, kCaption2, RowTop(4), kCaptionWidth2);
+    muxRate_ = Value("MuxRate", frame, kValue2, RowTop(4), kValueWidth2);
+    Caption(QStringLiteral("Bytes"), frame, kUnit2, RowTop(4), kUnitWidth2);
     return frame;
 }
 
@@ -337,7 +344,8 @@ QGroupBox* MainForm::BuildAudioFrame(QWidget* parent) {
         ->setToolTip(QStringLiteral("オーディオのサンプリング周波数を選択します。"));
     Caption(QStringLiteral("Hz"), frame, 2910, RowTop(1), 870);
     Caption(QStringLiteral("チャンネルモード"), frame, 120, RowTop(2), 1500);
-    List(CodeList::AudioMode, frame, 1620, RowTop(2), 1620)
+    // Wide enough for the longest mode, "デュアルチャンネル", beside the list's arrow.
+    List(CodeList::AudioMode, frame, 1620, RowTop(2), 1860)
         ->setToolTip(QStringLiteral("オーディオのチャンネルモードを選択します。"));
     Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(3), 1500);
     audioPackSize_ = Value("AudioPackSize", frame, 1620, RowTop(3), 1230);
@@ -383,7 +391,7 @@ void MainForm::BuildButtonRow(QWidget* parent) {
              if (!MpegFileName().empty()) Call(hooks.onViewCheckList);
          }},
         {"VCDValue", QStringLiteral("VCD規格値入力"),
-         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1380,
+         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1410,
          [this] {
              SetVideoCdValues();
              Tell(interaction_, {scripts::kVideoCdValues, ""});
@@ -397,15 +405,20 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };
+    // The row spans the frames above it, from 120 to 6840 twips, with equal gaps.
     const int top = 2280 + RowTop(4) + 45 + 75;
-    int left = 120;
+    constexpr int kRowLeft = 120, kRowWidth = 6720;
+    int total = 0;
+    for (const Button& b : buttons) total += b.width;
+    const int gap = (kRowWidth - total) / static_cast<int>(std::size(buttons) - 1);
+    int left = kRowLeft;
     for (const Button& b : buttons) {
         auto* button = new QPushButton(b.caption, parent);
         button->setObjectName(b.name);
         button->setToolTip(b.tip);
         Place(button, left, top, b.width, 375);
         connect(button, &QPushButton::clicked, this, b.click);
-        left += b.width + 90;
+        left += b.width + gap;
     }
 }
 
@@ -423,6 +436,8 @@ void MainForm::Load() {
     addPadding_->setChecked(main.addPadding);
     settingsPlayFront_->setChecked(main.playDialogAlwaysFront);
     move(TwipsToPixelsX(this, main.left), TwipsToPixelsY(this, main.top));
+    // A position saved on a larger screen, or one that is gone, still opens on this one.
+    KeepInsideAvailableArea(this);
     state_.RangeStartPercent = 0;
     state_.RangeEndPercent = 100;
     settingsSstp_->setChecked(state_.Mascot.enabled);
@@ -612,6 +627,7 @@ void MainForm::ChooseFile() {
     request.filter =
         "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
     request.fileName = dialogFileName_;
+    request.workedOnFile = MpegFileName();
     request.fileMustExist = true;
     const auto chosen = interaction_.AskOpenFileName(request);
     if (!chosen) return;
@@ -729,6 +745,7 @@ void MainForm::ExportReport() {
     request.title = "出力するテキストファイルの名前を指定してください。";
     request.defaultExtension = ".txt";
     request.filter = "テキストファイル (*.TXT)|*.TXT";
+    request.workedOnFile = MpegFileName();
     request.overwritePrompt = true;
     request.createPrompt = true;
     const auto path = interaction_.AskSaveFileName(request);

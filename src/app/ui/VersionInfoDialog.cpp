@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/About.h"
 #include "common/Version.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -19,6 +21,15 @@ void Place(QWidget* w, int left, int top, int width, int height) {
     QWidget* p = w->parentWidget();
     w->setGeometry(TwipsToPixelsX(p, left), TwipsToPixelsY(p, top), TwipsToPixelsX(p, width),
                    TwipsToPixelsY(p, height));
+}
+
+// A right-aligned label whose text is wider than the label (the maker's address is the maker's
+// own) grows to the left, keeping its right edge, as far as `leftMargin`.
+void GrowToTheLeft(QLabel* label, int leftMargin) {
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+    QRect r = label->geometry();
+    if (r.width() < needed) r.setLeft(std::max(leftMargin, r.right() + 1 - needed));
+    label->setGeometry(r);
 }
 
 // A 32 x 32 two-colour pointing hand; its hot spot is the fingertip at (5, 0).
@@ -54,8 +65,9 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
     setObjectName("VersionInfoDialog");
     setWindowTitle(QStringLiteral(" バージョン情報"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // 4215 x 2175 twips outside; the tool window's frame takes about 120 x 390 of them.
-    setFixedSize(TwipsToPixelsX(this, 4215 - 120), TwipsToPixelsY(this, 2175 - 390));
+    // 4215 x 2175 twips inside the frame: the controls below reach to 4095 x 2055 twips, so an
+    // outer size of that much would leave no room for the frame and cut the OK button off.
+    setFixedSize(TwipsToPixelsX(this, 4215), TwipsToPixelsY(this, 2175));
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     auto* title = new QLabel(QStringLiteral("Tolvane"), this);
@@ -96,6 +108,7 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
         link->setMouseTracking(true);
         link->installEventFilter(this);
         SetLinkColour(link, false);
+        GrowToTheLeft(link, TwipsToPixelsX(this, 120));
     }
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -106,6 +119,7 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
 
     setMouseTracking(true);
     installEventFilter(this);
+    CentreOnOwnerWhenShown(this);
 }
 
 void VersionInfoDialog::SetLinkColour(QLabel* label, bool hot) {

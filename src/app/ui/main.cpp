@@ -4,15 +4,14 @@
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
+#include "ui/ApplicationSetUp.h"
 #include "ui/DesktopInteraction.h"
-#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
@@ -51,9 +50,7 @@ int main(int argc, char** argv) {
     // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
-    // libmpv needs the C number format; QApplication set the locale's.
-    std::setlocale(LC_NUMERIC, "C");
-    tolvane::RegisterFontSubstitutions();
+    tolvane::PrepareApplication(app);
 
     tolvane::SettingsFile settings(
         tolvane::SettingsLocation::ForExecutable(tolvane::RunningExecutablePath()));

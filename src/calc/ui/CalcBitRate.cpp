@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "notify/Interaction.h"
+#include "ui/WindowPlacement.h"
 #include "calc/CalculatorSettings.h"
 #include "common/Numbers.h"
 #include "settings/SettingsFile.h"
@@ -63,6 +64,7 @@ CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
     holdBitrate_->setChecked(true);
     videoCd_->setChecked(true);
     Run([](Calculator& m) { m.Open(); });
+    CentreOnOwnerWhenShown(this);
 }
 
 void CalcBitRate::BuildControls() {

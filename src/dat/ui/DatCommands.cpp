@@ -30,6 +30,7 @@ FileDialogRequest DatTargetDialog(std::string_view sourcePath) {
     request.filter = "MPEGファイル (*.MPG)|*.MPG";
     request.defaultExtension = ".MPG";
     request.fileName = ProposedMpegPath(sourcePath);
+    request.workedOnFile = std::string(sourcePath);
     request.overwritePrompt = true;
     request.createPrompt = true;
     return request;

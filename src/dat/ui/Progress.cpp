@@ -6,6 +6,7 @@
 
 #include "common/Numbers.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -42,15 +43,10 @@ Progress::Progress(QWidget* owner, std::int16_t& stopFlag, const QString& captio
     connect(stop_, &QPushButton::clicked, this, [this] { stopFlag_ = -1; });
 
     setFixedSize(TwipsToPixelsX(this, 2055), TwipsToPixelsY(this, 1095));
+    CentreOnOwnerWhenShown(this);
 }
 
-void Progress::ShowOverOwner() {
-    if (const QWidget* owner = parentWidget()) {
-        const QRect area = owner->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
-    show();
-}
+void Progress::ShowOverOwner() { show(); }
 
 void Progress::ShowFraction(double fraction) {
     percent_->clear();

@@ -20,7 +20,7 @@ class Progress : public QWidget {
     // ("変換中...", "解析中..."). `stopFlag` is the program's StopFlag: -1 asks to stop.
     Progress(QWidget* owner, std::int16_t& stopFlag, const QString& caption, const QString& label);
 
-    // Shows the window without taking it modal, centred on its owner.
+    // Shows the window without taking it modal, centred on its owner and inside the screen.
     void ShowOverOwner();
 
     // Clears the progress line and writes the label followed by the fraction as a percentage with

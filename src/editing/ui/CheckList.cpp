@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/ProgramState.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 
@@ -55,6 +56,7 @@ CheckList::CheckList(const FieldValues& fields, ProgramState& state, Interaction
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
+    CentreOnOwnerWhenShown(this);
 }
 
 bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, ProgramState& state,

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/BusyPointer.h"
+#include "ui/WindowPlacement.h"
 #include "editing/notices/EditNotices.h"
 
 namespace tolvane {
@@ -56,6 +57,7 @@ ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     row->addWidget(exit);
     layout->addLayout(row);
     setFixedSize(520, 240);
+    CentreOnOwnerWhenShown(this);
 }
 
 WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow)
@@ -108,10 +110,7 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
     setFixedSize(480, 400);
 
     errLog_ = new ErrLog(this);
-    if (mainWindow) {
-        const QRect main = mainWindow->frameGeometry();
-        move(main.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnOwnerWhenShown(this);
 }
 
 void WriteAll::AddFiles(const QStringList& paths) {
