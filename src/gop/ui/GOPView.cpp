@@ -16,6 +16,7 @@
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/Twips.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -120,10 +121,14 @@ void GOPView::ReadPlace() {
     const double top = read("Top", PixelsToTwipsY(this, y()));
     const double outerWidth = read("Width", PixelsToTwipsX(this, width()) + kFrameWidth);
     const double outerHeight = read("Height", PixelsToTwipsY(this, height()) + kFrameHeight);
-    // Without a saved place the window system places the window.
-    if (placed) move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
     resize(TwipsToPixelsX(this, outerWidth - kFrameWidth),
            TwipsToPixelsY(this, outerHeight - kFrameHeight));
+    // Without a saved place the window system places the window. A place saved on a larger
+    // screen, or on one that is gone, still opens on this one.
+    if (placed) {
+        move(TwipsToPixelsX(this, left), TwipsToPixelsY(this, top));
+        KeepInsideAvailableArea(this);
+    }
 }
 
 void GOPView::WritePlace() {

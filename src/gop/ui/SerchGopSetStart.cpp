@@ -10,6 +10,7 @@
 #include "common/Numbers.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -69,13 +70,14 @@ SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
     startUpDown_ = new UpDownSpinner(start_, 1, 0, 99, 0, this);
     startUpDown_->setObjectName("SerchGopStartUpDown");
     Place(startUpDown_, 1080, 120, 240, 270);
-    label("Label1", "%", 1440, 180, 135);
+    // Wider than designed (135) so that "%" fits in the substituted font.
+    label("Label1", "%", 1440, 180, 180);
     label("Label4", "End", 120, 540, 495);
     end_ = field("SerchGopEnd", 480);
     endUpDown_ = new UpDownSpinner(end_, 1, 1, 100, 100, this);
     endUpDown_->setObjectName("SerchGopEndUpDown");
     Place(endUpDown_, 1080, 480, 240, 270);
-    label("Label2", "%", 1440, 540, 135);
+    label("Label2", "%", 1440, 540, 180);
 
     reset_ = new QPushButton(QStringLiteral("Reset"), this);
     reset_->setObjectName("ResetValue");
@@ -92,6 +94,7 @@ SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
     connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedSize(TwipsToPixelsX(this, 1680), TwipsToPixelsY(this, 1320));
+    CentreOnOwnerWhenShown(this);
 
     start_->setText(DecimalText(state_.RangeStartPercent));
     end_->setText(DecimalText(state_.RangeEndPercent));
@@ -139,14 +142,6 @@ bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void SerchGopSetStart::showEvent(QShowEvent* event) {
-    if (const QWidget* owner = parentWidget()) {
-        const QRect area = owner->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
-    QDialog::showEvent(event);
 }
 
 void SerchGopSetStart::done(int result) {

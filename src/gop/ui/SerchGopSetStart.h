@@ -24,7 +24,6 @@ class SerchGopSetStart : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
   private:
     // The bounds of a field and its text normalised, after every change of the text.
