@@ -24,6 +24,7 @@ cases=(
     "batch|a.mpg b.mpg a.TVN|batch --fps 25.000 --write-frame-rate a.mpg b.mpg a.mpg|a.mpg b.mpg"
     "pad|p.mpg p_Tolv.MPG|pad p.mpg|"
     "dat2mpg|v.DAT v.mpg|dat2mpg v.DAT v.mpg|"
+    "gop|s.mpg r.txt|gop s.mpg -o r.txt|"
 )
 # The calls that change files; a strace kill comes right before one of them.
 file_calls=(pwrite64 write fsync rename renameat renameat2 linkat copy_file_range unlink openat)
@@ -48,6 +49,7 @@ head -c 2324 "$fixtures/mplex-vcd.mpg" > "$one"
 tail -c +4649 "$fixtures/mplex-vcd.mpg" >> "$one"
 for _ in $(seq 22); do cat "$one"; done > "$template/p.mpg"
 echo "an earlier copy" > "$template/p_Tolv.MPG"
+echo "an earlier report" > "$template/r.txt"
 if [ -f "$fixtures/ffmpeg-ntsc-vcd.DAT" ]; then
     cp "$fixtures/ffmpeg-ntsc-vcd.DAT" "$template/v.DAT"
     echo "an earlier conversion" > "$template/v.mpg"
@@ -80,11 +82,12 @@ setup() {  # setup DIR FILES...
 declare -A seconds calls
 for c in "${active[@]}"; do
     IFS='|' read -r name files args _ <<<"$c"
-    ref="$work/ref-$name"
-    setup "$ref" $files
+    # Run where the killed runs will run: some outputs hold their own path.
+    setup "$work/run" $files
     start=$(date +%s%N)
-    (cd "$ref" && "$cli" $args >/dev/null 2>&1) || { echo "FAIL: $name does not succeed on its own"; exit 1; }
+    (cd "$work/run" && "$cli" $args >/dev/null 2>&1) || { echo "FAIL: $name does not succeed on its own"; exit 1; }
     seconds[$name]=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
+    mv "$work/run" "$work/ref-$name"
     if [ "$can_strace" = 1 ]; then
         setup "$work/count" $files
         (cd "$work/count" && strace -f -qq -o "$work/trace" -e trace="$(IFS=,; echo "${file_calls[*]}")" \
