@@ -212,18 +212,13 @@ GopScanResult ScanGopFile(const std::string& path, double startPercent, double e
                           std::size_t windowBytes) {
     GopScanResult result;
     result.end = GopScanEnd::Unreadable;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        result.reason = std::strerror(errno);
+    const OpenedFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.Ok()) {
+        result.reason = file.Reason();
         return result;
     }
-    if (!S_ISREG(st.st_mode)) {
-        result.reason = "not a regular file";
-        return result;
-    }
-    return ScanGops(fd.get(), GopRangeOf(st.st_size, startPercent, endPercent), listener, observer,
-                    windowBytes);
+    return ScanGops(file.fd.get(), GopRangeOf(file.info.st_size, startPercent, endPercent), listener,
+                    observer, windowBytes);
 }
 
 }  // namespace tolvane
