@@ -125,13 +125,18 @@ bool NewFile::GiveTemporaryName() {
 bool NewFile::Commit() {
     if (!Ok() || committed_) return false;
     if (existing_) {
-        // The replaced file's permission bits, and its owner where the program may set it.
-        if (::fchmod(fd_.get(), existing_->st_mode & 07777) != 0) return FailSystem(errno);
+        // The replaced file's permission bits and owner, where the file system and the program's
+        // rights allow them (a FAT stick keeps no such things); otherwise the new file has those
+        // of any file the program makes, which loses no data.
         struct stat now {};
-        if (::fstat(fd_.get(), &now) == 0 &&
-            (now.st_uid != existing_->st_uid || now.st_gid != existing_->st_gid) &&
-            ::fchown(fd_.get(), existing_->st_uid, existing_->st_gid) != 0) {
-            // Not allowed to give the file away: it stays the writer's, as any new file would be.
+        if (::fstat(fd_.get(), &now) == 0) {
+            const mode_t mode = existing_->st_mode & 07777;
+            [[maybe_unused]] const int modeSet =
+                (now.st_mode & 07777) != mode ? ::fchmod(fd_.get(), mode) : 0;
+            [[maybe_unused]] const int ownerSet =
+                now.st_uid != existing_->st_uid || now.st_gid != existing_->st_gid
+                    ? ::fchown(fd_.get(), existing_->st_uid, existing_->st_gid)
+                    : 0;
         }
     }
     if (!io_.Sync(fd_.get())) return FailSystem(errno);
