@@ -16,7 +16,9 @@ namespace tolvane::cli {
 Subcommand RestoreCommand() {
     return {"restore", "restore FILE", "put back the header bytes saved in the recovery file",
             "Usage: tolvane-cli restore FILE\n"
-            "Put back the header bytes saved in FILE's recovery file (FILE.TVN for FILE.mpg).\n",
+            "Put back the header bytes saved in FILE's recovery file (FILE.TVN for FILE.mpg).\n"
+            "A FILE that does not hold the start codes the saved bytes belong with (another\n"
+            "file's recovery file, or a file replaced since) is left as it was.\n",
             [](CLI::App& command) -> std::function<int()> {
                 auto files = std::make_shared<std::vector<std::string>>();
                 command.add_option("FILE", *files);

@@ -84,7 +84,10 @@ Subcommand PadCommand() {
     return {"pad", "pad FILE [VALUES]", "write a copy with an added audio padding pack",
             std::string("Usage: tolvane-cli pad FILE [VALUES]\n"
                         "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
-                        "and the header values changed by VALUES; print the new file's path.\n\n") +
+                        "and the header values changed by VALUES; print the new file's path.\n"
+                        "The copy is written under a temporary name and renamed at the end: a\n"
+                        "failure leaves no new file and an earlier FILE_Tolv.MPG as it was. An\n"
+                        "output name that leads to FILE itself (a link) is refused.\n\n") +
                 kValuesHelp,
             [](CLI::App& command) -> std::function<int()> {
                 auto s = std::make_shared<EditSession>();
