@@ -487,10 +487,12 @@ TEST(DataSafety, TheCommandLineSaysWhetherAFailedWriteChangedTheFile) {
         WriteBytes(dir / "s.mpg", original);
         const std::string syscall =
             std::string(c.inject).substr(0, std::string(c.inject).find(':'));
-        const std::string command = "strace -f -qq -o /dev/null -e trace=" + syscall +
-                                    " -e inject=" + c.inject + " " + TOLVANE_CLI_PATH + " write '" +
-                                    (dir / "s.mpg").string() + "' --width 320 >'" +
-                                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+        // (The leak checker of a sanitizer build cannot work under a tracer.)
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + syscall +
+            " -e inject=" + c.inject + " " + TOLVANE_CLI_PATH + " write '" +
+            (dir / "s.mpg").string() + "' --width 320 >'" + (dir / "out").string() + "' 2>'" +
+            (dir / "err").string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.inject;
         const std::string err = ReadBytes(dir / "err");
