@@ -20,7 +20,8 @@ TEST(CliArguments, HelpListsTheCommandsThatExistAndEachAnswersHelp) {
     const auto help = RunCli({"--help"});
     ASSERT_EQ(help.exitCode, 0);
     const std::string commands = help.out.substr(help.out.find("Commands:\n"));
-    for (const char* command : {"info", "check", "write", "restore", "pad", "batch", "dat2mpg", "calc"}) {
+    for (const char* command :
+         {"info", "check", "write", "restore", "pad", "batch", "dat2mpg", "calc"}) {
         EXPECT_NE(commands.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         const auto own = RunCli({command, "--help"});
         EXPECT_EQ(own.exitCode, 0) << command;
