@@ -34,6 +34,7 @@ Subcommand PadCommand();
 Subcommand BatchCommand();
 Subcommand CalcCommand();
 Subcommand Dat2MpgCommand();
+Subcommand GopCommand();
 
 int Run(int argc, char** argv);
 

@@ -18,6 +18,8 @@
 #include "dat/DatConversion.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
+#include "gop/GopReport.h"
+#include "gop/GopScanner.h"
 #include "media/VideoStreamWalk.h"
 #include "settings/SettingsFile.h"
 
@@ -163,6 +165,26 @@ int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
     if (!written || written->size() != static_cast<std::size_t>(result.packs) * 2324) std::abort();
     for (std::size_t at = 0; at < written->size(); at += 2324)
         if (written->compare(at, 4, std::string("\x00\x00\x01\xBA", 4)) != 0) std::abort();
+    return 0;
+}
+
+int FuzzGopScan(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFileWith(data, size);
+    const std::size_t window =
+        kGopMinimumWindowBytes + (size >= 2 ? (data[0] | data[1] << 8) % 1024 : 0);
+    std::string bodies[2];
+    for (int k = 0; k < 2; ++k) {
+        RunToEnd toEnd;
+        GopReportText out;
+        GopReportBody body(out);
+        const GopRange range{1, static_cast<std::int64_t>(size)};
+        const GopScanResult scan =
+            ScanGops(fd, range, body, toEnd, k == 0 ? window : kGopWindowBytes);
+        if (scan.end != GopScanEnd::Completed) std::abort();  // a memory file is always readable
+        bodies[k] = out.text;
+        WriteGopSummary(scan.state, "fuzz.mpg", out);
+    }
+    if (bodies[0] != bodies[1]) std::abort();
     return 0;
 }
 

@@ -27,6 +27,9 @@ int FuzzShiftJis(const std::uint8_t* data, std::size_t size);
 int FuzzNumbers(const std::uint8_t* data, std::size_t size);
 // The DAT conversion (small read blocks, so packs straddle them): the target holds whole packs.
 int FuzzDatConversion(const std::uint8_t* data, std::size_t size);
+// The GOP scan over a descriptor, with windows small enough (chosen by the first two bytes) that
+// start codes land on their boundaries; the report body must not depend on the window size.
+int FuzzGopScan(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
     std::string_view name;  // the corpus folder under fuzz/corpus
@@ -40,6 +43,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"shift_jis", FuzzShiftJis},
     {"numbers", FuzzNumbers},
     {"dat_conversion", FuzzDatConversion},
+    {"gop_scan", FuzzGopScan},
 };
 
 }  // namespace tolvane::fuzz

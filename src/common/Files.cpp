@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+#include <cstring>
 #include <system_error>
 
 #include "common/AsciiCase.h"
@@ -84,32 +84,51 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::random_device random;
-    const std::filesystem::path temp =
-        folder / ("." + path.filename().string() + ".tmp" + std::to_string(random()));
+ReplacementFile::ReplacementFile(std::filesystem::path target) : target_(std::move(target)) {
+    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
     mode_t mode = 0644;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    {
-        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (fd.get() < 0) return false;
-        const bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 &&
-                        ::fsync(fd.get()) == 0 && fd.Close();
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return false;
-        }
+    if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    std::string name = (folder / ".tlv-XXXXXX").string();
+    fd_ = Fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (fd_.get() < 0) {
+        error_ = errno;
+        return;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    temporary_ = name;
+    if (::fchmod(fd_.get(), mode) != 0) error_ = errno;
+}
+
+ReplacementFile::~ReplacementFile() {
+    fd_.Close();
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::string ReplacementFile::Reason() const { return error_ ? std::strerror(error_) : ""; }
+
+bool ReplacementFile::Write(std::string_view bytes) {
+    if (error_ == 0 && !WriteAll(fd_.get(), bytes)) error_ = errno ? errno : EIO;
+    return error_ == 0;
+}
+
+bool ReplacementFile::Commit() {
+    if (error_ != 0) return false;
+    if (::fsync(fd_.get()) != 0 || !fd_.Close() ||
+        ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno ? errno : EIO;
         return false;
     }
+    temporary_.clear();
     // Make the rename itself durable.
+    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    ReplacementFile file(path);
+    return file.Write(bytes) && file.Commit();
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -22,6 +22,12 @@ enum class AudioMode { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
 // not the ID and layer bits).
 inline bool IsAudioFrameSync(std::uint8_t b1, std::uint8_t b2) { return b1 == 0xFF && b2 >= 0xF0; }
 
+// True for the first three bytes of an MPEG-1 frame header with a usable bit-rate index: the sync,
+// the ID bit 1 (F8 or more in the second byte) and a bit-rate index other than 15.
+inline bool IsMpeg1AudioFrameStart(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
+    return b1 == 0xFF && b2 >= 0xF8 && b3 < 0xF0;
+}
+
 // Bytes 3 and 4 of the frame header.
 struct AudioHeaderTail {
     int bitRateIndex = 0;       // 4 bits

@@ -22,6 +22,13 @@ constexpr AudioBitRate kAudioBitRates[] = {
     {12, 256000, "256000"}, {13, 320000, "320000"}, {14, 384000, "384000"}, {15, 0, "Bad"},
 };
 
+// kbit/s for the bit-rate indexes 1..14 of each layer, Layer III first.
+constexpr int kMpeg1AudioKbps[3][14] = {
+    {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+};
+
 constexpr SamplingRate kSamplingRates[] = {
     {0, 44100, "44100"}, {1, 48000, "48000"}, {2, 32000, "32000"}, {3, 0, "Reserved"}};
 
@@ -37,6 +44,12 @@ std::optional<FrameRate> FrameRateOfCode(int code) {
 
 std::span<const AspectRatio> AspectRatios() { return kAspectRatios; }
 std::span<const AudioBitRate> AudioBitRates() { return kAudioBitRates; }
+std::optional<int> Mpeg1AudioKilobitsPerSecond(int layerCode, int bitRateIndex) {
+    if (layerCode < 1 || layerCode > 3 || bitRateIndex < 1 || bitRateIndex > 14)
+        return std::nullopt;
+    return kMpeg1AudioKbps[layerCode - 1][bitRateIndex - 1];
+}
+
 std::span<const SamplingRate> SamplingRates() { return kSamplingRates; }
 
 }  // namespace tolvane::syntax

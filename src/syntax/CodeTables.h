@@ -35,6 +35,11 @@ struct AudioBitRate {
 };
 std::span<const AudioBitRate> AudioBitRates();
 
+// The bit rate in kbit/s of an MPEG-1 audio frame header for the 2-bit layer code (3 Layer I, 2
+// Layer II, 1 Layer III) and the bit-rate index 1..14; nothing for layer code 0, the free format
+// (index 0) and the bad index 15.
+std::optional<int> Mpeg1AudioKilobitsPerSecond(int layerCode, int bitRateIndex);
+
 // The sampling-frequency index of an MPEG-1 frame header: 0..3, 3 is reserved.
 struct SamplingRate {
     int index;

@@ -14,6 +14,7 @@ inline constexpr std::size_t kStartCodeBytes = 4;
 inline constexpr std::uint8_t kPictureCode = 0x00;
 inline constexpr std::uint8_t kUserDataCode = 0xB2;
 inline constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
+inline constexpr std::uint8_t kExtensionCode = 0xB5;
 inline constexpr std::uint8_t kSequenceEndCode = 0xB7;
 inline constexpr std::uint8_t kGopCode = 0xB8;
 inline constexpr std::uint8_t kProgramEndCode = 0xB9;

@@ -23,6 +23,7 @@
 #include "editing/EditFields.h"
 #include "editing/ui/CheckList.h"
 #include "editing/ui/WriteAll.h"
+#include "gop/ui/SerchGopSetStart.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
@@ -159,6 +160,23 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);  // its widest text, 100.00%
              progress->ShowOverOwner();
+         }},
+        {"Progress",
+         [](WindowWalk& w) {
+             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
+                                           QStringLiteral("GOP解析"), QStringLiteral("解析中..."));
+             progress->setAttribute(Qt::WA_DeleteOnClose);
+             progress->ShowFraction(1.0);
+             progress->ShowOverOwner();
+         }},
+        {"SerchGopSetStart", [](WindowWalk& w) { ShowRangeWindow(w.state, w.form.get()); }},
+        {"GOPView",
+         [](WindowWalk& w) {
+             const auto report = w.dir / "GopViewTmp.txt";
+             test::WriteBytes(report,
+                              "GOPH--------------B8----------------\r\n  Closed GOP True\r\n"
+                              "\r\nMax Frame Count in GOP : 18\r\n");
+             w.form->Gop().LoadGopReport(QString::fromStdString(report.string()));
          }},
         {"QMessageBox",
          [](WindowWalk& w) { w.desktop.AskOkCancel("ファイルを書換え前の状態に戻します。"); }},

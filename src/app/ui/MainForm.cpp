@@ -80,7 +80,8 @@ MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& int
       settings_(settings),
       interaction_(interaction),
       media_(media),
-      random_(random) {
+      random_(random),
+      gop_(this, state, settings, interaction) {
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kStandardTitle));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -160,7 +161,7 @@ void MainForm::BuildMenus() {
     file->addAction(exit);
 
     QAction* gop = Action("mnuViewGOP", QStringLiteral("GOP解析(&G)"));
-    connect(gop, &QAction::triggered, this, [this] { Call(hooks.onViewGop); });
+    connect(gop, &QAction::triggered, this, [this] { gop_.AnalyseGops(dialogFileName_); });
     bar->addAction(gop);
     QAction* calc = Action("mnuCalcBitrate", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
     connect(calc, &QAction::triggered, this, [this] { Call(hooks.onCalcBitrate); });
@@ -462,7 +463,7 @@ void MainForm::Unload() {
     unloaded_ = true;
     Call(hooks.onClosePlayback);
     Call(hooks.onCloseBatch);
-    Call(hooks.onCloseGopView);
+    gop_.CloseViewer();
     MainSettings main;
     main.openAfterPlay = settingsPlay_->isChecked();
     main.writeRecoveryFile = writeRecoveryFile_->isChecked();

@@ -10,6 +10,7 @@
 
 #include "analysis/OpenFile.h"
 #include "editing/EditFields.h"
+#include "gop/ui/GopAnalysis.h"
 
 class QAction;
 class QComboBox;
@@ -36,7 +37,6 @@ class MainForm : public QMainWindow {
         std::function<void()> onPlayFile;
         std::function<void()> onViewCheckList;
         std::function<void()> onCalcBitrate;
-        std::function<void()> onViewGop;
         std::function<void()> onFileAll;
         // Several dropped files (each longer than 0 bytes) for the batch window.
         std::function<void(const QStringList& files)> onBatch;
@@ -45,9 +45,8 @@ class MainForm : public QMainWindow {
         std::function<void(bool alwaysFront)> onPlayFrontChanged;
         // Whether the playback window is shown (a rewrite then fails with its remark).
         std::function<bool()> playbackShown;
-        // The batch window and the GOP report viewer, closed at unload.
+        // The batch window, closed at unload.
         std::function<void()> onCloseBatch;
-        std::function<void()> onCloseGopView;
     };
 
     MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
@@ -87,6 +86,8 @@ class MainForm : public QMainWindow {
     std::string AspectRatioText() const;
 
     MediaCommands& Media() { return media_; }
+    // The GOP analysis (mnuViewGOP) and its report viewer, closed at unload.
+    GopAnalysis& Gop() { return gop_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -122,6 +123,7 @@ class MainForm : public QMainWindow {
 
     std::string recoveryFilePath_;
     std::string dialogFileName_;  // the shared file dialog keeps the name it last held
+    GopAnalysis gop_;
     bool unloaded_ = false;
 
     QLineEdit* fileName_ = nullptr;

@@ -21,17 +21,14 @@ TEST(CliArguments, HelpListsTheCommandsThatExistAndEachAnswersHelp) {
     ASSERT_EQ(help.exitCode, 0);
     const std::string commands = help.out.substr(help.out.find("Commands:\n"));
     for (const char* command :
-         {"info", "check", "write", "restore", "pad", "batch", "dat2mpg", "calc"}) {
+         {"info", "check", "write", "restore", "pad", "batch", "gop", "dat2mpg", "calc"}) {
         EXPECT_NE(commands.find(std::string("\n  ") + command + " "), std::string::npos) << command;
         const auto own = RunCli({command, "--help"});
         EXPECT_EQ(own.exitCode, 0) << command;
         EXPECT_EQ(own.out.rfind(std::string("Usage: tolvane-cli ") + command, 0), 0u) << command;
         EXPECT_EQ(RunCli({command, "-h"}).out, own.out) << command;
     }
-    for (const char* missing : {"gop"}) {
-        EXPECT_EQ(help.out.find(missing), std::string::npos) << missing;
-        EXPECT_EQ(RunCli({missing, "x"}).exitCode, 2) << missing;
-    }
+    EXPECT_EQ(RunCli({"play", "x"}).exitCode, 2);  // no such command
     EXPECT_NE(help.out.find("3 a write failed part-way"), std::string::npos);
 }
 

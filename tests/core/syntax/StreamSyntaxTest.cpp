@@ -7,6 +7,7 @@
 #include "syntax/PackHeader.h"
 #include "syntax/PacketHeader.h"
 #include "syntax/PictureHeader.h"
+#include "syntax/SequenceDisplayExtension.h"
 #include "syntax/SequenceHeader.h"
 #include "syntax/SystemHeader.h"
 #include "syntax/VideoCd.h"
@@ -145,6 +146,11 @@ TEST(StreamSyntax, AudioFrameHeaderFields) {
     EXPECT_EQ(h->tail.mode, static_cast<int>(vcd::kAudioMode));
     EXPECT_TRUE(h->tail.original);
     EXPECT_FALSE(ReadAudioFrameHeader({0xFF, 0xEF, 0xB0, 0x04}));
+    EXPECT_TRUE(IsMpeg1AudioFrameStart(0xFF, 0xFD, 0xB0));
+    EXPECT_TRUE(IsMpeg1AudioFrameStart(0xFF, 0xF8, 0xEF));
+    EXPECT_FALSE(IsMpeg1AudioFrameStart(0xFF, 0xF7, 0xB0));  // ID bit 0
+    EXPECT_FALSE(IsMpeg1AudioFrameStart(0xFF, 0xFD, 0xF0));  // bit-rate index 15
+    EXPECT_FALSE(IsMpeg1AudioFrameStart(0xFE, 0xFD, 0xB0));
 
     const AudioHeaderBytes odd{0xB3, 0xFF};  // padding, private, mode 3 and every low bit set
     EXPECT_EQ(WriteAudioHeaderTail(ReadAudioHeaderTail(odd)), odd);
@@ -165,6 +171,38 @@ TEST(StreamSyntax, CodeTablesGiveExactRatesAndTexts) {
     EXPECT_EQ(AudioBitRates()[vcd::kAudioBitRateIndex].bitsPerSecond, 224000);
     EXPECT_EQ(SamplingRates()[vcd::kSamplingRateIndex].hertz, 44100);
     EXPECT_STREQ(AspectRatios()[vcd::kAspectRatioCode - 1].text, "1.0950");
+
+    EXPECT_EQ(Mpeg1AudioKilobitsPerSecond(2, vcd::kAudioBitRateIndex), 224);
+    EXPECT_EQ(Mpeg1AudioKilobitsPerSecond(1, 14), 320);  // Layer III
+    EXPECT_EQ(Mpeg1AudioKilobitsPerSecond(3, 14), 448);  // Layer I
+    EXPECT_EQ(Mpeg1AudioKilobitsPerSecond(3, 9), 288);
+    EXPECT_FALSE(Mpeg1AudioKilobitsPerSecond(2, 0));  // free format
+    EXPECT_FALSE(Mpeg1AudioKilobitsPerSecond(2, 15));
+    EXPECT_FALSE(Mpeg1AudioKilobitsPerSecond(0, 5));
+}
+
+TEST(StreamSyntax, SequenceDisplayExtensionWithAndWithoutColourDescription) {
+    // Identifier 2, video format 1, then 720 x 576 with the marker bit between them.
+    const auto plain =
+        ReadSequenceDisplayExtension({0x22, 0x0B, 0x42, 0x12, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(ExtensionIdentifier(0x22), kSequenceDisplayExtensionId);
+    EXPECT_EQ(plain.videoFormat, 1);
+    EXPECT_FALSE(plain.colourDescription);
+    EXPECT_EQ(plain.displayHorizontalSize, 720);
+    EXPECT_EQ(plain.displayVerticalSize, 576);
+
+    const auto coloured =
+        ReadSequenceDisplayExtension({0x23, 0x01, 0x05, 0x06, 0x0B, 0x42, 0x12, 0x00});
+    EXPECT_TRUE(coloured.colourDescription);
+    EXPECT_EQ(coloured.colourPrimaries, 1);
+    EXPECT_EQ(coloured.transferCharacteristics, 5);
+    EXPECT_EQ(coloured.matrixCoefficients, 6);
+    EXPECT_EQ(coloured.displayHorizontalSize, 720);
+    EXPECT_EQ(coloured.displayVerticalSize, 576);
+    // The largest sizes: every size bit set.
+    const auto widest = ReadSequenceDisplayExtension({0x20, 0xFF, 0xFF, 0xFF, 0xF8, 0, 0, 0});
+    EXPECT_EQ(widest.displayHorizontalSize, 16383);
+    EXPECT_EQ(widest.displayVerticalSize, 16383);
 }
 
 }  // namespace

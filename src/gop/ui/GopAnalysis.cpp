@@ -1,0 +1,140 @@
+#include "gop/ui/GopAnalysis.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <optional>
+
+#include "analysis/ProgramState.h"
+#include "dat/ui/Progress.h"
+#include "gop/GopReport.h"
+#include "gop/notices/GopNotices.h"
+#include "gop/ui/GOPView.h"
+#include "gop/ui/SerchGopSetStart.h"
+#include "notify/Interaction.h"
+#include "settings/SettingsFile.h"
+#include "ui/BusyPointer.h"
+
+namespace tolvane {
+namespace {
+
+// The main window disabled (and repainted at once) for the length of a scope.
+class DisabledWindow {
+  public:
+    explicit DisabledWindow(QWidget* window) : window_(window) {
+        if (window_) {
+            window_->setEnabled(false);
+            window_->repaint();
+        }
+    }
+    ~DisabledWindow() { Enable(); }
+    DisabledWindow(const DisabledWindow&) = delete;
+    DisabledWindow& operator=(const DisabledWindow&) = delete;
+    void Enable() {
+        if (window_) window_->setEnabled(true);
+        window_ = nullptr;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+// The scan's pauses in the window: pending events run before each window of the file and after
+// each GOP header; the stop button and the progress window's close box set StopFlag there.
+class WindowObserver : public GopScanObserver {
+  public:
+    WindowObserver(std::int16_t& stopFlag, Progress& progress)
+        : stopFlag_(stopFlag), progress_(progress) {}
+    bool BeforeWindow() override {
+        if (stopFlag_ == -1) return false;
+        QApplication::processEvents();
+        return true;
+    }
+    void WindowRead(double fraction) override { progress_.ShowFraction(fraction); }
+    bool AfterGopHeader() override {
+        QApplication::processEvents();
+        return stopFlag_ != -1;
+    }
+
+  private:
+    std::int16_t& stopFlag_;
+    Progress& progress_;
+};
+
+FileDialogRequest OpenDialog(const std::string& fileName) {
+    FileDialogRequest request;
+    request.title = "MPEGファイルの選択";
+    request.filter =
+        "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*";
+    request.defaultExtension = ".MPG";
+    request.fileName = fileName;
+    request.fileMustExist = true;
+    return request;
+}
+
+}  // namespace
+
+GopAnalysis::GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile& settings,
+                         Interaction& interaction)
+    : mainWindow_(mainWindow), state_(state), settings_(settings), interaction_(interaction) {}
+
+std::filesystem::path GopAnalysis::ReportPath() const { return GopReportPath(settings_.Folder()); }
+
+void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
+    std::optional<BusyPointer> busy(std::in_place);
+    state_.StopFlag = 0;
+    DisabledWindow disabled(mainWindow_);
+
+    const auto chosen = interaction_.AskOpenFileName(OpenDialog(dialogFileName));
+    if (!chosen || chosen->empty()) return;
+    dialogFileName = *chosen;
+
+    const std::filesystem::path reportPath = ReportPath();
+    GopReportFile report(reportPath);
+    if (!report.Ok()) {
+        disabled.Enable();
+        busy.reset();
+        interaction_.ShowMessage(gop_notices::kReportUnwritable);
+        return;
+    }
+
+    ShowRangeWindow(state_, mainWindow_);
+
+    GopScanResult result;
+    {
+        Progress progress(mainWindow_, state_.StopFlag, QStringLiteral("GOP解析"),
+                          QStringLiteral("解析中..."));
+        progress.ShowOverOwner();
+        progress.ShowFraction(0);
+        WindowObserver observer(state_.StopFlag, progress);
+        GopReportBody body(report);
+        result = ScanGopFile(*chosen, state_.RangeStartPercent, state_.RangeEndPercent, body,
+                             observer, windowBytes);
+        disabled.Enable();
+        progress.hide();
+        progress.close();
+    }
+    busy.reset();
+
+    WriteGopSummary(result.state, *chosen, report);
+    if (!report.Commit()) {
+        interaction_.ShowMessage(gop_notices::kReportUnwritable);
+        return;
+    }
+    LoadGopReport(QString::fromStdString(reportPath.string()));
+    if (result.end == GopScanEnd::Unreadable) interaction_.ShowMessage(gop_notices::kBadFileName);
+    if (result.end == GopScanEnd::ReadFailed) interaction_.ShowMessage(gop_notices::kReadFailed);
+}
+
+void GopAnalysis::LoadGopReport(const QString& path) {
+    if (!viewer_) viewer_ = new GOPView(settings_, interaction_);
+    viewer_->show();
+    viewer_->raise();
+    viewer_->activateWindow();
+    viewer_->Load(path);
+}
+
+void GopAnalysis::CloseViewer() {
+    if (viewer_) viewer_->close();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,63 @@
+// The GOP analysis in the windows: the menu command mnuViewGOP (AnalyseGops) with its file
+// dialog, the range window and the progress window, and the report viewer it shows at the end.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "gop/GopScanner.h"
+#include "gop/ui/GOPView.h"
+
+class QWidget;
+
+namespace tolvane {
+
+class Interaction;
+class SettingsFile;
+struct ProgramState;
+
+class GopAnalysis {
+  public:
+    // `mainWindow` is disabled during a run and owns the range and progress windows.
+    GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile& settings,
+                Interaction& interaction);
+
+    // The click of mnuViewGOP. `dialogFileName` is the name that the main window's shared file
+    // dialog holds: it is offered again and keeps the chosen file.
+    //  1. busy pointer, StopFlag 0, the main window disabled;
+    //  2. the open dialog "MPEGファイルの選択" (cancel ends here);
+    //  3. the report file created beside "GopViewTmp.txt" (on failure the message
+    //     "テンポラリファイルに書き込みができません。" and the end);
+    //  4. the range window;
+    //  5.-11. the progress window "GOP解析" over the scan of the range, pending window events let
+    //     run before each window of the file and after each GOP header, where a stop is seen;
+    //  12. the main window enabled, the progress window closed, the pointer back, the summary
+    //     written and the report put in place, then shown in the viewer.
+    // A file that cannot be opened or read after the dialog is told by a message after the
+    // report of what was read is shown.
+    void AnalyseGops(std::string& dialogFileName);
+
+    // Shows the viewer (created when there is none) with the report at `path`.
+    void LoadGopReport(const QString& path);
+    // Closes the viewer when it is open (it saves its place).
+    void CloseViewer();
+    GOPView* Viewer() const { return viewer_; }
+
+    // "GopViewTmp.txt" in the folder of the settings file: the executable's folder, or the user's
+    // configuration folder for an installed program.
+    std::filesystem::path ReportPath() const;
+    // The scan's window size; tests make it small.
+    std::size_t windowBytes = kGopWindowBytes;
+
+  private:
+    QWidget* mainWindow_;
+    ProgramState& state_;
+    SettingsFile& settings_;
+    Interaction& interaction_;
+    QPointer<GOPView> viewer_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,47 @@
+// The analysis range window: the start and the end of the GOP analysis in whole percent of the
+// file length, edited before every run and stored in RangeStartPercent and RangeEndPercent when
+// the window closes, however it is closed (it has no cancel).
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tolvane {
+
+struct ProgramState;
+class UpDownSpinner;
+
+class SerchGopSetStart : public QDialog {
+    Q_OBJECT
+  public:
+    // Fills the two fields from the state's range.
+    SerchGopSetStart(ProgramState& state, QWidget* owner);
+
+    // Closing by ExitSetStart, Enter, Esc or the close box: both values rounded half to even.
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The bounds of a field and its text normalised, after every change of the text.
+    void ApplyChangeRule(QLineEdit* field);
+    // When a field loses the focus: its bounds, then start below end by moving the other field.
+    void ApplyOrderRule(QLineEdit* field);
+
+    ProgramState& state_;
+    QLineEdit* start_ = nullptr;
+    QLineEdit* end_ = nullptr;
+    UpDownSpinner* startUpDown_ = nullptr;
+    UpDownSpinner* endUpDown_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    bool closing_ = false;
+};
+
+// Shows the window modally over `owner` and returns when it has closed.
+void ShowRangeWindow(ProgramState& state, QWidget* owner);
+
+}  // namespace tolvane
