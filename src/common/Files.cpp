@@ -113,7 +113,8 @@ bool ReplacementFile::Write(std::string_view bytes) {
 
 bool ReplacementFile::Commit() {
     if (error_ != 0) return false;
-    if (::fsync(fd_.get()) != 0 || !fd_.Close() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (::fsync(fd_.get()) != 0 || !fd_.Close() ||
+        ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = errno ? errno : EIO;
         return false;
     }

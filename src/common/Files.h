@@ -44,8 +44,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces `path` with `bytes` so that no reader ever sees a half-written file (ReplacementFile):
 // the bytes go to a temporary file in the same folder, are flushed to disk, and the temporary file
-// is renamed over `path`. An existing file keeps its permission bits. False when any step fails; then `path` is
-// as it was and the temporary file is gone.
+// is renamed over `path`. An existing file keeps its permission bits. False when any step fails;
+// then `path` is as it was and the temporary file is gone.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // A new file that replaces `target` whole: the bytes go to a temporary file of its own (a short
@@ -54,7 +54,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // the temporary file is removed unless it was put in place. The new file gets the permission bits
 // of the target it replaces (0644 for a new name).
 class ReplacementFile {
-public:
+  public:
     explicit ReplacementFile(std::filesystem::path target);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -69,7 +69,7 @@ public:
     // Flushes, closes and renames over the target; false (target unchanged) on any failure.
     bool Commit();
 
-private:
+  private:
     std::filesystem::path target_;
     std::string temporary_;  // "" once renamed or when it was never created
     FileDescriptor fd_{-1};

@@ -40,7 +40,7 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 
 // The temporary file the packs go to, beside the target; removed unless it was put in place.
 class TemporaryTarget {
-public:
+  public:
     TemporaryTarget(const std::filesystem::path& target, mode_t mode) : target_(target) {
         const std::filesystem::path folder =
             target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -83,7 +83,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::filesystem::path target_;
     std::string path_;
     FileDescriptor fd_{-1};
@@ -92,15 +92,13 @@ private:
 
 // The source seen through a window of consecutive bytes that is refilled as the search moves on.
 class SourceWindow {
-public:
+  public:
     SourceWindow(int fd, std::int64_t length, std::size_t blockBytes)
         : fd_(fd), length_(length), bytes_(std::max<std::size_t>(blockBytes, 1) + kDatPackSize) {}
 
     std::int64_t Start() const { return start_; }
     std::int64_t End() const { return start_ + static_cast<std::int64_t>(filled_); }
-    const unsigned char* At(std::int64_t offset) const {
-        return bytes_.data() + (offset - start_);
-    }
+    const unsigned char* At(std::int64_t offset) const { return bytes_.data() + (offset - start_); }
 
     // Moves the window to begin at `offset` (inside or at the end of the current window) and reads
     // as much of the source behind it as fits. False when a read fails or the source ended early.
@@ -110,9 +108,8 @@ public:
         start_ = offset;
         filled_ = keep;
         while (filled_ < bytes_.size() && End() < length_) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(bytes_.size() - filled_),
-                                       length_ - End()));
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(bytes_.size() - filled_), length_ - End()));
             const ssize_t n = ::read(fd_, bytes_.data() + filled_, want);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
@@ -126,7 +123,7 @@ public:
     // The system's error of a failed read; 0 when the source simply ended early.
     int Error() const { return error_; }
 
-private:
+  private:
     int fd_;
     std::int64_t length_;
     std::vector<unsigned char> bytes_;
@@ -162,7 +159,7 @@ DatSourceKind CheckDatSource(const std::string& path, std::string* reason) {
     }
     if (!PreadAll(file.get(), head, sizeof head, 0)) return unreadable(errno ? errno : EIO);
     return IsDatFile(std::string_view(head, sizeof head)) ? DatSourceKind::Dat
-                                                           : DatSourceKind::NotDat;
+                                                          : DatSourceKind::NotDat;
 }
 
 std::string ProposedMpegPath(std::string_view datPath) {
@@ -233,8 +230,8 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     std::int64_t pos = 0;  // 0-based
     while (pos <= lastSearched) {
         if (pos + 4 > window.End() && !window.MoveTo(pos)) {
-            return Fail(DatOutcome::ReadFailed,
-                        SystemText(window.Error() ? window.Error() : EIO), result.packs);
+            return Fail(DatOutcome::ReadFailed, SystemText(window.Error() ? window.Error() : EIO),
+                        result.packs);
         }
         // Search the window from `pos` for a pack start, up to the last position that is both
         // tested and holds four bytes in the window.
@@ -245,14 +242,15 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
             pos = searchLast + 1;
             continue;
         }
-        const std::int64_t packStart = pos + (static_cast<const unsigned char*>(hit) - window.At(pos));
+        const std::int64_t packStart =
+            pos + (static_cast<const unsigned char*>(hit) - window.At(pos));
         if (packStart + kDatPackSize > length) {
             result.shortPackBytes = length - packStart;
             break;
         }
         if (packStart + kDatPackSize > window.End() && !window.MoveTo(packStart)) {
-            return Fail(DatOutcome::ReadFailed,
-                        SystemText(window.Error() ? window.Error() : EIO), result.packs);
+            return Fail(DatOutcome::ReadFailed, SystemText(window.Error() ? window.Error() : EIO),
+                        result.packs);
         }
         const unsigned char* pack = window.At(packStart);
         pending.insert(pending.end(), pack, pack + kDatPackSize);
@@ -271,7 +269,8 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
 
     if (result.outcome == DatOutcome::Stopped && !options.keepPacksOnStop) return result;
     if (!flush()) return Fail(DatOutcome::WriteFailed, SystemText(errno), result.packs);
-    if (!out.PutInPlace()) return Fail(DatOutcome::WriteFailed, SystemText(out.Error()), result.packs);
+    if (!out.PutInPlace())
+        return Fail(DatOutcome::WriteFailed, SystemText(out.Error()), result.packs);
     return result;
 }
 

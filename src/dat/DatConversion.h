@@ -42,22 +42,23 @@ struct DatConversionOptions {
 };
 
 enum class DatOutcome {
-    Converted,          // every pack up to the end code (or the end of the source) is in the target
-    Stopped,            // the progress answer asked to stop; see keepPacksOnStop
-    SourceUnreadable,   // the source cannot be opened, or is not a regular file
-    TargetIsSource,     // the target names the source itself (any link or path to it)
-    TargetUnwritable,   // no file can be created beside the target, or the target is not a regular file
-    ReadFailed,         // reading the source failed part-way (or it got shorter)
-    WriteFailed,        // writing, flushing or putting the target in place failed
+    Converted,         // every pack up to the end code (or the end of the source) is in the target
+    Stopped,           // the progress answer asked to stop; see keepPacksOnStop
+    SourceUnreadable,  // the source cannot be opened, or is not a regular file
+    TargetIsSource,    // the target names the source itself (any link or path to it)
+    TargetUnwritable,  // no file can be created beside the target, or the target is not a regular
+                       // file
+    ReadFailed,        // reading the source failed part-way (or it got shorter)
+    WriteFailed,       // writing, flushing or putting the target in place failed
 };
 
 struct DatConversion {
     DatOutcome outcome = DatOutcome::SourceUnreadable;
-    std::int64_t packs = 0;       // packs in the target
+    std::int64_t packs = 0;  // packs in the target
     // A pack start found with fewer than 2,324 bytes of the source left (a cut-off last pack):
     // the bytes that were there. Such a pack is not copied.
     std::int64_t shortPackBytes = 0;
-    std::string reason;           // the system's text for a failure, else ""
+    std::string reason;  // the system's text for a failure, else ""
 };
 
 // True when the outcome left the target holding the converted stream (a stop that kept its packs

@@ -67,7 +67,8 @@ void GopReportBody::GopHeader(const GopHeaderEvent& event) {
         line_ += ':';
     }
     Append(line_, g.pictures);
-    line_ += TimeCodeFrameText(g.hours, g.minutes, g.seconds, g.pictures, event.frameRate, g.dropFrame);
+    line_ +=
+        TimeCodeFrameText(g.hours, g.minutes, g.seconds, g.pictures, event.frameRate, g.dropFrame);
     out_.Line(line_);
     Say(out_, line_, "  ", ClosedGopText(g.closedGop));
     Say(out_, line_, "  ", BrokenLinkText(g.brokenLink));
@@ -83,7 +84,8 @@ void WriteGopSummary(const GopScanState& state, std::string_view filePath, GopRe
     Say(out, line, "Video Stream Type : ", state.StreamTypeText());
     Say(out, line, "Frame Width : ", h.horizontalSize);
     Say(out, line, "Frame Height : ", h.verticalSize);
-    Say(out, line, "Aspect Ratio : ", GopAspectRatioText(state.aspectTableOffset + h.aspectRatioCode));
+    Say(out, line,
+        "Aspect Ratio : ", GopAspectRatioText(state.aspectTableOffset + h.aspectRatioCode));
     Say(out, line, "Frame Rate : ", GopFrameRateText(h.frameRateCode));
     Say(out, line, "Video Bit Rate : ", h.BitRate(), " bit/sec");
     Say(out, line, "VBV Buffer Size : ", h.VbvBufferSize(), " Bytes");
@@ -95,7 +97,8 @@ void WriteGopSummary(const GopScanState& state, std::string_view filePath, GopRe
     if (const auto& audio = state.audio) {
         Say(out, line, "Audio Stream Type : ", AudioLayerText(audio->layerCode));
         if (audio->layerCode != 0)
-            Say(out, line, "Audio Bit Rate : ", AudioBitRateText(audio->layerCode, audio->bitRateIndex));
+            Say(out, line,
+                "Audio Bit Rate : ", AudioBitRateText(audio->layerCode, audio->bitRateIndex));
         Say(out, line, "Sampling Rate : ", AudioSamplingRateText(audio->samplingRateIndex));
         Say(out, line, "Mode : ", AudioModeText(audio->mode));
     } else {

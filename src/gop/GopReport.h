@@ -28,21 +28,21 @@ namespace tolvane {
 
 // Where the report's lines go: one call a line, in UTF-8, without its line end.
 class GopReportOutput {
-public:
+  public:
     virtual ~GopReportOutput() = default;
     virtual void Line(std::string_view text) = 0;
 };
 
 // The body lines of the headers the scan meets.
 class GopReportBody : public GopScanListener {
-public:
+  public:
     explicit GopReportBody(GopReportOutput& out) : out_(out) {}
     void Picture(std::int64_t position, const syntax::PictureHeader& header) override;
     void SequenceHeader(const GopSequenceHeaderEvent& event) override;
     void DisplayExtension(const GopDisplayExtensionEvent& event) override;
     void GopHeader(const GopHeaderEvent& event) override;
 
-private:
+  private:
     GopReportOutput& out_;
     std::string line_;
 };
@@ -55,7 +55,7 @@ void WriteGopSummary(const GopScanState& state, std::string_view filePath, GopRe
 
 // The whole text as one string, lines ended by LF (tests, the command line).
 class GopReportText : public GopReportOutput {
-public:
+  public:
     void Line(std::string_view text) override;
     std::string text;
 };
@@ -68,7 +68,7 @@ std::filesystem::path GopReportPath(const std::filesystem::path& folder);
 // The report written as a file: code page 932, CR LF, buffered; the file replaces `target` only
 // at Commit() (ReplacementFile), so an earlier report stays whole until the new one is complete.
 class GopReportFile : public GopReportOutput {
-public:
+  public:
     // Creates the temporary file beside `target` (the folder is created when missing); see Ok().
     explicit GopReportFile(const std::filesystem::path& target);
 
@@ -79,7 +79,7 @@ public:
     // Writes what is buffered and puts the file in place; false when any write failed.
     bool Commit();
 
-private:
+  private:
     static std::filesystem::path WithFolder(const std::filesystem::path& target);
     void Flush();
 
