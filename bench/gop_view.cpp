@@ -25,14 +25,19 @@ class CountingInteraction : public tolvane::Interaction {
     void ShowMessage(const std::string&) override {}
     bool AskOkCancel(const std::string&) override { return true; }
     void Beep() override { ++beeps; }
-    std::optional<std::string> AskOpenFileName(const tolvane::FileDialogRequest&) override { return {}; }
-    std::optional<std::string> AskSaveFileName(const tolvane::FileDialogRequest&) override { return {}; }
+    std::optional<std::string> AskOpenFileName(const tolvane::FileDialogRequest&) override {
+        return {};
+    }
+    std::optional<std::string> AskSaveFileName(const tolvane::FileDialogRequest&) override {
+        return {};
+    }
     bool MascotAvailable() override { return false; }
     void SendScript(const std::string&) override {}
 };
 
 double Ms(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
 }
 
 // The process's processor time in milliseconds (what a loaded machine does not inflate).
@@ -54,7 +59,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path settingsFolder =
         std::filesystem::temp_directory_path() / "tolvane-bench-gop-view";
     std::filesystem::create_directories(settingsFolder);
-    tolvane::SettingsFile settings{tolvane::SettingsLocation{settingsFolder, "tolvane", settingsFolder}};
+    tolvane::SettingsFile settings{
+        tolvane::SettingsLocation{settingsFolder, "tolvane", settingsFolder}};
     CountingInteraction ui;
     tolvane::GOPView view(settings, ui);
     view.show();
@@ -81,11 +87,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double stepping = Ms(t0);
 
-    const int lines = static_cast<int>(
-        view.findChild<QPlainTextEdit*>("GOPViewText")->document()->blockCount());
-    std::printf("%d lines: load %.0f ms (processor %.0f ms), search %.1f ms, %d closed-GOP jumps "
-                "%.1f ms\n",
-                lines, load, loadCpu, search, jumps - 1, stepping);
+    const int lines =
+        static_cast<int>(view.findChild<QPlainTextEdit*>("GOPViewText")->document()->blockCount());
+    std::printf(
+        "%d lines: load %.0f ms (processor %.0f ms), search %.1f ms, %d closed-GOP jumps "
+        "%.1f ms\n",
+        lines, load, loadCpu, search, jumps - 1, stepping);
     view.close();
     std::filesystem::remove_all(settingsFolder);
     return 0;

@@ -5,12 +5,12 @@
 // on screen).
 //
 // Usage: tolvane-bench-play FILE [PLAY_SECONDS] [STEPS]   (needs an X display)
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -22,8 +22,6 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "ui/DesktopInteraction.h"
-#include "ui/Fonts.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
 #include "media/MediaCommands.h"
@@ -31,6 +29,8 @@
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
+#include "ui/DesktopInteraction.h"
+#include "ui/Fonts.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ double CpuSeconds() {
 // What the screen shows where the picture is.
 QImage ScreenPicture(const QWidget* surface) {
     const QPoint at = surface->mapToGlobal(QPoint(0, 0));
-    return surface->screen()->grabWindow(0, at.x(), at.y(), surface->width(), surface->height()).toImage();
+    return surface->screen()
+        ->grabWindow(0, at.x(), at.y(), surface->width(), surface->height())
+        .toImage();
 }
 
 bool Uniform(const QImage& image) {
@@ -103,17 +105,17 @@ int main(int argc, char** argv) {
     tolvane::DesktopInteraction interaction(state.Mascot);
     tolvane::MpvMediaService service(tolvane::DesktopMediaOptions());
     service.SetWakeupCallback([&service] {
-        QMetaObject::invokeMethod(qApp, [&service] { service.DrainEvents(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&service] { service.DrainEvents(); }, Qt::QueuedConnection);
     });
     tolvane::MediaCommands media(service);
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
     tolvane::PlaybackWindowHost host(
-        tolvane::PlaybackEnvironmentOf(form, settings, state,
-                                       [&service](const std::string& title) {
-                                           return service.MakeWindowTopmost(title);
-                                       }),
+        tolvane::PlaybackEnvironmentOf(
+            form, settings, state,
+            [&service](const std::string& title) { return service.MakeWindowTopmost(title); }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, host);
     form.move(700, 0);
@@ -144,7 +146,8 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = Clock::now();
     RunFor(playSeconds);
-    const double cpu = (CpuSeconds() - cpuBefore) / std::chrono::duration<double>(Clock::now() - wallBefore).count();
+    const double cpu = (CpuSeconds() - cpuBefore) /
+                       std::chrono::duration<double>(Clock::now() - wallBefore).count();
     std::printf("playing at normal speed: %.1f %% of one core\n", cpu * 100);
 
     // Frame steps while paused: the click to a changed picture on screen.

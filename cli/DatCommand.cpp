@@ -1,14 +1,13 @@
 // tolvane-cli dat2mpg SOURCE TARGET: the DAT conversion of the menu command, after its dialogs.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <CLI/CLI.hpp>
-#include <memory>
 
 #include "Commands.h"
 #include "common/Numbers.h"
@@ -96,7 +95,8 @@ Subcommand Dat2MpgCommand() {
                 auto files = std::make_shared<std::vector<std::string>>();
                 command.add_option("FILE", *files);
                 return [files, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "SOURCE and TARGET")) return *refused;
+                    if (auto refused = RefuseLeftOvers(command, "SOURCE and TARGET"))
+                        return *refused;
                     if (files->size() != 2) return MissingOperands(command);
                     return ConvertDat((*files)[0], (*files)[1]);
                 };

@@ -3,24 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-#include <memory>
-
 #include "Commands.h"
 #include "common/Numbers.h"
-#include "gop/notices/GopNotices.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
 #include "gop/GopTexts.h"
+#include "gop/notices/GopNotices.h"
 
 namespace tolvane::cli {
 namespace {
@@ -67,7 +66,7 @@ std::optional<double> Percent(std::string_view text, double low, double high) {
 
 // The progress line on stderr (when it is a terminal) and the interruption by a signal.
 class CliObserver : public GopScanObserver {
-public:
+  public:
     bool BeforeWindow() override { return interrupted == 0; }
     void WindowRead(double fraction) override {
         if (!show_) return;
@@ -79,14 +78,14 @@ public:
         if (shown_) std::fputc('\n', stderr);
     }
 
-private:
+  private:
     bool show_ = ::isatty(STDERR_FILENO) == 1;
     bool shown_ = false;
 };
 
 // The report's lines on stdout in UTF-8 with LF.
 class StdoutReport : public GopReportOutput {
-public:
+  public:
     void Line(std::string_view text) override {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
@@ -95,7 +94,7 @@ public:
 
 // The scan as a JSON document.
 class JsonScan : public GopScanListener {
-public:
+  public:
     Json sequenceHeaders = Json::array();
     Json displayExtensions = Json::array();
     Json gops = Json::array();
@@ -131,17 +130,14 @@ public:
         const syntax::GopHeader& g = e.header;
         const TimeCodeFrame frame =
             TimeCodeFrameOf(g.hours, g.minutes, g.seconds, g.pictures, e.frameRate, g.dropFrame);
-        Json timeCode = {{"Hours", g.hours},
-                         {"Minutes", g.minutes},
-                         {"Seconds", g.seconds},
-                         {"Pictures", g.pictures},
-                         {"DropFrame", g.dropFrame},
-                         {"Frame", frame.frame},
+        Json timeCode = {{"Hours", g.hours},         {"Minutes", g.minutes},
+                         {"Seconds", g.seconds},     {"Pictures", g.pictures},
+                         {"DropFrame", g.dropFrame}, {"Frame", frame.frame},
                          {"Elapsed", nullptr}};
         if (frame.converted)
-            timeCode["Elapsed"] = std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) +
-                                  ":" + std::to_string(frame.seconds) + ":" +
-                                  std::to_string(frame.pictures);
+            timeCode["Elapsed"] =
+                std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
+                std::to_string(frame.seconds) + ":" + std::to_string(frame.pictures);
         gops.push_back({{"Position", e.position},
                         {"Number", e.number},
                         {"TimeCode", std::move(timeCode)},
@@ -174,9 +170,9 @@ Json Summary(const GopScanState& state) {
     }
     if (const auto& a = state.audio) {
         summary["Audio"] = {{"AudioStreamType", AudioLayerText(a->layerCode)},
-                            {"AudioBitRate", a->layerCode != 0
-                                                 ? Json(AudioBitRateText(a->layerCode, a->bitRateIndex))
-                                                 : Json(nullptr)},
+                            {"AudioBitRate", a->layerCode != 0 ? Json(AudioBitRateText(
+                                                                     a->layerCode, a->bitRateIndex))
+                                                               : Json(nullptr)},
                             {"SamplingRate", AudioSamplingRateText(a->samplingRateIndex)},
                             {"Mode", AudioModeText(a->mode)}};
     }
@@ -185,17 +181,22 @@ Json Summary(const GopScanState& state) {
 
 const char* EndText(GopScanEnd end) {
     switch (end) {
-        case GopScanEnd::Completed: return "Completed";
-        case GopScanEnd::Unreadable: return "Unreadable";
-        case GopScanEnd::Stopped: return "Stopped";
-        case GopScanEnd::ReadFailed: return "ReadFailed";
+        case GopScanEnd::Completed:
+            return "Completed";
+        case GopScanEnd::Unreadable:
+            return "Unreadable";
+        case GopScanEnd::Stopped:
+            return "Stopped";
+        case GopScanEnd::ReadFailed:
+            return "ReadFailed";
     }
     return "";
 }
 
 // True when `a` and `b` name the same existing file.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -203,9 +204,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The exit status and message of a scan that did not complete.
 int Finish(const GopScanResult& result) {
     switch (result.end) {
-        case GopScanEnd::Completed: return kExitOk;
-        case GopScanEnd::Unreadable: return Fail(gop_notices::kBadFileName, result.reason);
-        case GopScanEnd::ReadFailed: return Fail(gop_notices::kReadFailed, result.reason);
+        case GopScanEnd::Completed:
+            return kExitOk;
+        case GopScanEnd::Unreadable:
+            return Fail(gop_notices::kBadFileName, result.reason);
+        case GopScanEnd::ReadFailed:
+            return Fail(gop_notices::kReadFailed, result.reason);
         case GopScanEnd::Stopped:
             std::fputs("tolvane-cli gop: interrupted\n", stderr);
             return 128 + interrupted;
@@ -223,15 +227,18 @@ struct GopArgs {
 int RunGop(const GopArgs& args, const CLI::App& command) {
     if (auto refused = RefuseLeftOvers(command, "exactly one FILE")) return *refused;
     if (args.files.size() != 1) return MissingOperands(command);
-    if (args.json && command.count("-o")) return UsageError("gop", "-o and --json exclude each other");
-    if (command.count("-o") && args.output.empty()) return UsageError("gop", "-o needs a file name");
+    if (args.json && command.count("-o"))
+        return UsageError("gop", "-o and --json exclude each other");
+    if (command.count("-o") && args.output.empty())
+        return UsageError("gop", "-o needs a file name");
     // A percentage given: pulled to its bounds and rounded, as the range window stores it.
     const auto percent = [&](const char* name, const std::string& text, double low, double high,
                              double& value) -> std::optional<int> {
         if (!command.count(name)) return std::nullopt;
         const auto taken = Percent(text, low, high);
         if (!taken)
-            return UsageError("gop", std::string(name) + " takes a number of percent, not '" + text + "'");
+            return UsageError("gop",
+                              std::string(name) + " takes a number of percent, not '" + text + "'");
         value = *taken;
         return std::nullopt;
     };
@@ -265,7 +272,8 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
                          {"LeadingPictures", std::move(scan.leadingPictures)},
                          {"Gops", std::move(scan.gops)},
                          {"Summary", Summary(result.state)}};
-        const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        const std::string text =
+            document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite(text.data(), 1, text.size(), stdout);
         return Finish(result);
     }

@@ -157,8 +157,9 @@ int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
     const std::string target = (folder / "out.mpg").string();
     DatConversionOptions options;
     options.blockBytes = 4096;
-    const DatConversion result =
-        ConvertDatFile("/proc/self/fd/" + std::to_string(fd), target, [](std::int64_t, std::int64_t) { return true; }, options);
+    const DatConversion result = ConvertDatFile(
+        "/proc/self/fd/" + std::to_string(fd), target,
+        [](std::int64_t, std::int64_t) { return true; }, options);
     if (result.outcome != DatOutcome::Converted) std::abort();
     const auto written = ReadWholeFile(target);
     if (!written || written->size() != static_cast<std::size_t>(result.packs) * 2324) std::abort();
@@ -177,7 +178,8 @@ int FuzzGopScan(const std::uint8_t* data, std::size_t size) {
         GopReportText out;
         GopReportBody body(out);
         const GopRange range{1, static_cast<std::int64_t>(size)};
-        const GopScanResult scan = ScanGops(fd, range, body, toEnd, k == 0 ? window : kGopWindowBytes);
+        const GopScanResult scan =
+            ScanGops(fd, range, body, toEnd, k == 0 ? window : kGopWindowBytes);
         if (scan.end != GopScanEnd::Completed) std::abort();  // a memory file is always readable
         bodies[k] = out.text;
         WriteGopSummary(scan.state, "fuzz.mpg", out);

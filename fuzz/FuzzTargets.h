@@ -36,9 +36,12 @@ struct NamedTarget {
     FuzzTarget run;
 };
 inline constexpr NamedTarget kTargets[] = {
-    {"stream_analysis", FuzzStreamAnalysis}, {"recovery_record", FuzzRecoveryRecord},
-    {"batch_headers", FuzzBatchHeaders},     {"settings_text", FuzzSettingsText},
-    {"shift_jis", FuzzShiftJis},             {"numbers", FuzzNumbers},
+    {"stream_analysis", FuzzStreamAnalysis},
+    {"recovery_record", FuzzRecoveryRecord},
+    {"batch_headers", FuzzBatchHeaders},
+    {"settings_text", FuzzSettingsText},
+    {"shift_jis", FuzzShiftJis},
+    {"numbers", FuzzNumbers},
     {"dat_conversion", FuzzDatConversion},
     {"gop_scan", FuzzGopScan},
 };

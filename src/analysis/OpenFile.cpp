@@ -1,10 +1,9 @@
 #include "analysis/OpenFile.h"
 
-#include "analysis/RecoveryPath.h"
-
 #include <filesystem>
 #include <system_error>
 
+#include "analysis/RecoveryPath.h"
 #include "analysis/StreamScanner.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
@@ -65,14 +64,16 @@ std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& in
     return FormatInteger(1000 * RoundHalfEven(8 * (s / 1000 * 0.9853515625 / t - a / 1000 / 8)));
 }
 
-std::string BuildReportText(std::string_view fileName, const MpegInfo& info, std::string_view shownComment) {
+std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
+                            std::string_view shownComment) {
     const std::string lines[] = {
         std::string("Tolvane Version ") + VersionText(),
         "",
         "ファイル名 : " + std::string(fileName),
         "",
         "---ビデオ---",
-        "フレームサイズ　: " + std::to_string(info.FrameWidth) + "×" + std::to_string(info.FrameHeight),
+        "フレームサイズ　: " + std::to_string(info.FrameWidth) + "×" +
+            std::to_string(info.FrameHeight),
         "アスペクト比　　: " + ListText(CodeList::AspectRatio, info.AspectRatioCode),
         "ＶＢＶバッファ　: " + std::to_string(info.VbvBufferSize) + " Bytes",
         "フレームレート　: " + ListText(CodeList::FrameRate, info.FrameRateCode) + " fps",
@@ -82,7 +83,8 @@ std::string BuildReportText(std::string_view fileName, const MpegInfo& info, std
         "パックサイズ　　: " + std::to_string(info.VideoPackSize) + " Bytes",
         "Ｍｕｘレート　　: " + std::to_string(info.MuxRate) + " Bytes",
         "---オーディオ---",
-        "ビットレート　　　　: " + ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) + " bps",
+        "ビットレート　　　　: " + ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) +
+            " bps",
         "サンプリング周波数　: " + ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
         "チャンネルモード　　: " + ListText(CodeList::AudioMode, info.AudioModeIndex),
         "パックサイズ　　　　: " + std::to_string(info.AudioPackSize) + " Bytes",

@@ -175,7 +175,9 @@ void Calculator::PressMedium(Medium medium) {
             FitVobSize(vobTarget);
             return;
         case DiscType::VideoCD:
-            size = cd ? sectors / 1024 / 1024 * 2352 / kDatFactor - kDatOffsetMb
+            size = cd ? sectors / 1024 / 1024 * static_cast<double>(syntax::vcd::kSectorBytes) /
+                                kDatFactor -
+                            kDatOffsetMb
                       : media.dvdSizeMb / kDatFactor - kDatOffsetMb;
             break;
         case DiscType::DataDisc:

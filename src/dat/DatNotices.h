@@ -15,7 +15,8 @@ inline constexpr const char* kBadFileName = "ファイル名が不正です。";
 inline constexpr const char* kNotDat = "ファイルの形式が違います。";
 inline constexpr const char* kNotDatScript = "\\h\\s[0]ファイルの形式が違います。";
 // The menu command's first words.
-inline constexpr const char* kChooseDatScript = "\\h\\s[0]Video-CDのDATファイルを選択してください。";
+inline constexpr const char* kChooseDatScript =
+    "\\h\\s[0]Video-CDのDATファイルを選択してください。";
 
 struct Notice {
     const char* message;

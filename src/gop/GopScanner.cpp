@@ -32,7 +32,8 @@ std::array<std::uint8_t, N> BytesAt(const std::uint8_t* p) {
 
 // Reads `size` bytes at `offset` with as few requests as the system allows; the reason is set on
 // failure (a file that got shorter counts as one).
-bool ReadWindow(int fd, std::uint8_t* out, std::size_t size, std::int64_t offset, std::string& reason) {
+bool ReadWindow(int fd, std::uint8_t* out, std::size_t size, std::int64_t offset,
+                std::string& reason) {
     while (size > 0) {
         const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -52,7 +53,7 @@ bool ReadWindow(int fd, std::uint8_t* out, std::size_t size, std::int64_t offset
 }
 
 class WindowScan {
-public:
+  public:
     WindowScan(GopScanState& state, GopScanListener& listener, GopScanObserver& observer)
         : state_(state), listener_(listener), observer_(observer) {}
 
@@ -67,21 +68,24 @@ public:
             const void* hit = std::memchr(b + q + 2, 0x01, tested - q);
             if (!hit) break;
             q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) - 2;
-            if (b[q] == 0 && b[q + 1] == 0 && !Handle(b, n, q, begin + static_cast<std::int64_t>(q)))
+            if (b[q] == 0 && b[q + 1] == 0 &&
+                !Handle(b, n, q, begin + static_cast<std::int64_t>(q)))
                 return false;
             ++q;
         }
         return true;
     }
 
-private:
+  private:
     bool Handle(const std::uint8_t* b, std::size_t n, std::size_t q, std::int64_t position) {
         const std::uint8_t* fields = b + q + syntax::kStartCodeBytes;
         switch (b[q + 3]) {
             case syntax::kPictureCode: {
-                const auto picture = syntax::ReadPictureHeader(BytesAt<syntax::kPictureHeaderBytes>(fields));
+                const auto picture =
+                    syntax::ReadPictureHeader(BytesAt<syntax::kPictureHeaderBytes>(fields));
                 listener_.Picture(position, picture);
-                if (syntax::PictureCodingTypeLetter(picture.codingType)) ++state_.picturesSinceHeader;
+                if (syntax::PictureCodingTypeLetter(picture.codingType))
+                    ++state_.picturesSinceHeader;
                 return true;
             }
             case syntax::kSequenceHeaderCode: {
@@ -108,7 +112,8 @@ private:
                 state_.aspectTableOffset = kMpeg2AspectTableOffset;
                 return true;
             case syntax::kGopCode: {
-                state_.maxPictureCount = std::max(state_.maxPictureCount, state_.picturesSinceHeader);
+                state_.maxPictureCount =
+                    std::max(state_.maxPictureCount, state_.picturesSinceHeader);
                 GopHeaderEvent event;
                 event.position = position;
                 event.header = syntax::ReadGopHeader(BytesAt<syntax::kGopHeaderBytes>(fields));
@@ -197,7 +202,8 @@ GopScanResult ScanGops(int fd, const GopRange& range, GopScanListener& listener,
             result.end = GopScanEnd::ReadFailed;
             return result;
         }
-        const double done = static_cast<double>((full ? k + 1 : k) * static_cast<std::int64_t>(step));
+        const double done =
+            static_cast<double>((full ? k + 1 : k) * static_cast<std::int64_t>(step));
         observer.WindowRead(done / static_cast<double>(length));
         if (!scan.Scan(window.data(), n, begin)) {
             result.end = GopScanEnd::Stopped;
@@ -217,8 +223,8 @@ GopScanResult ScanGopFile(const std::string& path, double startPercent, double e
         result.reason = file.Reason();
         return result;
     }
-    return ScanGops(file.fd.get(), GopRangeOf(file.info.st_size, startPercent, endPercent), listener,
-                    observer, windowBytes);
+    return ScanGops(file.fd.get(), GopRangeOf(file.info.st_size, startPercent, endPercent),
+                    listener, observer, windowBytes);
 }
 
 }  // namespace tolvane

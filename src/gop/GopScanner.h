@@ -50,17 +50,18 @@ struct GopAudioHeader {
 
 // What the scan knows at a moment; at the end of a scan, what the summary is made of.
 struct GopScanState {
-    bool mpeg2 = false;         // an extension start code was met
-    int aspectTableOffset = 0;  // kMpeg2AspectTableOffset once an extension was met
-    syntax::SequenceHeaderBytes sequence{};                  // the last sequence header, zeros before one
+    bool mpeg2 = false;                      // an extension start code was met
+    int aspectTableOffset = 0;               // kMpeg2AspectTableOffset once an extension was met
+    syntax::SequenceHeaderBytes sequence{};  // the last sequence header, zeros before one
     syntax::SequenceDisplayExtensionBytes displayBytes{};  // the last display extension, likewise
-    double frameRate = 0;     // for time codes; 0 until a sequence header with a rate
-    bool dropFrame = false;   // of the most recent GOP header
+    double frameRate = 0;    // for time codes; 0 until a sequence header with a rate
+    bool dropFrame = false;  // of the most recent GOP header
     std::int32_t gopNumber = -1;
     std::int32_t gopHeaderCount = 0;
     std::int32_t sequenceHeaderCount = 0;
-    std::int32_t picturesSinceHeader = 0;  // I, P, B and D pictures since the last GOP or sequence header
-    std::int32_t maxPictureCount = 0;      // the most of them before one such header
+    std::int32_t picturesSinceHeader =
+        0;  // I, P, B and D pictures since the last GOP or sequence header
+    std::int32_t maxPictureCount = 0;  // the most of them before one such header
     std::optional<GopAudioHeader> audio;
 
     const char* StreamTypeText() const { return mpeg2 ? "MPEG-2" : "MPEG-1"; }
@@ -89,7 +90,7 @@ struct GopHeaderEvent {
 };
 
 class GopScanListener {
-public:
+  public:
     virtual ~GopScanListener() = default;
     virtual void Picture(std::int64_t position, const syntax::PictureHeader& header) = 0;
     virtual void SequenceHeader(const GopSequenceHeaderEvent& event) = 0;
@@ -100,7 +101,7 @@ public:
 
 // The points at which the scan lets its caller run (and stop it).
 class GopScanObserver {
-public:
+  public:
     virtual ~GopScanObserver() = default;
     // Before each window is read; false stops the scan there.
     virtual bool BeforeWindow() = 0;
@@ -115,7 +116,7 @@ public:
 
 // An observer that never stops and shows nothing.
 class RunToEnd : public GopScanObserver {
-public:
+  public:
     bool BeforeWindow() override { return true; }
     void WindowRead(double) override {}
     bool AfterGopHeader() override { return true; }

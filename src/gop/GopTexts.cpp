@@ -10,20 +10,20 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kPictureTypes[8] = {
-    "Reserved(0) : ", "I : ", "P : ", "B : ", "D : ", "Reserved(5) : ", "Reserved(6) : ",
-    "Reserved(7) : "};
+    "Reserved(0) : ", "I : ",           "P : ",           "B : ",
+    "D : ",           "Reserved(5) : ", "Reserved(6) : ", "Reserved(7) : "};
 
 constexpr const char* kAspectRatios[32] = {
-    "Forbidden(0)", "1.0000",       "0.6735",       "0.7031",       "0.7615",      "0.8055",
-    "0.8437",       "0.8935",       "0.9157",       "0.9815",       "1.0255",      "1.0695",
-    "1.0950",       "1.1575",       "1.2015",       "Reserved(15)", "Forbidden(0)", "VGA(1:1)",
-    "4:3",          "16:9",         "2.21:1",       "Reserved(5)",  "Reserved(6)", "Reserved(7)",
-    "Reserved(8)",  "Reserved(9)",  "Reserved(10)", "Reserved(11)", "Reserved(12)", "Reserved(13)",
+    "Forbidden(0)", "1.0000",      "0.6735",       "0.7031",       "0.7615",       "0.8055",
+    "0.8437",       "0.8935",      "0.9157",       "0.9815",       "1.0255",       "1.0695",
+    "1.0950",       "1.1575",      "1.2015",       "Reserved(15)", "Forbidden(0)", "VGA(1:1)",
+    "4:3",          "16:9",        "2.21:1",       "Reserved(5)",  "Reserved(6)",  "Reserved(7)",
+    "Reserved(8)",  "Reserved(9)", "Reserved(10)", "Reserved(11)", "Reserved(12)", "Reserved(13)",
     "Reserved(14)", "Reserved(15)"};
 
 constexpr const char* kFrameRates[16] = {
-    "Forbidden(0)", "23.976 fps",   "24 fps",       "25 fps",       "29.97 fps",   "30 fps",
-    "50 fps",       "59.94 fps",    "60 fps",       "Reserved(9)",  "Reserved(10)", "Reserved(11)",
+    "Forbidden(0)", "23.976 fps",   "24 fps",       "25 fps",      "29.97 fps",    "30 fps",
+    "50 fps",       "59.94 fps",    "60 fps",       "Reserved(9)", "Reserved(10)", "Reserved(11)",
     "Reserved(12)", "Reserved(13)", "Reserved(14)", "Reserved(15)"};
 
 constexpr const char* kAudioLayers[4] = {"Reserved(0)", "MPEG1 Audio Layer 3",
@@ -43,7 +43,9 @@ const char* GopAspectRatioText(int index) { return Entry(kAspectRatios, index); 
 const char* GopFrameRateText(int code) { return Entry(kFrameRates, code); }
 double GopFrameRateValue(int code) { return ReadLeadingNumber(GopFrameRateText(code)); }
 
-const char* ClosedGopText(bool closedGop) { return closedGop ? "Closed GOP True" : "Closed GOP False"; }
+const char* ClosedGopText(bool closedGop) {
+    return closedGop ? "Closed GOP True" : "Closed GOP False";
+}
 const char* BrokenLinkText(bool brokenLink) {
     return brokenLink ? "Broken Link True" : "Broken Link False";
 }
@@ -87,7 +89,8 @@ TimeCodeFrame TimeCodeFrameOf(int hours, int minutes, int seconds, int pictures,
 
 std::string TimeCodeFrameText(int hours, int minutes, int seconds, int pictures, double frameRate,
                               bool dropFrame) {
-    const TimeCodeFrame tc = TimeCodeFrameOf(hours, minutes, seconds, pictures, frameRate, dropFrame);
+    const TimeCodeFrame tc =
+        TimeCodeFrameOf(hours, minutes, seconds, pictures, frameRate, dropFrame);
     if (!tc.converted) return " = " + std::to_string(tc.frame);
     return " -> " + std::to_string(tc.hours) + ":" + std::to_string(tc.minutes) + ":" +
            std::to_string(tc.seconds) + ":" + std::to_string(tc.pictures) + " = " +

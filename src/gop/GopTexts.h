@@ -21,8 +21,8 @@ const char* GopFrameRateText(int code);
 // The number the frame-rate text starts with (29.97 for code 4); 0 for the codes without a rate.
 double GopFrameRateValue(int code);
 
-const char* ClosedGopText(bool closedGop);    // "Closed GOP True" / "Closed GOP False"
-const char* BrokenLinkText(bool brokenLink);  // "Broken Link True" / "Broken Link False"
+const char* ClosedGopText(bool closedGop);     // "Closed GOP True" / "Closed GOP False"
+const char* BrokenLinkText(bool brokenLink);   // "Broken Link True" / "Broken Link False"
 const char* TimeCodeModeText(bool dropFrame);  // "Drop Frame" / "Non Drop Frame"
 
 // The first MPEG audio frame header: layer code 0..3, bit-rate index 0..15, sampling-frequency

@@ -1,7 +1,5 @@
 #include "media/MpvMediaService.h"
 
-#include "common/AsciiCase.h"
-
 #include <dlfcn.h>
 #include <mpv/client.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "common/AsciiCase.h"
 #include "common/Numbers.h"
 #include "syntax/CodeTables.h"
 
@@ -56,7 +55,7 @@ struct MpvApi {
 };
 
 const MpvApi* LoadMpv() {
-    static const MpvApi* api = [] () -> const MpvApi* {
+    static const MpvApi* api = []() -> const MpvApi* {
         void* lib = nullptr;
         for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"})
             if ((lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
@@ -103,7 +102,8 @@ std::vector<std::string> SplitWords(const std::string& command) {
         if (command[i] == '"') {
             const std::size_t last = command.rfind('"');
             const std::size_t end = last > i ? last : std::string::npos;
-            words.push_back(command.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            words.push_back(
+                command.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
             i = end == std::string::npos ? command.size() : end + 1;
             continue;
         }
@@ -159,7 +159,9 @@ MpvMediaService::~MpvMediaService() {
     for (auto& [alias, m] : media_) StopPlayer(*m);
 }
 
-void MpvMediaService::SetWakeupCallback(std::function<void()> callback) { wakeup_ = std::move(callback); }
+void MpvMediaService::SetWakeupCallback(std::function<void()> callback) {
+    wakeup_ = std::move(callback);
+}
 
 namespace {
 // The message that the full-screen window's Esc and double-click bindings send.
@@ -243,20 +245,34 @@ bool MpvMediaService::HasVideoOutput(const std::string& alias) {
 
 std::optional<std::string> MpvMediaService::ErrorText(std::int32_t code) {
     switch (code) {
-        case kMediaErrInvalidDeviceId: return "Invalid device ID. Use the alias that was given when the device was opened.";
-        case kMediaErrUnrecognizedKeyword: return "The command contains an unrecognized keyword.";
-        case kMediaErrUnrecognizedCommand: return "The command is not recognized.";
-        case kMediaErrHardware: return "The media player could not be started.";
-        case kMediaErrInvalidDeviceName: return "The specified device is not open or is not recognized.";
-        case kMediaErrMissingParameter: return "The command requires a parameter that was not given.";
-        case kMediaErrUnsupportedFunction: return "The device does not support this command.";
-        case kMediaErrFileNotFound: return "The specified file cannot be found.";
-        case kMediaErrBadInteger: return "An integer in the command was invalid or missing.";
-        case kMediaErrOutOfRange: return "The specified parameter is out of range for the command.";
-        case kMediaErrDuplicateAlias: return "The specified alias is already in use.";
-        case kMediaErrBadTimeFormat: return "The specified time format is invalid.";
-        case kMediaErrInvalidFile: return "The specified file cannot be played. It may be damaged or not MPEG video.";
-        default: return std::nullopt;
+        case kMediaErrInvalidDeviceId:
+            return "Invalid device ID. Use the alias that was given when the device was opened.";
+        case kMediaErrUnrecognizedKeyword:
+            return "The command contains an unrecognized keyword.";
+        case kMediaErrUnrecognizedCommand:
+            return "The command is not recognized.";
+        case kMediaErrHardware:
+            return "The media player could not be started.";
+        case kMediaErrInvalidDeviceName:
+            return "The specified device is not open or is not recognized.";
+        case kMediaErrMissingParameter:
+            return "The command requires a parameter that was not given.";
+        case kMediaErrUnsupportedFunction:
+            return "The device does not support this command.";
+        case kMediaErrFileNotFound:
+            return "The specified file cannot be found.";
+        case kMediaErrBadInteger:
+            return "An integer in the command was invalid or missing.";
+        case kMediaErrOutOfRange:
+            return "The specified parameter is out of range for the command.";
+        case kMediaErrDuplicateAlias:
+            return "The specified alias is already in use.";
+        case kMediaErrBadTimeFormat:
+            return "The specified time format is invalid.";
+        case kMediaErrInvalidFile:
+            return "The specified file cannot be played. It may be damaged or not MPEG video.";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -267,8 +283,10 @@ std::int32_t MpvMediaService::SendCommand(const std::string& command, std::strin
     const std::string verb = AsciiLower(w[0]);
     if (verb == "open") return Open(w);
     if (verb == "close") return Close(w);
-    static const char* const kKnown[] = {"play", "pause", "stop", "resume", "seek", "set", "window", "put", "status"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), verb) == std::end(kKnown)) return kMediaErrUnrecognizedCommand;
+    static const char* const kKnown[] = {"play", "pause",  "stop", "resume", "seek",
+                                         "set",  "window", "put",  "status"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), verb) == std::end(kKnown))
+        return kMediaErrUnrecognizedCommand;
     if (w.size() < 2) return kMediaErrMissingParameter;
     const auto it = media_.find(AsciiLower(w[1]));
     if (it == media_.end()) return kMediaErrInvalidDeviceName;
@@ -332,8 +350,9 @@ std::int32_t MpvMediaService::Close(const Words& w) {
 
 std::int64_t MpvMediaService::LengthInUnit(const Media& m) const {
     if (m.frames) return m.summary.pictures;
-    return static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(m.summary.pictures) * 1000.0 *
-                                                   static_cast<double>(m.rateDen) / static_cast<double>(m.rateNum)));
+    return static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(m.summary.pictures) *
+                                                   1000.0 * static_cast<double>(m.rateDen) /
+                                                   static_cast<double>(m.rateNum)));
 }
 
 std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& reply) {
@@ -343,8 +362,9 @@ std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& repl
         reply = std::to_string(LengthInUnit(m));
     } else if (item == "position") {
         const std::int64_t frame = CurrentFrame(m);
-        reply = std::to_string(m.frames ? frame
-                                        : static_cast<std::int64_t>(std::llround((frame - 1) * 1000.0 / m.Fps())));
+        reply = std::to_string(
+            m.frames ? frame
+                     : static_cast<std::int64_t>(std::llround((frame - 1) * 1000.0 / m.Fps())));
     } else if (item == "mode") {
         if (m.player && m.mode == "playing" && GetFlag(m.player, "eof-reached") &&
             GetString(m.player, "loop-file") == "no")
@@ -367,9 +387,12 @@ std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& repl
 std::int32_t MpvMediaService::Set(Media& m, const Words& w) {
     if (w.size() >= 5 && AsciiLower(w[2]) == "time" && AsciiLower(w[3]) == "format") {
         const std::string format = AsciiLower(w[4]);
-        if (format == "milliseconds" || format == "ms") m.frames = false;
-        else if (format == "frames") m.frames = true;
-        else return kMediaErrBadTimeFormat;
+        if (format == "milliseconds" || format == "ms")
+            m.frames = false;
+        else if (format == "frames")
+            m.frames = true;
+        else
+            return kMediaErrBadTimeFormat;
         return 0;
     }
     if (w.size() >= 4 && AsciiLower(w[2]) == "speed") {
@@ -378,7 +401,8 @@ std::int32_t MpvMediaService::Set(Media& m, const Words& w) {
         // The player takes 0.01 to 100 times the normal speed.
         if (speed < 10 || speed > 100000) return kMediaErrOutOfRange;
         m.speed = static_cast<std::int32_t>(speed);
-        if (m.player) SetProperty(m.player, "speed", FormatSeconds(static_cast<double>(speed) / 1000.0));
+        if (m.player)
+            SetProperty(m.player, "speed", FormatSeconds(static_cast<double>(speed) / 1000.0));
         return 0;
     }
     return w.size() < 3 ? kMediaErrMissingParameter : kMediaErrUnrecognizedKeyword;
@@ -401,7 +425,8 @@ std::int32_t MpvMediaService::Window(Media& m, const Words& w) {
 // put NAME destination at X Y W H: the picture always fills the window it is given, so the
 // caller places and sizes that window; the rectangle is checked and accepted.
 std::int32_t MpvMediaService::Put(Media&, const Words& w) {
-    if (w.size() < 8 || AsciiLower(w[2]) != "destination" || AsciiLower(w[3]) != "at") return kMediaErrMissingParameter;
+    if (w.size() < 8 || AsciiLower(w[2]) != "destination" || AsciiLower(w[3]) != "at")
+        return kMediaErrMissingParameter;
     for (std::size_t i = 4; i < 8; ++i) {
         std::int64_t v = 0;
         if (!ParseInteger(w[i], v)) return kMediaErrBadInteger;
@@ -459,15 +484,20 @@ std::int32_t MpvMediaService::Play(Media& m, const Words& w) {
     }
     if (const std::int32_t rc = StartPlayer(m); rc != 0) return rc;
     auto toFrame = [&](std::int64_t v) {
-        return m.frames ? v : static_cast<std::int64_t>(std::floor(static_cast<double>(v) * m.Fps() / 1000.0)) + 1;
+        return m.frames ? v
+                        : static_cast<std::int64_t>(
+                              std::floor(static_cast<double>(v) * m.Fps() / 1000.0)) +
+                              1;
     };
     if (from) {
         if (const std::int32_t rc = SeekToFrame(m, toFrame(*from)); rc != 0) return rc;
     } else if (GetFlag(m.player, "eof-reached") && !repeat) {
         SeekToFrame(m, 1);  // playing again from the end starts at the beginning
     }
-    SetProperty(m.player, "end", to ? FormatSeconds(m.firstFrameTime + (static_cast<double>(toFrame(*to)) - 0.5) / m.Fps())
-                                    : std::string("none"));
+    SetProperty(
+        m.player, "end",
+        to ? FormatSeconds(m.firstFrameTime + (static_cast<double>(toFrame(*to)) - 0.5) / m.Fps())
+           : std::string("none"));
     SetProperty(m.player, "loop-file", repeat ? "inf" : "no");
     // Full screen lasts until Esc or a double-click ends it; playing without the flag keeps it.
     if (fullscreen && !m.fullScreen) EnterFullScreen(m);
@@ -499,8 +529,11 @@ std::int32_t MpvMediaService::Seek(Media& m, const Words& w) {
         std::int64_t v = 0;
         if (!ParseInteger(w[3], v)) return kMediaErrBadInteger;
         if (v < 0 || v > LengthInUnit(m)) return kMediaErrOutOfRange;
-        frame = m.frames ? std::max<std::int64_t>(v, 1)
-                         : static_cast<std::int64_t>(std::floor(static_cast<double>(v) * m.Fps() / 1000.0)) + 1;
+        frame =
+            m.frames
+                ? std::max<std::int64_t>(v, 1)
+                : static_cast<std::int64_t>(std::floor(static_cast<double>(v) * m.Fps() / 1000.0)) +
+                      1;
         frame = std::min(frame, m.summary.pictures);
     }
     if (const std::int32_t rc = StartPlayer(m); rc != 0) return rc;
@@ -512,9 +545,11 @@ std::int32_t MpvMediaService::Seek(Media& m, const Words& w) {
 }
 
 bool MpvMediaService::WaitForEvent(mpv_handle* h, int eventId, int* endFileError) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.waitSeconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.waitSeconds);
     for (;;) {
-        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
         const mpv_event* e = Mpv().wait_event(h, std::min(left, 0.05));
         if (e->event_id == eventId) return true;
@@ -549,7 +584,9 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "pause", "yes");
     // A video output that cannot be made would end the file (the player stops when no stream is
     // left to play); the null output after it keeps the positions and the sound going.
-    SetOption(h, "vo", options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
+    SetOption(
+        h, "vo",
+        options_.videoOutput == "null" ? options_.videoOutput : options_.videoOutput + ",null");
     if (!options_.audioOutput.empty()) SetOption(h, "ao", options_.audioOutput);
     // Exact seeks: the demuxer must start early enough to decode from the GOP's first picture.
     SetOption(h, "hr-seek", "yes");
@@ -593,7 +630,8 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     // bindings stay off: q would shut the player down.)
     const std::string bindings = std::string("ESC script-message ") + kFullScreenEndMessage +
                                  "\nMBTN_LEFT_DBL script-message " + kFullScreenEndMessage;
-    const char* define[] = {"define-section", "tolvane-fullscreen", bindings.c_str(), "force", nullptr};
+    const char* define[] = {"define-section", "tolvane-fullscreen", bindings.c_str(), "force",
+                            nullptr};
     const char* enable[] = {"enable-section", "tolvane-fullscreen", nullptr};
     Mpv().command(h, define);
     Mpv().command(h, enable);
@@ -602,10 +640,13 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     m.firstFrameTime = t0;
     m.player = h;
     if (wakeup_) {
-        Mpv().set_wakeup_callback(h, [](void* self) {
-            auto* service = static_cast<MpvMediaService*>(self);
-            if (service->wakeup_) service->wakeup_();
-        }, this);
+        Mpv().set_wakeup_callback(
+            h,
+            [](void* self) {
+                auto* service = static_cast<MpvMediaService*>(self);
+                if (service->wakeup_) service->wakeup_();
+            },
+            this);
     }
     return 0;
 }
@@ -615,11 +656,13 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
 // it and the picture before it is never shown; then waits until the player has shown it.
 std::int32_t MpvMediaService::SeekToFrame(Media& m, std::int64_t frame) {
     frame = std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(m.summary.pictures, 1));
-    const double t = std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 1.25) / m.Fps());
+    const double t =
+        std::max(0.0, m.firstFrameTime + (static_cast<double>(frame) - 1.25) / m.Fps());
     const std::string target = FormatSeconds(t);
     const char* args[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     if (Mpv().command(m.player, args) < 0) return kMediaErrOutOfRange;
-    if (!WaitForEvent(m.player, MPV_EVENT_SEEK) || !WaitForEvent(m.player, MPV_EVENT_PLAYBACK_RESTART))
+    if (!WaitForEvent(m.player, MPV_EVENT_SEEK) ||
+        !WaitForEvent(m.player, MPV_EVENT_PLAYBACK_RESTART))
         return kMediaErrHardware;
     return 0;
 }
@@ -629,7 +672,8 @@ std::int64_t MpvMediaService::CurrentFrame(Media& m) {
     if (GetFlag(m.player, "eof-reached")) return m.summary.pictures;
     double t = 0;
     if (Mpv().get_property(m.player, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return 1;
-    const auto frame = static_cast<std::int64_t>(std::llround((t - m.firstFrameTime) * m.Fps())) + 1;
+    const auto frame =
+        static_cast<std::int64_t>(std::llround((t - m.firstFrameTime) * m.Fps())) + 1;
     return std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(m.summary.pictures, 1));
 }
 

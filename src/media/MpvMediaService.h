@@ -35,12 +35,12 @@ enum MediaError : std::int32_t {
 };
 
 class MpvMediaService : public MediaService {
-public:
+  public:
     struct Options {
         std::string videoOutput = "null";  // "gpu" (with a window handle) in the desktop program
         std::string audioOutput = "null";  // "" for libmpv's default device
         std::vector<std::pair<std::string, std::string>> extraOptions;  // e.g. gpu-context
-        double waitSeconds = 5.0;          // longest wait for the player to settle after a command
+        double waitSeconds = 5.0;  // longest wait for the player to settle after a command
     };
 
     MpvMediaService();
@@ -50,10 +50,10 @@ public:
     MpvMediaService& operator=(const MpvMediaService&) = delete;
 
     // Commands: open "PATH" alias A | close A|all | play A [from N] [to N] [repeat] [fullscreen] |
-    // pause A | stop A | resume A | seek A to N|start|end | set A time format milliseconds|ms|frames
-    // | set A speed N | window A handle N | put A destination at X Y W H | status A length |
-    // position | mode | media present | time format | number of tracks | current track |
-    // position track N.
+    // pause A | stop A | resume A | seek A to N|start|end | set A time format
+    // milliseconds|ms|frames | set A speed N | window A handle N | put A destination at X Y W H |
+    // status A length | position | mode | media present | time format | number of tracks | current
+    // track | position track N.
     std::int32_t SendCommand(const std::string& command, std::string& reply) override;
     std::optional<std::string> ErrorText(std::int32_t code) override;
 
@@ -86,7 +86,7 @@ public:
     // the video output asked for could not be made (the null output stands in for it).
     bool HasVideoOutput(const std::string& alias);
 
-private:
+  private:
     struct Media;
     using Words = std::vector<std::string>;
 

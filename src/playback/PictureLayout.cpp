@@ -93,9 +93,10 @@ std::optional<ZoomSize> ComputeZoom(const ZoomInputs& in) {
     const double pictureH = in.frameHeight * in.factor * in.twipsPerPixelY;
     ZoomSize out;
     out.windowWidth = RoundHalfEven(pictureW + in.borderX + kPictureMarginSum + in.frameX);
-    out.windowHeight = RoundHalfEven(pictureH + in.borderY + kPictureMarginSum +
-                                     in.controlsHeight + in.frameY);
-    if (out.windowWidth < in.minimumWidth + in.frameX) out.windowWidth = in.minimumWidth + in.frameX;
+    out.windowHeight =
+        RoundHalfEven(pictureH + in.borderY + kPictureMarginSum + in.controlsHeight + in.frameY);
+    if (out.windowWidth < in.minimumWidth + in.frameX)
+        out.windowWidth = in.minimumWidth + in.frameX;
     if (in.workWidth < out.windowWidth || in.workHeight < out.windowHeight) return std::nullopt;
     out.pictureWidth = pictureW + in.borderX;
     out.pictureHeight = pictureH + in.borderY;

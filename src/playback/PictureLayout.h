@@ -10,7 +10,7 @@
 
 namespace tolvane {
 
-inline constexpr double kViewMargin = 60;        // view area edge to picture, and below the controls
+inline constexpr double kViewMargin = 60;  // view area edge to picture, and below the controls
 inline constexpr double kPictureMarginSum = 120;  // both margins of one axis
 inline constexpr double kMinimumClientWithoutControls = 500;
 inline constexpr double kMinimumPictureHeightWithControls = 500;
@@ -77,10 +77,10 @@ struct ZoomInputs {
     int frameHeight = 0;  // pixels
     double ratio = 4.0 / 3.0;
     double twipsPerPixelX = 15, twipsPerPixelY = 15;
-    double frameX = 0, frameY = 0;      // the window frame's overhead
-    double borderX = 0, borderY = 0;    // the picture's border
-    double minimumWidth = 0;            // control frame width + 120, 0 without the controls
-    double controlsHeight = 0;          // control frame height + 60, 0 without the controls
+    double frameX = 0, frameY = 0;         // the window frame's overhead
+    double borderX = 0, borderY = 0;       // the picture's border
+    double minimumWidth = 0;               // control frame width + 120, 0 without the controls
+    double controlsHeight = 0;             // control frame height + 60, 0 without the controls
     double workWidth = 0, workHeight = 0;  // the desktop work area in twips
 };
 struct ZoomSize {

@@ -25,8 +25,10 @@ std::string TwipsText(double twips) { return FormatShortest(static_cast<float>(t
 
 PlaySettings ReadPlaySettings(const SettingsFile& file) {
     PlaySettings s;
-    const double ratio = RoundHalfEven(ReadLeadingNumber(ReadSetting(file, kSection, "MovieDisplayRatio")));
-    s.movieDisplayRatio = ratio >= 0 && ratio <= 3 ? static_cast<int>(ratio) : kRatioAspectReference;
+    const double ratio =
+        RoundHalfEven(ReadLeadingNumber(ReadSetting(file, kSection, "MovieDisplayRatio")));
+    s.movieDisplayRatio =
+        ratio >= 0 && ratio <= 3 ? static_cast<int>(ratio) : kRatioAspectReference;
     const double size = ReadLeadingNumber(ReadSetting(file, kSection, "MpegPlaySize"));
     s.mpegPlaySize = IsZoomFactor(size) ? size : 0;
     s.playRepeat = ReadTruth(file, "PlayRepeat");

@@ -9,8 +9,8 @@ namespace tolvane {
 class SettingsFile;
 
 struct PlaySettings {
-    int movieDisplayRatio = 3;       // list index, 0–3
-    double mpegPlaySize = 1;         // ViewSize: 0.5, 1, 2, 3, or 0 for fit-to-window
+    int movieDisplayRatio = 3;  // list index, 0–3
+    double mpegPlaySize = 1;    // ViewSize: 0.5, 1, 2, 3, or 0 for fit-to-window
     bool playRepeat = false;
     bool displayPlayControl = true;
 };

@@ -32,7 +32,9 @@ std::int32_t ClampedRound(double value) {
 
 }  // namespace
 
-std::int32_t ReadWholeNumber(std::string_view text) { return ClampedRound(ReadLeadingNumber(text)); }
+std::int32_t ReadWholeNumber(std::string_view text) {
+    return ClampedRound(ReadLeadingNumber(text));
+}
 
 double FrameScaleFor(double totalFrames) {
     return totalFrames > kPositionBarLimit ? totalFrames / kPositionBarLimit : 1.0;

@@ -48,10 +48,10 @@ inline std::int16_t SpeedOfBarValue(std::int32_t percent) {
 
 // A speed item of the popup menu: the speed it sends, the bar value it sets.
 struct SpeedItem {
-    const char* name;     // objectName of the menu item
+    const char* name;  // objectName of the menu item
     const char* caption;
-    std::int16_t speed;   // thousandths of normal speed
-    std::int32_t percent; // bar value
+    std::int16_t speed;    // thousandths of normal speed
+    std::int32_t percent;  // bar value
 };
 
 // The eight items in menu order: x 1.00, then the slower, then the faster ones.

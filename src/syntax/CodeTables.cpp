@@ -45,7 +45,8 @@ std::optional<FrameRate> FrameRateOfCode(int code) {
 std::span<const AspectRatio> AspectRatios() { return kAspectRatios; }
 std::span<const AudioBitRate> AudioBitRates() { return kAudioBitRates; }
 std::optional<int> Mpeg1AudioKilobitsPerSecond(int layerCode, int bitRateIndex) {
-    if (layerCode < 1 || layerCode > 3 || bitRateIndex < 1 || bitRateIndex > 14) return std::nullopt;
+    if (layerCode < 1 || layerCode > 3 || bitRateIndex < 1 || bitRateIndex > 14)
+        return std::nullopt;
     return kMpeg1AudioKbps[layerCode - 1][bitRateIndex - 1];
 }
 

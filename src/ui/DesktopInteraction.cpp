@@ -94,9 +94,10 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
 
 bool DesktopInteraction::AskReplace(const QString& path) {
     // Qt's own question would carry the dialog's long title, which a narrow box cuts off.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvane"),
-                    QFileInfo(path).fileName() + QStringLiteral(" は既に存在します。\n置き換えますか?"),
-                    QMessageBox::Yes | QMessageBox::No, owner_);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Tolvane"),
+        QFileInfo(path).fileName() + QStringLiteral(" は既に存在します。\n置き換えますか?"),
+        QMessageBox::Yes | QMessageBox::No, owner_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

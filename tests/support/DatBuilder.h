@@ -50,7 +50,8 @@ inline std::string DatFile(const std::vector<std::string>& packs, std::size_t ma
 
 inline std::vector<std::string> NumberedPacks(int count, bool endCodeOnLast = true) {
     std::vector<std::string> packs;
-    for (int n = 0; n < count; ++n) packs.push_back(NumberedPack(n, endCodeOnLast && n + 1 == count));
+    for (int n = 0; n < count; ++n)
+        packs.push_back(NumberedPack(n, endCodeOnLast && n + 1 == count));
     return packs;
 }
 

@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "app/StartUp.h"
-#include "ui/WindowTitles.h"
 #include "dat/ui/DatCommands.h"
 #include "dat/ui/Progress.h"
 #include "support/DatBuilder.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/Twips.h"
+#include "ui/WindowTitles.h"
 
 namespace tolvane {
 namespace {
@@ -37,13 +37,15 @@ TEST(ProgressWindow, LayoutTextAndStopRequest) {
     auto* stop = progress.findChild<QPushButton*>("StopDat2Mpg");
     ASSERT_TRUE(percent && stop);
     EXPECT_EQ(stop->text(), QStringLiteral("中　　止"));
-    EXPECT_EQ(stop->geometry(), QRect(TwipsToPixelsX(&progress, 960), TwipsToPixelsY(&progress, 600),
-                                      TwipsToPixelsX(&progress, 975), TwipsToPixelsY(&progress, 375)));
+    EXPECT_EQ(stop->geometry(),
+              QRect(TwipsToPixelsX(&progress, 960), TwipsToPixelsY(&progress, 600),
+                    TwipsToPixelsX(&progress, 975), TwipsToPixelsY(&progress, 375)));
     EXPECT_EQ(percent->text(), "");
 
-    const std::pair<double, const char*> fractions[] = {
-        {0, "解析中...0.00%"}, {0.123456, "解析中...12.35%"}, {1, "解析中...100.00%"},
-        {2325.0 / 2324, "解析中...100.04%"}};
+    const std::pair<double, const char*> fractions[] = {{0, "解析中...0.00%"},
+                                                        {0.123456, "解析中...12.35%"},
+                                                        {1, "解析中...100.00%"},
+                                                        {2325.0 / 2324, "解析中...100.04%"}};
     for (const auto& [fraction, text] : fractions) {
         progress.ShowFraction(fraction);
         EXPECT_EQ(percent->text().toStdString(), text);
@@ -127,7 +129,8 @@ TEST_F(DatConversionWindowTest, RefusalsAndFailuresAreTold) {
         {Path("a.DAT"), true, "script: \\h\\s[0]変換元のDATファイルには出力できません。"},
         {Path("none/x.mpg"), false, "message: ファイルの書き込みに失敗しました。"},
         {Path("none/x.mpg"), true,
-         "script: \\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。"},
+         "script: "
+         "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]ディスクの空き容量が足りないかも。"},
     };
     for (const auto& c : cases) {
         ui.events.clear();
@@ -140,8 +143,12 @@ TEST_F(DatConversionWindowTest, RefusalsAndFailuresAreTold) {
 
 TEST_F(DatConversionWindowTest, MenuCommandDialogsAndChecks) {
     WriteBytes(dir / "clip.dat", ReadBytes(Fixture("ffmpeg-ntsc-vcd.DAT")));
-    WriteBytes(dir / "short.DAT", "RIFF\x10\x20\x30\x40" "CDXAfm"s);
-    WriteBytes(dir / "wave.DAT", "RIFF\x10\x20\x30\x40" "WAVEfmt data"s);
+    WriteBytes(dir / "short.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "CDXAfm"s);
+    WriteBytes(dir / "wave.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "WAVEfmt data"s);
     const std::string choose = "script: \\h\\s[0]Video-CDのDATファイルを選択してください。";
     const std::string open = "open: Video-CDのDATファイルを選択してください。";
     const std::string save = "save: 出力するMPEGファイルの名前を指定してください。";
@@ -153,14 +160,31 @@ TEST_F(DatConversionWindowTest, MenuCommandDialogsAndChecks) {
         std::string dialogName;  // the name the shared dialog holds afterwards
     } cases[] = {
         {"source cancelled", true, {}, {choose, open}, ""},
-        {"too short", true, {Path("short.DAT")}, {choose, open, "message: ファイル名が不正です。"},
+        {"too short",
+         true,
+         {Path("short.DAT")},
+         {choose, open, "message: ファイル名が不正です。"},
          Path("short.DAT")},
-        {"missing", false, {Path("none.DAT")}, {open, "message: ファイル名が不正です。"}, Path("none.DAT")},
-        {"not a DAT file", false, {Path("wave.DAT")}, {open, "message: ファイルの形式が違います。"},
+        {"missing",
+         false,
+         {Path("none.DAT")},
+         {open, "message: ファイル名が不正です。"},
+         Path("none.DAT")},
+        {"not a DAT file",
+         false,
+         {Path("wave.DAT")},
+         {open, "message: ファイルの形式が違います。"},
          Path("wave.DAT")},
-        {"not a DAT file, mascot", true, {Path("wave.DAT")},
-         {choose, open, "script: \\h\\s[0]ファイルの形式が違います。"}, Path("wave.DAT")},
-        {"target cancelled", false, {Path("clip.dat"), std::nullopt}, {open, save}, Path("clip.dat")},
+        {"not a DAT file, mascot",
+         true,
+         {Path("wave.DAT")},
+         {choose, open, "script: \\h\\s[0]ファイルの形式が違います。"},
+         Path("wave.DAT")},
+        {"target cancelled",
+         false,
+         {Path("clip.dat"), std::nullopt},
+         {open, save},
+         Path("clip.dat")},
         {"empty target", false, {Path("clip.dat"), ""}, {open, save}, Path("clip.dat")},
         {"converted", false, {Path("clip.dat"), Path("clip.MPG")}, {open, save}, Path("clip.MPG")},
     };

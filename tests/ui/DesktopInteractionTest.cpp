@@ -5,10 +5,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QTreeView>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,12 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 
-#include "ui/DesktopInteraction.h"
 #include "notify/MascotNotifier.h"
 #include "support/Fixtures.h"
+#include "ui/DesktopInteraction.h"
 
 namespace tolvane {
 namespace {
@@ -79,7 +79,8 @@ TEST_F(DesktopInteractionTest, StandardButtonsAndFileDialogSpeakJapanese) {
     EXPECT_FALSE(interaction.AskOpenFileName(request));
     ASSERT_EQ(labels.size(), 3);
     ASSERT_EQ(buttons.size(), 2);
-    for (const QString& text : labels + buttons) EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
+    for (const QString& text : labels + buttons)
+        EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ QStringList ListedNames(QWidget* dialog, const QString& folder) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         const QModelIndex root = model->index(folder);
         names.clear();
-        for (int i = 0; i < model->rowCount(root); ++i) names << model->index(i, 0, root).data().toString();
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names << model->index(i, 0, root).data().toString();
         if (!names.isEmpty() && !model->canFetchMore(root)) break;
     }
     return names;
@@ -106,7 +108,8 @@ QStringList ListedNames(QWidget* dialog, const QString& folder) {
 
 TEST_F(DesktopInteractionTest, FiltersListFilesOfAnyLetterCase) {
     test::TempDir dir;
-    for (const char* name : {"x.mpg", "y.MPG", "z.Mpeg", "notes.txt"}) test::WriteBytes(dir / name, "data");
+    for (const char* name : {"x.mpg", "y.MPG", "z.Mpeg", "notes.txt"})
+        test::WriteBytes(dir / name, "data");
     QStringList listed;
     WhenModalShows([&](QWidget* dialog) {
         listed = ListedNames(dialog, QString::fromStdString(dir.path().string()));
@@ -153,7 +156,8 @@ TEST_F(DesktopInteractionTest, NameTypedWithoutExtensionOpensTheFileOfAnyLetterC
     test::WriteBytes(dir / "clip.MPG", "data");
     FileDialogRequest request;
     request.title = "MPEGファイルの選択";
-    request.filter = "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+    request.filter =
+        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
     request.defaultExtension = ".MPG";
     request.fileMustExist = true;
     request.workedOnFile = (dir / "elsewhere.mpg").string();
@@ -201,9 +205,10 @@ TEST_F(DesktopInteractionTest, FileListGivesSizesAndDatesInJapaneseInColumnsThat
     EXPECT_EQ(row[0], QStringLiteral("clip.mpg"));
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     EXPECT_EQ(row[1], japanese.formattedDataSize(5000));
-    EXPECT_EQ(row[3].toStdString(),
-              japanese.toString(QFileInfo(folder + "/clip.mpg").lastModified(), QLocale::ShortFormat)
-                  .toStdString());
+    EXPECT_EQ(
+        row[3].toStdString(),
+        japanese.toString(QFileInfo(folder + "/clip.mpg").lastModified(), QLocale::ShortFormat)
+            .toStdString());
     EXPECT_TRUE(narrow.empty()) << narrow.front();
 }
 
@@ -222,7 +227,8 @@ TEST_F(DesktopInteractionTest, ReplacingAFileIsAskedInJapaneseAndNoReturnsToTheD
         std::function<void(QWidget*)> answer = [&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 question << box->windowTitle() << box->text()
-                         << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+                         << box->button(QMessageBox::Yes)->text()
+                         << box->button(QMessageBox::No)->text();
                 box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
                 return;
             }

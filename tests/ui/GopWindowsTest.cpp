@@ -114,8 +114,8 @@ TEST_F(RangeWindowTest, EveryChangeIsPulledToTheBoundsAndNormalised) {
         const char* typed;
         const char* shown;
     } cases[] = {
-        {false, "150", "100"}, {true, "120", "99"}, {true, "12abc", "12"}, {true, "007", "7"},
-        {false, "abc", "1"},   {true, "x", "0"},
+        {false, "150", "100"}, {true, "120", "99"}, {true, "12abc", "12"},
+        {true, "007", "7"},    {false, "abc", "1"}, {true, "x", "0"},
     };
     for (const Case& c : cases) {
         QLineEdit* field = c.startField ? start : end;
@@ -144,7 +144,7 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
         const char* startShown;
         const char* endShown;
     } cases[] = {
-        {"60", "40", true, "60", "61"}, {"60", "40", false, "39", "40"},
+        {"60", "40", true, "60", "61"},  {"60", "40", false, "39", "40"},
         {"99", "99", true, "99", "100"}, {"1", "1", false, "0", "1"},
         {"20", "30", true, "20", "30"},
     };
@@ -217,18 +217,24 @@ class GopViewTest : public ::testing::Test {
     std::filesystem::path Report(const std::string& body) {
         const auto path = dir / "GopViewTmp.txt";
         std::string text;
-        for (const char c : body + "\n\nFile Name : /動画/a.mpg\n\nGOP Header Count : 3\nMax Frame Count in GOP : 15\n") {
+        for (const char c : body +
+                                "\n\nFile Name : /動画/a.mpg\n\nGOP Header Count : 3\nMax Frame "
+                                "Count in GOP : 15\n") {
             if (c == '\n') text += '\r';
             text += c;
         }
         WriteBytes(path, Utf8ToSjis(text));
         return path;
     }
-    static QPlainTextEdit* Text(const GOPView& view) { return Control<QPlainTextEdit>(view, "GOPViewText"); }
+    static QPlainTextEdit* Text(const GOPView& view) {
+        return Control<QPlainTextEdit>(view, "GOPViewText");
+    }
     static void Click(const GOPView& view, const char* button) {
         QTest::mouseClick(Control<QPushButton>(view, button), Qt::LeftButton);
     }
-    int Beeps() const { return static_cast<int>(std::count(ui.events.begin(), ui.events.end(), "beep")); }
+    int Beeps() const {
+        return static_cast<int>(std::count(ui.events.begin(), ui.events.end(), "beep"));
+    }
 };
 
 const char* const kThreeGops =
@@ -346,7 +352,8 @@ TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     EXPECT_EQ(settings.ReadIniString("GopView", "Height", "-"), "6000");
     GOPView again(settings, ui);
     Activate(again);
-    EXPECT_EQ(again.size(), QSize(TwipsToPixelsX(&again, 9000 - 120), TwipsToPixelsY(&again, 6000 - 375)));
+    EXPECT_EQ(again.size(),
+              QSize(TwipsToPixelsX(&again, 9000 - 120), TwipsToPixelsY(&again, 6000 - 375)));
     EXPECT_EQ(again.pos(), QPoint(40, 60));
     again.close();
 }
@@ -398,9 +405,8 @@ class GopAnalysisTest : public ::testing::Test {
 TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
     const auto file = test::Fixture("mpeg2-bframes.mpg");
     ui.fileAnswers.push_back(file.string());
-    AnswerRangeWindow([](QWidget& window) {
-        Control<QLineEdit>(window, "SerchGopStart")->setText("50");
-    });
+    AnswerRangeWindow(
+        [](QWidget& window) { Control<QLineEdit>(window, "SerchGopStart")->setText("50"); });
     gop.windowBytes = 20000;  // several windows, so events run between them
     gop.AnalyseGops(dialogFileName);
 
@@ -410,7 +416,8 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
     EXPECT_EQ(dialog.fileName, "last.mpg");
     EXPECT_EQ(dialog.defaultExtension, ".MPG");
     EXPECT_TRUE(dialog.fileMustExist);
-    EXPECT_EQ(dialog.filter, "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*");
+    EXPECT_EQ(dialog.filter,
+              "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(dialogFileName, file.string());
     EXPECT_TRUE(rangeWindowSeen);
     EXPECT_EQ(state.RangeStartPercent, 50);
@@ -444,8 +451,8 @@ TEST_F(GopAnalysisTest, StopButtonEndsTheScanWithACompleteReport) {
     TempDir streams;
     const auto file = streams / "two-gops.mpg";
     const std::string gopHeader = test::Bytes({0x00, 0x00, 0x01, 0xB8, 0x00, 0x08, 0x00, 0x40});
-    WriteBytes(file, test::SequenceHeader() + gopHeader + test::PictureStart() + std::string(300, '\x55') +
-                         gopHeader + std::string(300, '\x55'));
+    WriteBytes(file, test::SequenceHeader() + gopHeader + test::PictureStart() +
+                         std::string(300, '\x55') + gopHeader + std::string(300, '\x55'));
     ui.fileAnswers.push_back(file.string());
     AnswerRangeWindow();
     // The stop button is pressed while the first window's events run; the scan sees it after the
@@ -463,8 +470,10 @@ TEST_F(GopAnalysisTest, StopButtonEndsTheScanWithACompleteReport) {
     gop.AnalyseGops(dialogFileName);
     const std::string report = SjisToUtf8(ReadBytes(dir / "GopViewTmp.txt"));
     EXPECT_EQ(report.find("GOPH"), report.rfind("GOPH")) << report;  // one GOP header
-    EXPECT_NE(report.find("GOP Header Count : 1\r\nSequence Header Count : 1\r\nMax Frame Count in GOP : 0\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        report.find(
+            "GOP Header Count : 1\r\nSequence Header Count : 1\r\nMax Frame Count in GOP : 0\r\n"),
+        std::string::npos);
     EXPECT_NE(gop.Viewer(), nullptr);
 }
 
@@ -481,7 +490,8 @@ TEST_F(GopAnalysisTest, CancelAndFailuresLeaveTheEarlierReport) {
     AnswerRangeWindow();
     gop.AnalyseGops(dialogFileName);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"ファイル名が不正です。"});
-    EXPECT_NE(SjisToUtf8(ReadBytes(dir / "GopViewTmp.txt")).find("GOP Header Count : 0"), std::string::npos);
+    EXPECT_NE(SjisToUtf8(ReadBytes(dir / "GopViewTmp.txt")).find("GOP Header Count : 0"),
+              std::string::npos);
     ASSERT_NE(gop.Viewer(), nullptr);
 
     // The report file cannot be created: the message, no range window, nothing scanned.
@@ -499,13 +509,15 @@ TEST_F(GopAnalysisTest, CancelAndFailuresLeaveTheEarlierReport) {
 
 TEST_F(GopAnalysisTest, InstalledProgramWritesItsReportInTheUsersConfigFolder) {
     // An executable under /usr keeps its own files in the fallback folder, made when missing.
-    SettingsFile installed{SettingsLocation{"/usr/lib/tolvane", "tolvane", dir / "config" / "tolvane"}};
+    SettingsFile installed{
+        SettingsLocation{"/usr/lib/tolvane", "tolvane", dir / "config" / "tolvane"}};
     GopAnalysis analysis{&mainWindow, state, installed, ui};
     EXPECT_EQ(analysis.ReportPath(), dir / "config" / "tolvane" / "GopViewTmp.txt");
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
     AnswerRangeWindow();
     analysis.AnalyseGops(dialogFileName);
-    EXPECT_NE(SjisToUtf8(ReadBytes(analysis.ReportPath())).find("GOP Header Count : 5"), std::string::npos);
+    EXPECT_NE(SjisToUtf8(ReadBytes(analysis.ReportPath())).find("GOP Header Count : 5"),
+              std::string::npos);
     analysis.CloseViewer();
 }
 
@@ -523,7 +535,8 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
     form.Load();
     form.show();
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
-    Later([] { Control<QPushButton>(*QApplication::activeModalWidget(), "ExitSetStart")->click(); });
+    Later(
+        [] { Control<QPushButton>(*QApplication::activeModalWidget(), "ExitSetStart")->click(); });
     auto* action = form.findChild<QAction*>("mnuViewGOP");
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("GOP解析(&G)"));

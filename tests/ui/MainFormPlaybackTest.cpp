@@ -72,7 +72,8 @@ class MainFormPlaybackTest : public ::testing::Test {
     void Click(const char* name) { form->findChild<QPushButton*>(name)->click(); }
     QAction* Action(const char* name) { return form->findChild<QAction*>(name); }
     std::size_t Count(const std::string& command) {
-        return static_cast<std::size_t>(std::count(service.commands.begin(), service.commands.end(), command));
+        return static_cast<std::size_t>(
+            std::count(service.commands.begin(), service.commands.end(), command));
     }
 };
 
@@ -122,7 +123,8 @@ TEST_F(MainFormPlaybackTest, AnalysisClosesThePlaybackFirstAndMayPlayAfterIt) {
 }
 
 TEST_F(MainFormPlaybackTest, CommandLineFileWithPlayAfterAnalysis) {
-    WriteBytes(dir / "tolvane.ini", "[Main]\r\nOpenAfterPlay=True\r\nPlayDialogAlwaysFront=True\r\n");
+    WriteBytes(dir / "tolvane.ini",
+               "[Main]\r\nOpenAfterPlay=True\r\nPlayDialogAlwaysFront=True\r\n");
     state.CommandLine = clip;
     Loaded();
     ASSERT_TRUE(host->IsShown());
@@ -173,12 +175,14 @@ TEST_F(MainFormPlaybackTest, FailedRewriteAndRestoreWhilePlayingSayWhy) {
     ui.scripts.clear();
     Click("WriteInfo");
     ASSERT_FALSE(ui.scripts.empty());
-    EXPECT_NE(ui.scripts.back().find("\\u\\s[10]再生中は、書き換えできないやね。\\n\\n"), std::string::npos)
+    EXPECT_NE(ui.scripts.back().find("\\u\\s[10]再生中は、書き換えできないやね。\\n\\n"),
+              std::string::npos)
         << ui.scripts.back();
     ui.scripts.clear();
     Click("Recovery");
     ASSERT_FALSE(ui.scripts.empty());
-    EXPECT_NE(ui.scripts.back().find("\\u\\s[10]\\w8再生中は、書き換えできないやね。"), std::string::npos)
+    EXPECT_NE(ui.scripts.back().find("\\u\\s[10]\\w8再生中は、書き換えできないやね。"),
+              std::string::npos)
         << ui.scripts.back();
 
     // Without the window the remark is not there.

@@ -547,9 +547,9 @@ TEST_F(MainFormTest, DatMenuCommandAsksForTheDatFile) {
     Loaded();
     ui.mascotAvailable = true;
     Trigger("mnuDat2Mpg");  // cancelled
-    EXPECT_EQ(ui.events,
-              (std::vector<std::string>{"script: \\h\\s[0]Video-CDのDATファイルを選択してください。",
-                                        "open: Video-CDのDATファイルを選択してください。"}));
+    EXPECT_EQ(ui.events, (std::vector<std::string>{
+                             "script: \\h\\s[0]Video-CDのDATファイルを選択してください。",
+                             "open: Video-CDのDATファイルを選択してください。"}));
 }
 
 TEST_F(MainFormTest, RecoveryFileNameFollowsTheExtension) {

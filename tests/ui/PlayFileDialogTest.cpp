@@ -90,7 +90,8 @@ class PlayFileDialogTest : public ::testing::Test {
     }
     // The commands sent from now on.
     Commands Sent(std::size_t from) {
-        return Commands(service.commands.begin() + static_cast<std::ptrdiff_t>(from), service.commands.end());
+        return Commands(service.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                        service.commands.end());
     }
     std::size_t Mark() const { return service.commands.size(); }
 
@@ -137,11 +138,11 @@ TEST_F(PlayFileDialogTest, LoadSendsItsCommandsInOrderAndStartsPlaying) {
     // around a 352 × 240 picture; then the load tells it once itself.
     const std::string fit = "put mpeg destination at 0 0 306 208";
     const std::string zoom1 = "put mpeg destination at 0 0 352 240";
-    EXPECT_EQ(service.commands,
-              (Commands{handle, fit, handle, fit, handle, zoom1, handle, zoom1, handle, zoom1,
-                        "seek mpeg to 1", "status mpeg position", "set mpeg time format milliseconds",
-                        "status mpeg length", "set mpeg time format frames", "status mpeg length",
-                        "set mpeg speed 1000", "play mpeg"}));
+    EXPECT_EQ(service.commands, (Commands{handle, fit, handle, fit, handle, zoom1, handle, zoom1,
+                                          handle, zoom1, "seek mpeg to 1", "status mpeg position",
+                                          "set mpeg time format milliseconds", "status mpeg length",
+                                          "set mpeg time format frames", "status mpeg length",
+                                          "set mpeg speed 1000", "play mpeg"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" MPEG PLAY    /video/clip.mpg"));
     EXPECT_EQ(Text("CurrentFrame"), "1");
     EXPECT_EQ(Text("TotalFrame"), "60");
@@ -173,8 +174,9 @@ TEST_F(PlayFileDialogTest, LoadSendsItsCommandsInOrderAndStartsPlaying) {
 TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
     Loaded();
     const std::pair<const char*, const char*> buttons[] = {
-        {"FilePlayStop", "停 止"},   {"FilePlayStart", "再　　生"}, {"FilePlayPause", "一時停止"},
-        {"SeekBack1Frame", "コマ戻"}, {"SeekForward1Frame", "コマ送"}, {"PlaySpeedNormal", "通常速度"},
+        {"FilePlayStop", "停 止"},       {"FilePlayStart", "再　　生"},
+        {"FilePlayPause", "一時停止"},   {"SeekBack1Frame", "コマ戻"},
+        {"SeekForward1Frame", "コマ送"}, {"PlaySpeedNormal", "通常速度"},
         {"OKButton", "閉じる"}};
     for (const auto& [name, caption] : buttons)
         EXPECT_EQ(Find<QPushButton>(name)->text().toStdString(), caption);
@@ -193,17 +195,19 @@ TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
     EXPECT_EQ(popup->title(), QStringLiteral("再生コントロール"));
     QStringList names;
     for (QAction* a : popup->actions()) names << (a->isSeparator() ? "-" : a->objectName());
-    EXPECT_EQ(names, QStringList({"mnuPlay", "mnuPause", "mnuStop", "-", "mnuPlayRepeat", "mnuPlaySpeed",
-                                  "-", "mnuViewSize", "mnuViewSizeScreen", "DisplayPlayControl",
-                                  "WindowSizeFix", "-", "mnuPlayClose"}));
+    EXPECT_EQ(names, QStringList({"mnuPlay", "mnuPause", "mnuStop", "-", "mnuPlayRepeat",
+                                  "mnuPlaySpeed", "-", "mnuViewSize", "mnuViewSizeScreen",
+                                  "DisplayPlayControl", "WindowSizeFix", "-", "mnuPlayClose"}));
     EXPECT_FALSE(Find<QAction>("WindowSizeFix")->isVisible());
     QStringList speeds;
-    for (QAction* a : Find<QMenu>("mnuPlaySpeed")->actions()) speeds << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(speeds, QStringList({"x 1.00", "-", "x 0.25", "x 0.50", "x 0.75", "-", "x 1.25", "x 1.50",
-                                   "x 1.75", "x 2.00"}));
+    for (QAction* a : Find<QMenu>("mnuPlaySpeed")->actions())
+        speeds << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(speeds, QStringList({"x 1.00", "-", "x 0.25", "x 0.50", "x 0.75", "-", "x 1.25",
+                                   "x 1.50", "x 1.75", "x 2.00"}));
     QStringList sizes;
     for (QAction* a : Find<QMenu>("mnuViewSize")->actions()) sizes << a->text();
-    EXPECT_EQ(sizes, QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
+    EXPECT_EQ(sizes,
+              QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
 }
 
 TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
@@ -221,9 +225,10 @@ TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     // frame and 4 below it, and the window frame (2 pixels a side on this platform).
     EXPECT_FALSE(Find<QTimer>("RefreshTimer")->isActive());
     // Left, Top, Width, Height, then the four options, in that order.
-    EXPECT_EQ(Ini(), "[Play]\r\nLeft=4500\r\nTop=2250\r\nWidth=13005\r\nHeight=8790\r\n"
-                     "MovieDisplayRatio=1\r\nMpegPlaySize=2\r\nDisplayPlayControl=True\r\n"
-                     "PlayRepeat=True\r\n");
+    EXPECT_EQ(Ini(),
+              "[Play]\r\nLeft=4500\r\nTop=2250\r\nWidth=13005\r\nHeight=8790\r\n"
+              "MovieDisplayRatio=1\r\nMpegPlaySize=2\r\nDisplayPlayControl=True\r\n"
+              "PlayRepeat=True\r\n");
 
     // The next window opens where this one was, with its options.
     Loaded();
@@ -249,21 +254,24 @@ TEST_F(PlayFileDialogTest, AStoredSizeGivesTheSameWindowAgain) {
 }
 
 TEST_F(PlayFileDialogTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions) {
-    WriteBytes(dir / "tolvane.ini", "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
+    WriteBytes(dir / "tolvane.ini",
+               "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
     Loaded();
     window->showMaximized();
     EXPECT_EQ(window->ViewSize(), 0.0f);  // maximizing fits the picture to the window
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuViewSize1x"));
     window->close();
-    EXPECT_EQ(Ini(), "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n"
-                     "MovieDisplayRatio=3\r\nMpegPlaySize=0\r\nDisplayPlayControl=True\r\n"
-                     "PlayRepeat=False\r\n");
+    EXPECT_EQ(Ini(),
+              "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n"
+              "MovieDisplayRatio=3\r\nMpegPlaySize=0\r\nDisplayPlayControl=True\r\n"
+              "PlayRepeat=False\r\n");
 }
 
 TEST_F(PlayFileDialogTest, HandEditedSettingsFallBackToWhatTheWindowCanShow) {
-    WriteBytes(dir / "tolvane.ini", "[Play]\r\nMovieDisplayRatio=7\r\nMpegPlaySize=1.5\r\n"
-                                    "PlayRepeat=maybe\r\nDisplayPlayControl=0\r\n");
+    WriteBytes(dir / "tolvane.ini",
+               "[Play]\r\nMovieDisplayRatio=7\r\nMpegPlaySize=1.5\r\n"
+               "PlayRepeat=maybe\r\nDisplayPlayControl=0\r\n");
     Loaded();
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
     EXPECT_EQ(window->ViewSize(), 0.0f);
@@ -347,13 +355,15 @@ TEST_F(PlayFileDialogTest, FrameStepsSeekOnlyWhilePaused) {
 
     mark = Mark();
     Click("SeekForward1Frame");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 2", "status mpeg position",
-                                    "seek mpeg to 2", "status mpeg position"}));
+    EXPECT_EQ(Sent(mark),
+              (Commands{"status mpeg position", "seek mpeg to 2", "status mpeg position",
+                        "seek mpeg to 2", "status mpeg position"}));
     EXPECT_EQ(Text("CurrentFrame"), "2");
     mark = Mark();
     Click("SeekBack1Frame");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "status mpeg position",
-                                    "seek mpeg to 1", "status mpeg position"}));
+    EXPECT_EQ(Sent(mark),
+              (Commands{"status mpeg position", "seek mpeg to 1", "status mpeg position",
+                        "seek mpeg to 1", "status mpeg position"}));
     // At the last frame the service refuses the step past the end; the window stays on it.
     position = 60;
     Click("SeekForward1Frame");
@@ -582,7 +592,8 @@ TEST_F(PlayFileDialogTest, FitRatioModeWindowAndTheControlFrame) {
     // The window cannot get smaller than the control frame + 120 wide and + 560 high inside.
     window->resize(100, 100);
     EXPECT_EQ(window->size(), QSize(505, 125));
-    // Hiding the control frame makes the window 92 pixels lower; its minimum is then 500 × 500 twips.
+    // Hiding the control frame makes the window 92 pixels lower; its minimum is then 500 × 500
+    // twips.
     window->resize(505, 400);
     Trigger("DisplayPlayControl");
     EXPECT_TRUE(Find<QFrame>("PlayControl")->isHidden());
@@ -615,7 +626,8 @@ TEST_F(PlayFileDialogTest, FullScreenPlaysInTheServicesWindowOnTop) {
     position = 60;
     const std::size_t mark = Mark();
     Trigger("mnuViewSizeScreen");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg fullscreen"}));
+    EXPECT_EQ(Sent(mark),
+              (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg fullscreen"}));
     EXPECT_EQ(raised, (std::vector<std::string>{"ActiveMovie Window"}));
     Trigger("mnuPlayRepeat");
     Trigger("mnuViewSizeScreen");
@@ -661,8 +673,9 @@ TEST_F(PlayFileDialogTest, HostOpensOneWindowAndReportsAFileThatCannotPlay) {
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"ファイルのオープンに失敗しました。"}));
     ui.mascotAvailable = true;
     host.PlayFile("/video/bad.mpg", false);
-    EXPECT_EQ(ui.scripts, (std::vector<std::string>{
-                              "\\h\\s[4]このファイル再生できない。\\u\\s[10]\\w8棄てるしかないな。"}));
+    EXPECT_EQ(ui.scripts,
+              (std::vector<std::string>{
+                  "\\h\\s[4]このファイル再生できない。\\u\\s[10]\\w8棄てるしかないな。"}));
 }
 
 }  // namespace

@@ -24,13 +24,15 @@ namespace {
 
 // Every picture of the stream's video as 32-bit B, G, R, unused, by ffmpeg.
 std::vector<std::string> DecodedPictures(const std::filesystem::path& file, int width, int height) {
-    const std::string command = "ffmpeg -v error -i '" + file.string() +
-                                "' -map 0:v:0 -f rawvideo -pix_fmt bgr0 -";
+    const std::string command =
+        "ffmpeg -v error -i '" + file.string() + "' -map 0:v:0 -f rawvideo -pix_fmt bgr0 -";
     std::vector<std::string> pictures;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return pictures;
-    std::string picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, '\0');
-    while (std::fread(picture.data(), 1, picture.size(), pipe) == picture.size()) pictures.push_back(picture);
+    std::string picture(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
+                        '\0');
+    while (std::fread(picture.data(), 1, picture.size(), pipe) == picture.size())
+        pictures.push_back(picture);
     ::pclose(pipe);
     return pictures;
 }
@@ -43,7 +45,8 @@ int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std:
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         std::uint64_t distance = 0;
         for (int y = 0; y < shown.height; ++y) {
-            const unsigned char* a = shown.bytes.data() + static_cast<std::size_t>(y) * shown.stride;
+            const unsigned char* a =
+                shown.bytes.data() + static_cast<std::size_t>(y) * shown.stride;
             const auto* b = reinterpret_cast<const unsigned char*>(decoded[i].data()) +
                             static_cast<std::size_t>(y) * shown.width * 4;
             for (int x = 0; x < shown.width * 4; ++x)
@@ -139,7 +142,8 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
 // ffmpeg's Video-CD stream (I and P pictures), mplex's (open GOPs with B pictures) and ffmpeg's
 // with B pictures.
 INSTANTIATE_TEST_SUITE_P(VideoCdFixtures, PlaybackWithMpvTest,
-                         ::testing::Values("ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "ffmpeg-bframes-vcd.mpg"));
+                         ::testing::Values("ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg",
+                                           "ffmpeg-bframes-vcd.mpg"));
 
 }  // namespace
 }  // namespace tolvane

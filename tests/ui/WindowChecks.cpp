@@ -25,10 +25,12 @@ namespace {
 std::string Name(const QWidget* w) {
     if (!w->objectName().isEmpty()) return w->objectName().toStdString();
     std::string name = w->metaObject()->className();
-    if (const auto* label = qobject_cast<const QLabel*>(w)) name += " \"" + label->text().toStdString() + "\"";
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        name += " \"" + label->text().toStdString() + "\"";
     if (const auto* button = qobject_cast<const QAbstractButton*>(w))
         name += " \"" + button->text().toStdString() + "\"";
-    if (const auto* box = qobject_cast<const QGroupBox*>(w)) name += " \"" + box->title().toStdString() + "\"";
+    if (const auto* box = qobject_cast<const QGroupBox*>(w))
+        name += " \"" + box->title().toStdString() + "\"";
     return name;
 }
 
@@ -39,9 +41,11 @@ std::string Describe(const QRect& r) {
 
 // The widest line of a caption as drawn: "&" marks the access key and is not shown.
 int TextWidth(const QFontMetrics& fm, QString text, bool mnemonic) {
-    if (mnemonic) text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+    if (mnemonic)
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
     int widest = 0;
-    for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
     return widest;
 }
 
@@ -51,8 +55,8 @@ void Check(std::vector<std::string>& faults, const QWidget* w, const QString& te
            int room, int neededHeight = 0, int roomHeight = 1 << 20) {
     if (text.isEmpty() || (needed <= room && neededHeight <= roomHeight)) return;
     faults.push_back(Name(w) + ": \"" + text.toStdString() + "\" needs " + std::to_string(needed) +
-                     "x" + std::to_string(neededHeight) + " px, has " + std::to_string(room) +
-                     "x" + std::to_string(roomHeight));
+                     "x" + std::to_string(neededHeight) + " px, has " + std::to_string(room) + "x" +
+                     std::to_string(roomHeight));
 }
 
 // A text wrapped at word boundaries (and between kana and kanji) into lines of `width`: the
@@ -104,7 +108,8 @@ void CheckLineEdit(std::vector<std::string>& faults, const QLineEdit* edit) {
                            ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
                            : 0;
     option.features = QStyleOptionFrame::None;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
                                .marginsRemoved(edit->textMargins());
     // The line edit keeps 2 px on either side of its text and 1 px above and below.
     const QFontMetrics fm(edit->font());
@@ -118,8 +123,8 @@ void CheckComboBox(std::vector<std::string>& faults, const QComboBox* combo) {
     option.editable = combo->isEditable();
     option.frame = combo->hasFrame();
     option.subControls = QStyle::SC_All;
-    const QRect field =
-        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
     const QFontMetrics fm(combo->font());
     // The selected item's text is drawn 1 px inside the edit field on either side.
     for (int i = 0; i < combo->count(); ++i) {
@@ -137,10 +142,12 @@ void CheckButton(std::vector<std::string>& faults, const QAbstractButton* button
     const int width = TextWidth(fm, button->text(), true);
     QStyle* style = button->style();
     if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
-        const auto element = qobject_cast<const QCheckBox*>(button) ? QStyle::SE_CheckBoxContents
-                                                                    : QStyle::SE_RadioButtonContents;
+        const auto element = qobject_cast<const QCheckBox*>(button)
+                                 ? QStyle::SE_CheckBoxContents
+                                 : QStyle::SE_RadioButtonContents;
         const QRect contents = style->subElementRect(element, &option, button);
-        Check(faults, button, button->text(), width, contents.width(), fm.height(), contents.height());
+        Check(faults, button, button->text(), width, contents.width(), fm.height(),
+              contents.height());
     } else if (qobject_cast<const QPushButton*>(button)) {
         // The caption keeps the button's margin and frame on both sides.
         const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
@@ -188,20 +195,28 @@ void CollectOutside(std::vector<std::string>& faults, const QWidget* parent) {
         const auto* child = qobject_cast<const QWidget*>(object);
         if (!child || child->isWindow() || !child->isVisible()) continue;
         if (!parent->rect().contains(child->geometry()))
-            faults.push_back(Name(child) + " at " + Describe(child->geometry()) + " reaches beyond " +
-                             Name(parent) + " (" + Describe(parent->rect()) + ")");
+            faults.push_back(Name(child) + " at " + Describe(child->geometry()) +
+                             " reaches beyond " + Name(parent) + " (" + Describe(parent->rect()) +
+                             ")");
         CollectOutside(faults, child);
     }
 }
 
 void CollectTexts(std::vector<std::string>& faults, const QWidget* w) {
-    if (const auto* label = qobject_cast<const QLabel*>(w)) CheckLabel(faults, label);
-    else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) CheckLineEdit(faults, edit);
-    else if (const auto* combo = qobject_cast<const QComboBox*>(w)) CheckComboBox(faults, combo);
-    else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) CheckButton(faults, button);
-    else if (const auto* box = qobject_cast<const QGroupBox*>(w)) CheckGroupBox(faults, box);
-    else if (const auto* list = qobject_cast<const QListWidget*>(w)) CheckList(faults, list);
-    else if (const auto* bar = qobject_cast<const QMenuBar*>(w)) CheckMenuBar(faults, bar);
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        CheckLabel(faults, label);
+    else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        CheckLineEdit(faults, edit);
+    else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        CheckComboBox(faults, combo);
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        CheckButton(faults, button);
+    else if (const auto* box = qobject_cast<const QGroupBox*>(w))
+        CheckGroupBox(faults, box);
+    else if (const auto* list = qobject_cast<const QListWidget*>(w))
+        CheckList(faults, list);
+    else if (const auto* bar = qobject_cast<const QMenuBar*>(w))
+        CheckMenuBar(faults, bar);
     // The parts of a drop-down list (its own line edit, its popup) are its own affair.
     if (qobject_cast<const QComboBox*>(w)) return;
     for (const QObject* object : w->children()) {

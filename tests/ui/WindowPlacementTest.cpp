@@ -1,9 +1,9 @@
-#include "ui/WindowPlacement.h"
-
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QWidget>
+
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -22,7 +22,10 @@ TEST(WindowPlacement, CentredFramesAreKeptInsideTheAvailableArea) {
         {"owner at 0,0 smaller than the window", {490, 450}, {0, 0, 480, 360}, {0, 30}},
         {"owner beyond the right and bottom edges", {300, 200}, {1200, 950, 400, 300}, {980, 824}},
         {"owner beyond the left edge", {300, 200}, {-500, 300, 400, 300}, {0, 350}},
-        {"window larger than the screen: caption reachable", {1400, 1100}, {0, 0, 400, 300}, {0, 30}},
+        {"window larger than the screen: caption reachable",
+         {1400, 1100},
+         {0, 0, 400, 300},
+         {0, 30}},
         {"no owner: centred on the area", {200, 100}, {}, {540, 477}},
     };
     for (const Case& c : cases) {

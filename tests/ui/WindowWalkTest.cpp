@@ -17,7 +17,6 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/CalcBitRate.h"
 #include "dat/ui/Progress.h"
@@ -30,6 +29,7 @@
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/DesktopInteraction.h"
 #include "ui/WindowChecks.h"
 
 namespace tolvane {
@@ -116,8 +116,9 @@ std::vector<std::string> OpenAndLook(WindowWalk& walk, const WindowCase& c, QWid
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (seen) return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            const bool named = w->objectName() == QLatin1String(c.window) ||
-                               QLatin1String(w->metaObject()->className()) == QLatin1String(c.window);
+            const bool named =
+                w->objectName() == QLatin1String(c.window) ||
+                QLatin1String(w->metaObject()->className()) == QLatin1String(c.window);
             if (!named || !w->isVisible()) continue;
             seen = true;
             for (auto check : {test::ControlsOutside, test::TextsCutOff, test::OutsideScreen})
@@ -153,16 +154,17 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
         {"CalcBitRate", [](WindowWalk& w) { w.Trigger("mnuCalcBitrate"); }},
         {"Progress",
          [](WindowWalk& w) {
-             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
-                                           QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
+             auto* progress =
+                 new Progress(w.form.get(), w.state.StopFlag, QStringLiteral("DAT→MPEG変換"),
+                              QStringLiteral("変換中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);  // its widest text, 100.00%
              progress->ShowOverOwner();
          }},
         {"Progress",
          [](WindowWalk& w) {
-             auto* progress = new Progress(w.form.get(), w.state.StopFlag, QStringLiteral("GOP解析"),
-                                           QStringLiteral("解析中..."));
+             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
+                                           QStringLiteral("GOP解析"), QStringLiteral("解析中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);
              progress->ShowOverOwner();
@@ -171,8 +173,9 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
         {"GOPView",
          [](WindowWalk& w) {
              const auto report = w.dir / "GopViewTmp.txt";
-             test::WriteBytes(report, "GOPH--------------B8----------------\r\n  Closed GOP True\r\n"
-                                      "\r\nMax Frame Count in GOP : 18\r\n");
+             test::WriteBytes(report,
+                              "GOPH--------------B8----------------\r\n  Closed GOP True\r\n"
+                              "\r\nMax Frame Count in GOP : 18\r\n");
              w.form->Gop().LoadGopReport(QString::fromStdString(report.string()));
          }},
         {"QMessageBox",
@@ -181,7 +184,8 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
          [](WindowWalk& w) {
              // The padded copy's question names the new file by its whole path.
              w.desktop.AskOkCancel(
-                 "/home/user/ビデオ/2024年度 卒業式/ビデオCD用 エンコード済み/第1部 入場から式辞まで/"
+                 "/home/user/ビデオ/2024年度 卒業式/ビデオCD用 エンコード済み/第1部 "
+                 "入場から式辞まで/"
                  "sotsugyoushiki_2024_part1_vcd_ntsc_final_Tolv.MPG を作成します。");
          }},
         {"QMessageBox",

@@ -1,9 +1,5 @@
 #include "app/ui/MainForm.h"
 
-#include "ui/BusyPointer.h"
-#include "analysis/notices/OpenNotices.h"
-#include "editing/notices/EditNotices.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,21 +18,24 @@
 #include <filesystem>
 #include <system_error>
 
-#include "analysis/ReportExport.h"
-#include "app/About.h"
-#include "common/Version.h"
-#include "notify/Interaction.h"
 #include "analysis/ProgramState.h"
+#include "analysis/ReportExport.h"
+#include "analysis/notices/OpenNotices.h"
+#include "app/About.h"
 #include "app/StartUp.h"
-#include "ui/WindowTitles.h"
+#include "app/ui/VersionInfoDialog.h"
+#include "common/Numbers.h"
+#include "common/Version.h"
+#include "dat/ui/DatCommands.h"
+#include "editing/notices/EditNotices.h"
+#include "media/MediaCommands.h"
+#include "notify/Interaction.h"
+#include "settings/SettingsFile.h"
+#include "ui/BusyPointer.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
-#include "app/ui/VersionInfoDialog.h"
 #include "ui/WindowPlacement.h"
-#include "common/Numbers.h"
-#include "dat/ui/DatCommands.h"
-#include "media/MediaCommands.h"
-#include "settings/SettingsFile.h"
+#include "ui/WindowTitles.h"
 
 namespace tolvane {
 namespace {
@@ -231,8 +230,8 @@ QLineEdit* MainForm::NumberBox(NumberField field, QWidget* parent, int left, int
     box->setAlignment(Qt::AlignRight);
     box->installEventFilter(this);
     Place(box, left, top, width - kSpinnerWidth, kBoxHeight);
-    auto* spinner = new UpDownSpinner(box, def.spinnerStep, def.spinnerMinimum,
-                                      def.spinnerMaximum, def.spinnerInitial, parent);
+    auto* spinner = new UpDownSpinner(box, def.spinnerStep, def.spinnerMinimum, def.spinnerMaximum,
+                                      def.spinnerInitial, parent);
     spinner->setObjectName(def.spinnerName);
     Place(spinner, left + width - kSpinnerWidth, top, kSpinnerWidth, kBoxHeight);
     numberBoxes_[static_cast<int>(field)] = box;
@@ -281,7 +280,8 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     Caption(QStringLiteral("フレームサイズ"), frame, kCaption1, RowTop(0), kCaptionWidth1);
     NumberBox(NumberField::FrameWidth, frame, kValue1, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
-    Caption(QStringLiteral("×"), frame, kValue1 + 870, RowTop(0), 210)->setAlignment(Qt::AlignCenter);
+    Caption(QStringLiteral("×"), frame, kValue1 + 870, RowTop(0), 210)
+        ->setAlignment(Qt::AlignCenter);
     NumberBox(NumberField::FrameHeight, frame, kValue1 + 1110, RowTop(0), 840)
         ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
     Caption(QStringLiteral("アスペクト比"), frame, kCaption2, RowTop(0), kCaptionWidth2);
@@ -517,7 +517,8 @@ void MainForm::RecoveryClick() {
     {
         BusyPointer busy;
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
-        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_, interaction_)) {
+        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_,
+                                     interaction_)) {
             repaint();
             return;
         }

@@ -4,9 +4,9 @@
 
 namespace tolvane {
 
-PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
-                                          const ProgramState& state,
-                                          std::function<bool(const std::string&)> makeWindowTopmost) {
+PlaybackEnvironment PlaybackEnvironmentOf(
+    MainForm& form, const SettingsFile& settings, const ProgramState& state,
+    std::function<bool(const std::string&)> makeWindowTopmost) {
     PlaybackEnvironment env;
     env.media = &form.Media();
     env.settings = &settings;
@@ -17,7 +17,9 @@ PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& se
 }
 
 void ConnectPlaybackWindow(MainForm& form, PlaybackWindowHost& host) {
-    form.hooks.onPlayFile = [&form, &host] { host.PlayFile(form.MpegFileName(), form.PlayFrontChecked()); };
+    form.hooks.onPlayFile = [&form, &host] {
+        host.PlayFile(form.MpegFileName(), form.PlayFrontChecked());
+    };
     form.hooks.onClosePlayback = [&host] { host.Close(); };
     form.hooks.onPlayFrontChanged = [&host](bool front) { host.SetAlwaysFront(front); };
     form.hooks.playbackShown = [&host] { return host.IsShown(); };

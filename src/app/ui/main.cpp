@@ -10,18 +10,18 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
-#include "ui/ApplicationSetUp.h"
-#include "ui/DesktopInteraction.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/PlaybackHooks.h"
 #include "calc/ui/CalcBitRate.h"
 #include "editing/ui/CheckList.h"
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/DesktopMediaOptions.h"
-#include "app/ui/PlaybackHooks.h"
 #include "playback/ui/PlayFileDialog.h"
 #include "settings/SettingsFile.h"
+#include "ui/ApplicationSetUp.h"
+#include "ui/DesktopInteraction.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // The picture goes into a native X11 child window; on a Wayland desktop that is XWayland's.
     const char* display = std::getenv("DISPLAY");
-    if (!std::getenv("QT_QPA_PLATFORM") && display && *display) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!std::getenv("QT_QPA_PLATFORM") && display && *display)
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
     // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
     tolvane::MpvMediaService mediaService(tolvane::DesktopMediaOptions());
     // libmpv's events are drained on this thread, between the window's own events.
     mediaService.SetWakeupCallback([&mediaService] {
-        QMetaObject::invokeMethod(qApp, [&mediaService] { mediaService.DrainEvents(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&mediaService] { mediaService.DrainEvents(); }, Qt::QueuedConnection);
     });
     tolvane::MediaCommands media(mediaService);
     tolvane::ClockRandomSource random;
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
     form.show();
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;
-    QTimer::singleShot(0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
+    QTimer::singleShot(
+        0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
     const int status = app.exec();
     if (preload.joinable()) preload.join();
     return status;

@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "notify/Interaction.h"
-#include "ui/WindowPlacement.h"
 #include "calc/CalculatorSettings.h"
 #include "common/Numbers.h"
+#include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -29,7 +29,8 @@ constexpr const char* kSection = kCalculatorSection;
 
 constexpr const char* kOpeningHint =
     "\\h\\s[0]計算したい項目を選択して\\nビットレート・ファイルサイズ・再生時間から\\n"
-    "計算対象以外の項目を入力してください。\\u\\s[10]メディアのボタンを押せばメディアの容量を簡単に入力できるよ。";
+    "計算対象以外の項目を入力してください。\\u\\s[10]"
+    "メディアのボタンを押せばメディアの容量を簡単に入力できるよ。";
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -83,17 +84,21 @@ void CalcBitRate::BuildControls() {
     };
     auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
 
-    videoBitRate_ = lineEdit("VideoBitRate", "1150", "ビデオストリームのビットレートを入力します。");
+    videoBitRate_ =
+        lineEdit("VideoBitRate", "1150", "ビデオストリームのビットレートを入力します。");
     videoBitRate_->setMaxLength(10);
     audioBitRate_ = new QComboBox(this);
     audioBitRate_->setObjectName("AudioBitRate");
     for (const char* rate : kAudioBitRates) audioBitRate_->addItem(QString::fromUtf8(rate));
-    audioBitRate_->setToolTip(QStringLiteral(
-        "オーディオストリームのビットレートを選択します。(音声に48kHz･16Bits･ｽﾃﾚｵのﾘﾆｱPCMを使用する場合は1536を選択します。)"));
+    audioBitRate_->setToolTip(
+        QStringLiteral("オーディオストリームのビットレートを選択します。("
+                       "音声に48kHz･16Bits･ｽﾃﾚｵのﾘﾆｱPCMを使用する場合は1536を選択します。)"));
     audioBitRate_->installEventFilter(this);
-    mpegFileSize_ = lineEdit("MpegFileSize", "740.00", "MPEGファイルのファイルサイズを入力します。");
+    mpegFileSize_ =
+        lineEdit("MpegFileSize", "740.00", "MPEGファイルのファイルサイズを入力します。");
     mpegFileSize_->setMaxLength(10);
-    datFileSize_ = lineEdit("DatFileSize", "749.00", "Video-CDのDATファイルのファイルサイズを入力します。");
+    datFileSize_ =
+        lineEdit("DatFileSize", "749.00", "Video-CDのDATファイルのファイルサイズを入力します。");
     datFileSize_->setEnabled(false);
     discSize_ = Caption("DATファイルサイズ", this);
     discSize_->setObjectName("DiscSize");
@@ -102,7 +107,8 @@ void CalcBitRate::BuildControls() {
     playSec_ = lineEdit("PlaySec", "00", "再生時間(秒)を入力します。");
     playSec_->setAlignment(Qt::AlignRight);
     for (QLineEdit* edit : {videoBitRate_, mpegFileSize_, datFileSize_})
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
+                            12);
     for (QLineEdit* edit : {playMin_, playSec_})
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
 
@@ -115,9 +121,12 @@ void CalcBitRate::BuildControls() {
     dataDisc_ = option("DataDisc", "Data Disc",
                        "データディスクに書き込む物として、ファイルサイズを入力します。");
     videoCd_ = option("VideoCD", "Video-CD",
-                      "CDメディアの容量をXA Mode2 Form2として入力します。また、DATファイルのサイズも計算します。");
+                      "CDメディアの容量をXA Mode2 "
+                      "Form2として入力します。また、DATファイルのサイズも計算します。");
     dvdVideo_ = option("DVDVideo", "DVD-Video",
-                       "DVD-Videoを作成する物として、メディアの容量を入力します。また、VOBファイルのサイズを計算します。");
+                       "DVD-"
+                       "Videoを作成する物として、メディアの容量を入力します。また、VOBファイルのサ"
+                       "イズを計算します。");
     auto* discGroup = new QButtonGroup(this);
     for (QRadioButton* b : {dataDisc_, videoCd_, dvdVideo_}) discGroup->addButton(b);
 
@@ -185,10 +194,12 @@ void CalcBitRate::BuildControls() {
     layout->addLayout(discs);
     layout->addLayout(buttons);
 
-    connect(holdBitrate_, &QRadioButton::clicked, this,
-            [this] { Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::VideoBitRate); }); });
-    connect(holdMpegSize_, &QRadioButton::clicked, this,
-            [this] { Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::MpegFileSize); }); });
+    connect(holdBitrate_, &QRadioButton::clicked, this, [this] {
+        Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::VideoBitRate); });
+    });
+    connect(holdMpegSize_, &QRadioButton::clicked, this, [this] {
+        Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::MpegFileSize); });
+    });
     connect(holdTime_, &QRadioButton::clicked, this,
             [this] { Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::PlayTime); }); });
     connect(dataDisc_, &QRadioButton::clicked, this,
@@ -284,17 +295,21 @@ void CalcBitRate::ShowModel() {
 
 bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == audioBitRate_) {
-        if (event->type() == QEvent::FocusOut)
-            Run([](Calculator& m) { m.UpdateCalculator(); });
+        if (event->type() == QEvent::FocusOut) Run([](Calculator& m) { m.UpdateCalculator(); });
         return QDialog::eventFilter(watched, event);
     }
     auto* edit = qobject_cast<QLineEdit*>(watched);
     CalcTextField field{};
-    if (edit == videoBitRate_) field = CalcTextField::VideoBitRate;
-    else if (edit == mpegFileSize_) field = CalcTextField::MpegFileSize;
-    else if (edit == playMin_) field = CalcTextField::PlayMin;
-    else if (edit == playSec_) field = CalcTextField::PlaySec;
-    else return QDialog::eventFilter(watched, event);
+    if (edit == videoBitRate_)
+        field = CalcTextField::VideoBitRate;
+    else if (edit == mpegFileSize_)
+        field = CalcTextField::MpegFileSize;
+    else if (edit == playMin_)
+        field = CalcTextField::PlayMin;
+    else if (edit == playSec_)
+        field = CalcTextField::PlaySec;
+    else
+        return QDialog::eventFilter(watched, event);
 
     switch (event->type()) {
         case QEvent::FocusIn:

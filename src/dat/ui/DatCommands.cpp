@@ -43,9 +43,8 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<Progress> progress = new Progress(mainWindow, stopFlag,
-                                                   QStringLiteral("DAT→MPEG変換"),
-                                                   QStringLiteral("変換中..."));
+        QPointer<Progress> progress = new Progress(
+            mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();
         if (mainWindow) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "notify/Interaction.h"
 #include "dat/DatConversion.h"
+#include "notify/Interaction.h"
 
 class QWidget;
 

@@ -14,15 +14,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "editing/notices/EditNotices.h"
 #include "ui/BusyPointer.h"
 #include "ui/WindowPlacement.h"
-#include "editing/notices/EditNotices.h"
 
 namespace tolvane {
 namespace {
 
 constexpr Qt::WindowFlags kToolWindow = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+                                        Qt::WindowCloseButtonHint |
+                                        Qt::MSWindowsFixedSizeDialogHint;
 
 QCheckBox* CheckBox(const char* name, const QString& caption, const QString& tip, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
@@ -69,31 +70,40 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
 
     list_ = new QListWidget(this);
     list_->setObjectName("MpegFileList");
-    list_->setToolTip(QStringLiteral("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
+    list_->setToolTip(
+        QStringLiteral("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
     list_->setAcceptDrops(true);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
 
     auto* options = new QGroupBox(QStringLiteral("書き換えオプション"), this);
-    writeRecovery_ = CheckBox("WriteRecoveryFile", QStringLiteral("復元用ファイルの書込"),
-                              QStringLiteral("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"),
-                              options);
-    falseVbv_ = CheckBox("FalseVBV", QStringLiteral("VBVバッファの書き換えを行わない"),
-                         QStringLiteral("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
-    falseFrameRate_ = CheckBox("FalseFrameRate", QStringLiteral("フレームレートの設定を無視する"),
-                               QStringLiteral("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
-    falseAudioMode_ = CheckBox("FalseAudioMode", QStringLiteral("チャンネルモードの設定を無視する"),
-                               QStringLiteral("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"),
-                               options);
+    writeRecovery_ = CheckBox(
+        "WriteRecoveryFile", QStringLiteral("復元用ファイルの書込"),
+        QStringLiteral("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"),
+        options);
+    falseVbv_ = CheckBox(
+        "FalseVBV", QStringLiteral("VBVバッファの書き換えを行わない"),
+        QStringLiteral("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
+    falseFrameRate_ = CheckBox(
+        "FalseFrameRate", QStringLiteral("フレームレートの設定を無視する"),
+        QStringLiteral("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
+    falseAudioMode_ =
+        CheckBox("FalseAudioMode", QStringLiteral("チャンネルモードの設定を無視する"),
+                 QStringLiteral("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"),
+                 options);
     auto* optionLayout = new QVBoxLayout(options);
     for (QCheckBox* box : {writeRecovery_, falseVbv_, falseFrameRate_, falseAudioMode_})
         optionLayout->addWidget(box);
 
     auto* clear = Button("ClearList", QStringLiteral("クリア"), {}, this);
-    auto* write = Button("WriteInfo", QStringLiteral("情報書換"),
-                         QStringLiteral("リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"), this);
-    auto* exit = Button("ExitWriteAll", QStringLiteral("閉じる"), QStringLiteral("元の画面に戻ります。"), this);
+    auto* write =
+        Button("WriteInfo", QStringLiteral("情報書換"),
+               QStringLiteral(
+                   "リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"),
+               this);
+    auto* exit = Button("ExitWriteAll", QStringLiteral("閉じる"),
+                        QStringLiteral("元の画面に戻ります。"), this);
     connect(clear, &QPushButton::clicked, list_, &QListWidget::clear);
     connect(write, &QPushButton::clicked, this, &WriteAll::RunBatchRewrite);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);

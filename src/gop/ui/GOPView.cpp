@@ -68,8 +68,8 @@ QString ReportText(std::string_view bytes) {
 }  // namespace
 
 GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::CustomizeWindowHint),
+    : QWidget(nullptr,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       settings_(settings),
       interaction_(interaction) {
     setObjectName("GOPView");
@@ -146,7 +146,8 @@ void GOPView::WritePlace() {
 
 void GOPView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const double windowWidth = std::max(PixelsToTwipsX(this, width()) + kFrameWidth, double(kMinimumWidth));
+    const double windowWidth =
+        std::max(PixelsToTwipsX(this, width()) + kFrameWidth, double(kMinimumWidth));
     const double windowHeight =
         std::max(PixelsToTwipsY(this, height()) + kFrameHeight, double(kMinimumHeight));
     const auto place = [this](QWidget* w, double left, double top, double across, double down) {

@@ -6,8 +6,8 @@
 
 #include "analysis/ProgramState.h"
 #include "dat/ui/Progress.h"
-#include "gop/notices/GopNotices.h"
 #include "gop/GopReport.h"
+#include "gop/notices/GopNotices.h"
 #include "gop/ui/GOPView.h"
 #include "gop/ui/SerchGopSetStart.h"
 #include "notify/Interaction.h"
@@ -77,9 +77,7 @@ GopAnalysis::GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile&
                          Interaction& interaction)
     : mainWindow_(mainWindow), state_(state), settings_(settings), interaction_(interaction) {}
 
-std::filesystem::path GopAnalysis::ReportPath() const {
-    return GopReportPath(settings_.Folder());
-}
+std::filesystem::path GopAnalysis::ReportPath() const { return GopReportPath(settings_.Folder()); }
 
 void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
     std::optional<BusyPointer> busy(std::in_place);

@@ -18,12 +18,12 @@
 #include <limits>
 
 #include "analysis/ProgramState.h"
-#include "ui/Twips.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "playback/PlaySettings.h"
 #include "playback/PlaybackOpen.h"
 #include "settings/SettingsFile.h"
+#include "ui/Twips.h"
 
 namespace tolvane {
 namespace {
@@ -157,7 +157,8 @@ void PlayFileDialog::BuildControls() {
     label("Label5", QStringLiteral("/"), Qt::AlignHCenter, 1920, 600, 255);
     totalTime_ = label("TotalTime", QStringLiteral("0.00"), Qt::AlignLeft, 2160, 600, 735);
     label("Label2", QStringLiteral("速度"), Qt::AlignRight, 3600, 405, 495);
-    valuePlaySpeed_ = label("ValuePlaySpeed", QStringLiteral("100"), Qt::AlignHCenter, 4200, 405, 375);
+    valuePlaySpeed_ =
+        label("ValuePlaySpeed", QStringLiteral("100"), Qt::AlignHCenter, 4200, 405, 375);
 
     playSpeed_ = new QScrollBar(Qt::Horizontal, playControl_);
     playSpeed_->setObjectName("PlaySpeed");
@@ -351,8 +352,9 @@ void PlayFileDialog::Unload() {
     std::optional<PlayWindowGeometry> geometry;
     if (IsNormalState()) {
         const QRect frame = frameGeometry();
-        geometry = PlayWindowGeometry{PixelsToTwipsX(this, frame.x()), PixelsToTwipsY(this, frame.y()),
-                                      WindowWidth(), WindowHeight()};
+        geometry =
+            PlayWindowGeometry{PixelsToTwipsX(this, frame.x()), PixelsToTwipsY(this, frame.y()),
+                               WindowWidth(), WindowHeight()};
     }
     PlaySettings s;
     s.movieDisplayRatio = movieDisplayRatio_->currentIndex();
@@ -378,9 +380,9 @@ void PlayFileDialog::SetAlwaysOnTop(bool onTop) {
 
 void PlayFileDialog::UpdatePositionLabels() {
     currentFrame_->setText(QString::fromStdString(env_.media->MediaStatusPosition(kAlias)));
-    currentTime_->setText(QString::fromStdString(CurrentTimeText(
-        currentFrame_->text().toStdString(), totalFrame_->text().toStdString(),
-        totalTime_->text().toStdString())));
+    currentTime_->setText(QString::fromStdString(
+        CurrentTimeText(currentFrame_->text().toStdString(), totalFrame_->text().toStdString(),
+                        totalTime_->text().toStdString())));
 }
 
 void PlayFileDialog::RefreshPosition() {
@@ -398,7 +400,8 @@ void PlayFileDialog::StartPlaying(const char* extraFlag) {
 
 void PlayFileDialog::PlayClick() {
     MediaCommands& media = *env_.media;
-    if (ReadWholeNumber(media.MediaStatusPosition(kAlias)) == totalFrames_) media.MediaSeek(1, kAlias);
+    if (ReadWholeNumber(media.MediaStatusPosition(kAlias)) == totalFrames_)
+        media.MediaSeek(1, kAlias);
     isPlaying_ = true;
     refreshTimer_->start();
     StartPlaying();
@@ -473,7 +476,8 @@ void PlayFileDialog::SpeedBarChanged(int value) {
 
 void PlayFileDialog::CheckSpeedItemOf(int percent) {
     int i = 0;
-    for (const SpeedItem& item : SpeedItems()) speedItems_[i++]->setChecked(item.percent == percent);
+    for (const SpeedItem& item : SpeedItems())
+        speedItems_[i++]->setChecked(item.percent == percent);
 }
 
 void PlayFileDialog::SpeedItemClick(const SpeedItem& item) {
@@ -483,7 +487,9 @@ void PlayFileDialog::SpeedItemClick(const SpeedItem& item) {
     CheckSpeedItemOf(item.percent);
 }
 
-void PlayFileDialog::PlaySpeedNormalClick() { SpeedItemClick(*SpeedItemOfPercent(kNormalSpeedPercent)); }
+void PlayFileDialog::PlaySpeedNormalClick() {
+    SpeedItemClick(*SpeedItemOfPercent(kNormalSpeedPercent));
+}
 
 void PlayFileDialog::mouseReleaseEvent(QMouseEvent* event) {
     // The window's own surface and the picture (whose clicks come up to here); the control frame

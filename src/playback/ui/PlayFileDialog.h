@@ -99,7 +99,8 @@ class PlayFileDialog : public QWidget {
   private:
     void BuildControls();
     void BuildPopupMenu();
-    QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, bool checkable = false);
+    QAction* MenuItem(QMenu* menu, const char* name, const QString& caption,
+                      bool checkable = false);
 
     void PositionBarChanged(int value);
     void PositionBarScrolled(int value);

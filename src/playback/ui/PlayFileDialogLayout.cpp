@@ -4,8 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFrame>
 #include <QEvent>
+#include <QFrame>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -84,8 +84,8 @@ void PlayFileDialog::AfterSizeChange(const QSize& before) {
 
 TwipRect PlayFileDialog::Geometry(const QWidget* w) const {
     const QRect g = w->geometry();
-    return {PixelsToTwipsX(this, g.x()), PixelsToTwipsY(this, g.y()), PixelsToTwipsX(this, g.width()),
-            PixelsToTwipsY(this, g.height())};
+    return {PixelsToTwipsX(this, g.x()), PixelsToTwipsY(this, g.y()),
+            PixelsToTwipsX(this, g.width()), PixelsToTwipsY(this, g.height())};
 }
 
 void PlayFileDialog::Place(QWidget* w, const TwipRect& r) {
@@ -111,9 +111,9 @@ void PlayFileDialog::TellPicture() {
     MediaCommands& media = *env_.media;
     media.MediaSetWindow(kAlias, static_cast<std::int64_t>(surface_->winId()));
     const QRect inner = viewWindow_->contentsRect();
-    media.MediaPutDestination(kAlias, 0, 0,
-                              DestinationPixels(PixelsToTwipsX(this, inner.width()), TwipsPerPixelX()),
-                              DestinationPixels(PixelsToTwipsY(this, inner.height()), TwipsPerPixelY()));
+    media.MediaPutDestination(
+        kAlias, 0, 0, DestinationPixels(PixelsToTwipsX(this, inner.width()), TwipsPerPixelX()),
+        DestinationPixels(PixelsToTwipsY(this, inner.height()), TwipsPerPixelY()));
 }
 
 // ---------------------------------------------------------------- picture size and layout
@@ -232,7 +232,8 @@ void PlayFileDialog::CheckViewSizeItem(QAction* item) {
 }
 
 void PlayFileDialog::ViewSizeItemClick(float factor) {
-    if (!IsNormalState()) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    if (!IsNormalState())
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     const float r = ApplyZoom(factor);
     if (r == -1) {
         const float smaller = SmallerZoomFactor(factor);
@@ -262,7 +263,8 @@ void PlayFileDialog::RatioSelected() {
         viewSize_ = 0;
         CheckViewSizeItem(viewSizeWindow_);
     }
-    for (QAction* a : {viewSizeHalf_, viewSize1x_, viewSize2x_, viewSize3x_}) a->setEnabled(!windowMode);
+    for (QAction* a : {viewSizeHalf_, viewSize1x_, viewSize2x_, viewSize3x_})
+        a->setEnabled(!windowMode);
     viewSizeWindow_->setEnabled(true);
     ResizeRule();
 }
@@ -281,7 +283,8 @@ void PlayFileDialog::ControlFrameClick(bool nowChecked) {
 
 void PlayFileDialog::FullScreenClick() {
     MediaCommands& media = *env_.media;
-    if (ReadWholeNumber(media.MediaStatusPosition(kAlias)) == totalFrames_) media.MediaSeek(1, kAlias);
+    if (ReadWholeNumber(media.MediaStatusPosition(kAlias)) == totalFrames_)
+        media.MediaSeek(1, kAlias);
     StartPlaying("fullscreen");
     if (env_.makeWindowTopmost) env_.makeWindowTopmost(kFullScreenWindowTitle);
 }

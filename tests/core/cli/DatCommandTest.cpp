@@ -14,7 +14,8 @@ using namespace std::string_literals;
 
 TEST(CliDat2Mpg, ConvertsAVideoCdDatBackToItsStream) {
     TempDir dir;
-    const auto r = RunCli({"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "out.mpg").string()});
+    const auto r =
+        RunCli({"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "out.mpg").string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress
@@ -31,7 +32,9 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
     TempDir dir;
     const std::string dat = DatFile(NumberedPacks(2));
     WriteBytes(dir / "a.DAT", dat);
-    WriteBytes(dir / "wave.DAT", "RIFF\x10\x20\x30\x40" "WAVEfmt data"s);
+    WriteBytes(dir / "wave.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "WAVEfmt data"s);
     WriteBytes(dir / "short.DAT", "RIFF"s);
     WriteBytes(dir / "-dash.DAT", dat);
     std::filesystem::create_symlink(dir / "a.DAT", dir / "link.mpg");
@@ -42,14 +45,23 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
         std::string err;
     } cases[] = {
         {{"dat2mpg", path("wave.DAT"), path("o.mpg")}, 1, "ファイルの形式が違います。\n"},
-        {{"dat2mpg", path("short.DAT"), path("o.mpg")}, 1, "ファイル名が不正です。: shorter than 15 bytes\n"},
-        {{"dat2mpg", path("none.DAT"), path("o.mpg")}, 1, "ファイル名が不正です。: No such file or directory\n"},
+        {{"dat2mpg", path("short.DAT"), path("o.mpg")},
+         1,
+         "ファイル名が不正です。: shorter than 15 bytes\n"},
+        {{"dat2mpg", path("none.DAT"), path("o.mpg")},
+         1,
+         "ファイル名が不正です。: No such file or directory\n"},
         {{"dat2mpg", path("a.DAT"), path("a.DAT")}, 1, "変換元のDATファイルには出力できません。\n"},
-        {{"dat2mpg", path("a.DAT"), path("link.mpg")}, 1, "変換元のDATファイルには出力できません。\n"},
-        {{"dat2mpg", path("a.DAT"), path("none/o.mpg")}, 1,
+        {{"dat2mpg", path("a.DAT"), path("link.mpg")},
+         1,
+         "変換元のDATファイルには出力できません。\n"},
+        {{"dat2mpg", path("a.DAT"), path("none/o.mpg")},
+         1,
          "ファイルの書き込みに失敗しました。: No such file or directory\n"},
         {{"dat2mpg", path("a.DAT")}, 2, ""},
-        {{"dat2mpg", "--fast", path("a.DAT"), path("o.mpg")}, 2, "tolvane-cli dat2mpg: unknown option '--fast'\n"},
+        {{"dat2mpg", "--fast", path("a.DAT"), path("o.mpg")},
+         2,
+         "tolvane-cli dat2mpg: unknown option '--fast'\n"},
     };
     for (const auto& c : cases) {
         const auto r = RunCli(c.args);
@@ -67,15 +79,20 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
 
     const auto help = RunCli({"--help"});
     EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
-    EXPECT_EQ(RunCli({"dat2mpg", "--help"}).out.rfind("Usage: tolvane-cli dat2mpg SOURCE TARGET\n", 0), 0u);
+    EXPECT_EQ(
+        RunCli({"dat2mpg", "--help"}).out.rfind("Usage: tolvane-cli dat2mpg SOURCE TARGET\n", 0),
+        0u);
 }
 
 TEST(CliDat2Mpg, TellsOfACutOffLastPack) {
     TempDir dir;
-    WriteBytes(dir / "a.DAT", DatFile(NumberedPacks(2, false), 0) + NumberedPack(5).substr(0, 2322));
+    WriteBytes(dir / "a.DAT",
+               DatFile(NumberedPacks(2, false), 0) + NumberedPack(5).substr(0, 2322));
     const auto r = RunCli({"dat2mpg", (dir / "a.DAT").string(), (dir / "o.mpg").string()});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "tolvane-cli dat2mpg: the last pack is cut off (2322 of 2324 bytes) and was left out\n");
+    EXPECT_EQ(
+        r.err,
+        "tolvane-cli dat2mpg: the last pack is cut off (2322 of 2324 bytes) and was left out\n");
     EXPECT_EQ(ReadBytes(dir / "o.mpg"), Joined(NumberedPacks(2, false)));
 }
 

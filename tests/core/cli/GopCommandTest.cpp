@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "gop/GopReport.h"
@@ -116,15 +116,20 @@ TEST(GopCommand, RefusalsAndFailures) {
         int exitCode;
         std::string err;  // the start of stderr
     } cases[] = {
-        {{"gop", (dir / "missing.mpg").string()}, 1, "ファイル名が不正です。: No such file or directory\n"},
+        {{"gop", (dir / "missing.mpg").string()},
+         1,
+         "ファイル名が不正です。: No such file or directory\n"},
         {{"gop", (dir / "fifo").string()}, 1, "ファイル名が不正です。: not a regular file\n"},
         {{"gop", "-o", file.string(), file.string()}, 1, "ファイル名が不正です。"},
         {{"gop", "-o", (dir / "fifo").string(), file.string()}, 1, "ファイル名が不正です。"},
-        {{"gop", "-o", (dir / "no" / "such" / "x.txt").string(), (dir / "missing.mpg").string()}, 1,
+        {{"gop", "-o", (dir / "no" / "such" / "x.txt").string(), (dir / "missing.mpg").string()},
+         1,
          "ファイル名が不正です。"},
         {{"gop", "--start", "abc", file.string()}, 2, "tolvane-cli gop: --start"},
         {{"gop", file.string(), "--end"}, 2, "tolvane-cli gop: "},
-        {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()}, 2, "tolvane-cli gop: -o and --json"},
+        {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()},
+         2,
+         "tolvane-cli gop: -o and --json"},
         {{"gop", file.string(), file.string()}, 2, "Usage"},
         {{"gop", "--frames", file.string()}, 2, "tolvane-cli gop: unknown option"},
         {{"gop"}, 2, "Usage"},

@@ -1,14 +1,13 @@
-#include "dat/DatConversion.h"
-
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <random>
 
+#include "dat/DatConversion.h"
 #include "support/DatBuilder.h"
 #include "support/Fixtures.h"
 
@@ -60,19 +59,32 @@ TEST(DatFile, SignatureAndProposedName) {
         std::string head;
         bool dat;
     } heads[] = {
-        {"RIFF\x10\x20\x30\x40" "CDXAfmt "s, true},
-        {"RIFF\xFF\xFF\xFF\xFF" "CDXAfmt"s, true},      // the size bytes are not looked at
-        {"RIFF\x10\x20\x30\x40" "CDXAfm"s, false},      // 14 bytes
-        {"RIFF\x10\x20\x30\x40" "WAVEfmt "s, false},    // a RIFF of another form type
-        {"RIFX\x10\x20\x30\x40" "CDXAfmt "s, false},
+        {"RIFF\x10\x20\x30\x40"
+         "CDXAfmt "s,
+         true},
+        {"RIFF\xFF\xFF\xFF\xFF"
+         "CDXAfmt"s,
+         true},  // the size bytes are not looked at
+        {"RIFF\x10\x20\x30\x40"
+         "CDXAfm"s,
+         false},  // 14 bytes
+        {"RIFF\x10\x20\x30\x40"
+         "WAVEfmt "s,
+         false},  // a RIFF of another form type
+        {"RIFX\x10\x20\x30\x40"
+         "CDXAfmt "s,
+         false},
         {"\x00\x00\x01\xBA\x21\x00\x01\x00\x01\x80\x1B\x91\x00\x00\x01"s, false},
     };
     for (const auto& h : heads) EXPECT_EQ(IsDatFile(h.head), h.dat) << h.head;
 
     const std::pair<const char*, const char*> names[] = {
-        {"/v/AVSEQ01.DAT", "/v/AVSEQ01"}, {"/v/avseq01.dat", "/v/avseq01"},
-        {"/v/a.Dat", "/v/a"},             {"/v/a.mpg", ""},
-        {"/v/a.DAT.mpg", ""},             {"DAT", ""},
+        {"/v/AVSEQ01.DAT", "/v/AVSEQ01"},
+        {"/v/avseq01.dat", "/v/avseq01"},
+        {"/v/a.Dat", "/v/a"},
+        {"/v/a.mpg", ""},
+        {"/v/a.DAT.mpg", ""},
+        {"DAT", ""},
         {".dat", ""},
     };
     for (const auto& [path, proposed] : names) EXPECT_EQ(ProposedMpegPath(path), proposed) << path;
@@ -81,8 +93,12 @@ TEST(DatFile, SignatureAndProposedName) {
 TEST(DatFile, SourceCheckReadsTheFirst15Bytes) {
     TempDir dir;
     WriteBytes(dir / "a.DAT", DatFile(NumberedPacks(1)));
-    WriteBytes(dir / "short.DAT", "RIFF\x10\x20\x30\x40" "CDXAfm"s);
-    WriteBytes(dir / "wave.DAT", "RIFF\x10\x20\x30\x40" "WAVEfmt data"s);
+    WriteBytes(dir / "short.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "CDXAfm"s);
+    WriteBytes(dir / "wave.DAT",
+               "RIFF\x10\x20\x30\x40"
+               "WAVEfmt data"s);
     ASSERT_EQ(::mkfifo((dir / "fifo.DAT").c_str(), 0600), 0);
     const std::pair<std::string, DatSourceKind> cases[] = {
         {"a.DAT", DatSourceKind::Dat},
@@ -92,7 +108,8 @@ TEST(DatFile, SourceCheckReadsTheFirst15Bytes) {
         {"missing.DAT", DatSourceKind::Unreadable},
         {".", DatSourceKind::Unreadable},
     };
-    for (const auto& [name, kind] : cases) EXPECT_EQ(CheckDatSource((dir / name).string()), kind) << name;
+    for (const auto& [name, kind] : cases)
+        EXPECT_EQ(CheckDatSource((dir / name).string()), kind) << name;
 }
 
 TEST(DatConversion, RealVideoCdDatGivesBackItsStream) {
@@ -136,13 +153,19 @@ TEST(DatConversion, FindsThePacksAByteByByteSearchFinds) {
         {"no pack", DatHeader(3) + std::string(3 * 2352, '\x11'), 0, 0},
         {"shorter than 2321 bytes", startCode + std::string(2316, '\x22'), 0, 0},
         {"real layout", DatFile(NumberedPacks(5)), 5, 0},
-        {"packs after the end code", DatFile({NumberedPack(0), NumberedPack(1, true), NumberedPack(2)}), 2, 0},
-        {"end code inside a pack", DatFile({NumberedPack(0), b9Inside, b9Late, NumberedPack(3)}), 4, 0},
-        {"junk between packs", junk + NumberedPack(0) + junk.substr(0, 333) + NumberedPack(1) +
-                                   "\x00\x00\x01"s + NumberedPack(2) + junk, 3, 0},
+        {"packs after the end code",
+         DatFile({NumberedPack(0), NumberedPack(1, true), NumberedPack(2)}), 2, 0},
+        {"end code inside a pack", DatFile({NumberedPack(0), b9Inside, b9Late, NumberedPack(3)}), 4,
+         0},
+        {"junk between packs",
+         junk + NumberedPack(0) + junk.substr(0, 333) + NumberedPack(1) + "\x00\x00\x01"s +
+             NumberedPack(2) + junk,
+         3, 0},
         {"packs back to back", Joined(NumberedPacks(6, false)), 6, 0},
-        {"cut-off pack, 2323 left", DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2323), 2, 2323},
-        {"cut-off pack, 2321 left", DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2321), 2, 2321},
+        {"cut-off pack, 2323 left",
+         DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2323), 2, 2323},
+        {"cut-off pack, 2321 left",
+         DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2321), 2, 2321},
         {"start code 2320 from the end", NumberedPack(0) + NumberedPack(9).substr(0, 2320), 1, 0},
     };
     const std::size_t blocks[] = {1, 3, 4, 5, 2323, 2324, 2325, 2352, 4099, 4 << 20};
@@ -156,18 +179,19 @@ TEST(DatConversion, FindsThePacksAByteByByteSearchFinds) {
             std::vector<std::int64_t> positions;
             DatConversionOptions options;
             options.blockBytes = block;
-            const DatConversion r = ConvertDatFile(
-                (dir / "in.DAT").string(), (dir / "out.mpg").string(),
-                [&](std::int64_t pos, std::int64_t) {
-                    positions.push_back(pos);
-                    return true;
-                },
-                options);
+            const DatConversion r =
+                ConvertDatFile((dir / "in.DAT").string(), (dir / "out.mpg").string(),
+                               [&](std::int64_t pos, std::int64_t) {
+                                   positions.push_back(pos);
+                                   return true;
+                               },
+                               options);
             EXPECT_EQ(r.outcome, DatOutcome::Converted) << c.name << ", block " << block;
             EXPECT_EQ(r.packs, c.packs) << c.name << ", block " << block;
             EXPECT_EQ(r.shortPackBytes, c.shortPack) << c.name << ", block " << block;
             EXPECT_EQ(positions, expected.positions) << c.name << ", block " << block;
-            EXPECT_TRUE(ReadBytes(dir / "out.mpg") == expected.target) << c.name << ", block " << block;
+            EXPECT_TRUE(ReadBytes(dir / "out.mpg") == expected.target)
+                << c.name << ", block " << block;
         }
     }
 }
@@ -181,9 +205,9 @@ TEST(DatConversion, StopKeepsWholePacksOrNothing) {
         DatConversionOptions options;
         options.blockBytes = 5000;
         options.keepPacksOnStop = keep;
-        const DatConversion r = ConvertDatFile((dir / "in.DAT").string(), (dir / "out.mpg").string(),
-                                               [&](std::int64_t, std::int64_t) { return ++calls < 3; },
-                                               options);
+        const DatConversion r =
+            ConvertDatFile((dir / "in.DAT").string(), (dir / "out.mpg").string(),
+                           [&](std::int64_t, std::int64_t) { return ++calls < 3; }, options);
         EXPECT_EQ(r.outcome, DatOutcome::Stopped);
         EXPECT_EQ(r.packs, 3);
         EXPECT_EQ(TargetWritten(r, options), keep);
@@ -192,8 +216,9 @@ TEST(DatConversion, StopKeepsWholePacksOrNothing) {
     }
     // A stop asked at the pack with the end code is a whole conversion.
     int calls = 0;
-    const DatConversion last = ConvertDatFile((dir / "in.DAT").string(), (dir / "out.mpg").string(),
-                                              [&](std::int64_t, std::int64_t) { return ++calls < 20; });
+    const DatConversion last =
+        ConvertDatFile((dir / "in.DAT").string(), (dir / "out.mpg").string(),
+                       [&](std::int64_t, std::int64_t) { return ++calls < 20; });
     EXPECT_EQ(last.outcome, DatOutcome::Converted);
     EXPECT_EQ(last.packs, 20);
 }
@@ -206,7 +231,8 @@ TEST(DatConversion, TargetThatIsTheSourceIsRefusedBeforeAnythingIsCreated) {
     std::filesystem::create_symlink(dir / "a.DAT", dir / "link.mpg");
     std::filesystem::create_hard_link(dir / "a.DAT", dir / "hard.mpg");
     const auto before = FolderListing(dir.path());
-    for (const auto& target : {dir / "a.DAT", dir / "link.mpg", dir / "hard.mpg", dir / "sub" / ".." / "a.DAT"}) {
+    for (const auto& target :
+         {dir / "a.DAT", dir / "link.mpg", dir / "hard.mpg", dir / "sub" / ".." / "a.DAT"}) {
         const DatConversion r = ConvertDatFile((dir / "a.DAT").string(), target.string(), nullptr);
         EXPECT_EQ(r.outcome, DatOutcome::TargetIsSource) << target;
         EXPECT_EQ(ReadBytes(dir / "a.DAT"), dat);
@@ -222,22 +248,26 @@ TEST(DatConversion, OnlyRegularFilesAreReadOrReplaced) {
     std::filesystem::create_directory(dir / "folder.mpg");
     EXPECT_EQ(ConvertDatFile((dir / "fifo").string(), (dir / "out.mpg").string(), nullptr).outcome,
               DatOutcome::SourceUnreadable);
-    EXPECT_EQ(ConvertDatFile((dir / "missing").string(), (dir / "out.mpg").string(), nullptr).outcome,
-              DatOutcome::SourceUnreadable);
+    EXPECT_EQ(
+        ConvertDatFile((dir / "missing").string(), (dir / "out.mpg").string(), nullptr).outcome,
+        DatOutcome::SourceUnreadable);
     EXPECT_EQ(ConvertDatFile((dir / "a.DAT").string(), (dir / "fifo").string(), nullptr).outcome,
               DatOutcome::TargetUnwritable);
-    EXPECT_EQ(ConvertDatFile((dir / "a.DAT").string(), (dir / "folder.mpg").string(), nullptr).outcome,
-              DatOutcome::TargetUnwritable);
-    EXPECT_EQ(ConvertDatFile((dir / "a.DAT").string(), (dir / "no" / "x.mpg").string(), nullptr).outcome,
-              DatOutcome::TargetUnwritable);
+    EXPECT_EQ(
+        ConvertDatFile((dir / "a.DAT").string(), (dir / "folder.mpg").string(), nullptr).outcome,
+        DatOutcome::TargetUnwritable);
+    EXPECT_EQ(
+        ConvertDatFile((dir / "a.DAT").string(), (dir / "no" / "x.mpg").string(), nullptr).outcome,
+        DatOutcome::TargetUnwritable);
     EXPECT_EQ(FolderListing(dir.path()), (std::vector<std::string>{"a.DAT", "fifo", "folder.mpg"}));
 
     // A link to a regular file: the file it names is replaced, the link stays; its mode is kept.
     WriteBytes(dir / "real.mpg", "old");
     ::chmod((dir / "real.mpg").c_str(), 0640);
     std::filesystem::create_symlink(dir / "real.mpg", dir / "link.mpg");
-    EXPECT_EQ(ConvertDatFile((dir / "a.DAT").string(), (dir / "link.mpg").string(), nullptr).outcome,
-              DatOutcome::Converted);
+    EXPECT_EQ(
+        ConvertDatFile((dir / "a.DAT").string(), (dir / "link.mpg").string(), nullptr).outcome,
+        DatOutcome::Converted);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mpg"));
     EXPECT_EQ(ReadBytes(dir / "real.mpg"), Joined(NumberedPacks(2)));
     EXPECT_EQ(std::filesystem::status(dir / "real.mpg").permissions() & std::filesystem::perms::all,
@@ -254,13 +284,13 @@ TEST(DatConversion, FailuresLeaveAnEarlierTargetAsItWas) {
 
     // The source gets shorter while it is read.
     WriteBytes(dir / "out.mpg", "earlier");
-    const DatConversion shrunk = ConvertDatFile(
-        (dir / "a.DAT").string(), (dir / "out.mpg").string(),
-        [&](std::int64_t, std::int64_t) {
-            std::filesystem::resize_file(dir / "a.DAT", 30000);
-            return true;
-        },
-        options);
+    const DatConversion shrunk =
+        ConvertDatFile((dir / "a.DAT").string(), (dir / "out.mpg").string(),
+                       [&](std::int64_t, std::int64_t) {
+                           std::filesystem::resize_file(dir / "a.DAT", 30000);
+                           return true;
+                       },
+                       options);
     EXPECT_EQ(shrunk.outcome, DatOutcome::ReadFailed);
     EXPECT_EQ(ReadBytes(dir / "out.mpg"), "earlier");
     EXPECT_EQ(listing(), (std::vector<std::string>{"a.DAT", "out.mpg"}));

@@ -1,9 +1,9 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 
@@ -35,10 +35,9 @@ std::string Filler(std::size_t n) { return std::string(n, '\x55'); }
 
 // The Video-CD stream's headers: a sequence header, two GOPs with pictures, an audio packet.
 std::string CraftedStream() {
-    return PackHeader() + SequenceHeader() + Filler(20) +
-           Gop({false, 0, 1, 0, 0, true, false}) + Picture(0, 1) + Filler(30) + Picture(3, 2) +
-           Picture(1, 3) + Filler(7) + Picture(2, 3) + Picture(5, 0) + Filler(40) +
-           Packet(0xC0, PtsOnly(), AudioFrameHeader() + Filler(50)) +
+    return PackHeader() + SequenceHeader() + Filler(20) + Gop({false, 0, 1, 0, 0, true, false}) +
+           Picture(0, 1) + Filler(30) + Picture(3, 2) + Picture(1, 3) + Filler(7) + Picture(2, 3) +
+           Picture(5, 0) + Filler(40) + Packet(0xC0, PtsOnly(), AudioFrameHeader() + Filler(50)) +
            Gop({true, 0, 1, 0, 2, false, true}) + Picture(0, 1) + Picture(1, 7) + Filler(100);
 }
 
@@ -104,15 +103,15 @@ const std::string kEmptySummaryValues =
 
 // Stops at a chosen GOP header or before a chosen window, and records the progress fractions.
 class Recorder : public GopScanObserver {
-public:
-    int stopAfterGop = -1;     // 1-based count of GOP headers
-    int stopBeforeWindow = -1; // 0-based window
+  public:
+    int stopAfterGop = -1;      // 1-based count of GOP headers
+    int stopBeforeWindow = -1;  // 0-based window
     std::vector<double> fractions;
     bool BeforeWindow() override { return windows_++ != stopBeforeWindow; }
     void WindowRead(double fraction) override { fractions.push_back(fraction); }
     bool AfterGopHeader() override { return ++gops_ != stopAfterGop; }
 
-private:
+  private:
     int windows_ = 0;
     int gops_ = 0;
 };
@@ -180,9 +179,13 @@ TEST(GopScan, RangeInBytePositions) {
         double start, end;
         std::int64_t first, last;
     } cases[] = {
-        {1000, 0, 100, 1, 1000}, {1000, 50, 100, 500, 1000}, {1000, 60, 40, 600, 400},
-        {1000, 50, 50, 500, 500}, {0, 0, 100, 1, 0},          {5, 50, 100, 2, 5},  // 2.5 -> 2
-        {7, 50, 100, 4, 7},                                                    // 3.5 -> 4
+        {1000, 0, 100, 1, 1000},
+        {1000, 50, 100, 500, 1000},
+        {1000, 60, 40, 600, 400},
+        {1000, 50, 50, 500, 500},
+        {0, 0, 100, 1, 0},
+        {5, 50, 100, 2, 5},  // 2.5 -> 2
+        {7, 50, 100, 4, 7},  // 3.5 -> 4
         {3'000'000'000LL, 99, 100, 2'970'000'000LL, 3'000'000'000LL},
     };
     for (const Case& c : cases) {
@@ -217,11 +220,13 @@ TEST(GopScan, SmallOrEmptyRangesGiveTheSummaryOnly) {
     struct Case {
         std::filesystem::path file;
         double start, end;
-    } cases[] = {{small, 0, 100}, {empty, 0, 100}, {crafted, 60, 40}, {crafted, 50, 50}, {crafted, 99, 1}};
+    } cases[] = {
+        {small, 0, 100}, {empty, 0, 100}, {crafted, 60, 40}, {crafted, 50, 50}, {crafted, 99, 1}};
     for (const Case& c : cases) {
         const Report r = ReportOf(c.file, c.start, c.end);
         EXPECT_EQ(r.result.end, GopScanEnd::Completed);
-        EXPECT_EQ(r.text, Summary(c.file.string(), kEmptySummaryValues, "")) << c.file << " " << c.start;
+        EXPECT_EQ(r.text, Summary(c.file.string(), kEmptySummaryValues, ""))
+            << c.file << " " << c.start;
     }
 }
 
@@ -278,7 +283,8 @@ TEST(GopScan, AudioHeaderIsLookedForOnlyInsideTheWindow) {
     // passed over and the next one gives the header.
     TempDir dir;
     const auto file = dir / "audio.mpg";
-    const std::string late = Bytes({0x00, 0x00, 0x01, 0xC0}) + Filler(96) + Bytes({0xFF, 0xFD, 0x10, 0x00});
+    const std::string late =
+        Bytes({0x00, 0x00, 0x01, 0xC0}) + Filler(96) + Bytes({0xFF, 0xFD, 0x10, 0x00});
     const std::string next = Bytes({0x00, 0x00, 0x01, 0xC0, 0xFF, 0xFC, 0xE4, 0xC0});
     const std::size_t window = 400;
     // The late start code at window position 300 (0-based 299), the last one tested.
@@ -291,14 +297,16 @@ TEST(GopScan, AudioHeaderIsLookedForOnlyInsideTheWindow) {
     EXPECT_EQ(windowed.result.state.audio->bitRateIndex, 14);  // from the next packet
     EXPECT_EQ(windowed.result.state.audio->layerCode, 2);
     EXPECT_EQ(windowed.result.state.audio->mode, 3);
-    EXPECT_NE(windowed.text.find("Audio Bit Rate : 384 kbps\nSampling Rate : 48 kHz\nMode : Mono\n"),
-              std::string::npos);
+    EXPECT_NE(
+        windowed.text.find("Audio Bit Rate : 384 kbps\nSampling Rate : 48 kHz\nMode : Mono\n"),
+        std::string::npos);
 
     // Layer code 0: the type line reads Reserved(0) and there is no bit-rate line.
     WriteBytes(file, Bytes({0x00, 0x00, 0x01, 0xC0, 0, 0, 0xFF, 0xF9, 0x50, 0x40}) + Filler(200));
-    EXPECT_NE(ReportOf(file, 0, 100).text.find(
-                  "VBV Buffer Size : 0 Bytes\nAudio Stream Type : Reserved(0)\nSampling Rate : 44.1 kHz\n"
-                  "Mode : Joint Stereo\n\nTime Code"),
+    EXPECT_NE(ReportOf(file, 0, 100)
+                  .text.find("VBV Buffer Size : 0 Bytes\nAudio Stream Type : Reserved(0)\nSampling "
+                             "Rate : 44.1 kHz\n"
+                             "Mode : Joint Stereo\n\nTime Code"),
               std::string::npos);
 }
 
@@ -306,15 +314,18 @@ TEST(GopScan, SequenceHeadersCountPicturesAndKeepTheirFrameRate) {
     TempDir dir;
     const auto file = dir / "rates.mpg";
     // 23.976 fps, then a sequence header with the reserved rate 9: time codes stay at 23.976.
-    const std::string film = Bytes({0x00, 0x00, 0x01, 0xB3, 0x16, 0x00, 0xF0, 0xC1, 0x02, 0xCE, 0xE0, 0xA0});
-    const std::string reserved = Bytes({0x00, 0x00, 0x01, 0xB3, 0x16, 0x00, 0xF0, 0xC9, 0x02, 0xCE, 0xE0, 0xA0});
+    const std::string film =
+        Bytes({0x00, 0x00, 0x01, 0xB3, 0x16, 0x00, 0xF0, 0xC1, 0x02, 0xCE, 0xE0, 0xA0});
+    const std::string reserved =
+        Bytes({0x00, 0x00, 0x01, 0xB3, 0x16, 0x00, 0xF0, 0xC9, 0x02, 0xCE, 0xE0, 0xA0});
     WriteBytes(file, film + Picture(0, 1) + Picture(1, 2) + Picture(2, 2) + reserved +
                          Gop({false, 1, 0, 0, 0, false, false}) + Picture(0, 1) + Picture(1, 4) +
                          Picture(2, 5) + Picture(3, 6) + Filler(100));
     const Report r = ReportOf(file, 0, 100);
     EXPECT_NE(r.text.find("  Frame Rate : Reserved(9)\n"), std::string::npos);
     EXPECT_NE(r.text.find("  Time Code 1:0:0:0 -> 1:0:3:14 = 86400\n"), std::string::npos);
-    EXPECT_NE(r.text.find("     D : 1\n     Reserved(5) : 2\n     Reserved(6) : 3\n"), std::string::npos);
+    EXPECT_NE(r.text.find("     D : 1\n     Reserved(5) : 2\n     Reserved(6) : 3\n"),
+              std::string::npos);
     // Three pictures before the second sequence header; the two after the GOP header follow the
     // last header of the range and are not counted.
     EXPECT_EQ(r.result.state.maxPictureCount, 3);
@@ -331,8 +342,9 @@ TEST(GopScan, StopLeavesACompleteReport) {
     const Report stopped = ReportOf(file, 0, 100, kGopWindowBytes, &afterFirstGop);
     EXPECT_EQ(stopped.result.end, GopScanEnd::Stopped);
     const std::string firstGop = kCraftedBody.substr(0, kCraftedBody.find("     I : 0\n"));
-    EXPECT_EQ(stopped.text, firstGop + Summary(file.string(), kCraftedSummaryValues.substr(
-                                                                  0, kCraftedSummaryValues.find("Audio")),
+    EXPECT_EQ(stopped.text, firstGop + Summary(file.string(),
+                                               kCraftedSummaryValues.substr(
+                                                   0, kCraftedSummaryValues.find("Audio")),
                                                "\n\nTime Code : Non Drop Frame\n\n"
                                                "GOP Header Count : 1\n"
                                                "Sequence Header Count : 1\n"
@@ -362,10 +374,12 @@ TEST(GopScan, UnreadableFilesAndReadsThatFail) {
     RunToEnd toEnd;
     GopReportText out;
     GopReportBody body(out);
-    EXPECT_EQ(ScanGopFile((dir / "missing.mpg").string(), 0, 100, body, toEnd).end, GopScanEnd::Unreadable);
+    EXPECT_EQ(ScanGopFile((dir / "missing.mpg").string(), 0, 100, body, toEnd).end,
+              GopScanEnd::Unreadable);
     EXPECT_EQ(ScanGopFile(dir.path().string(), 0, 100, body, toEnd).end, GopScanEnd::Unreadable);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const GopScanResult fifo = ScanGopFile((dir / "fifo").string(), 0, 100, body, toEnd);  // no wait
+    const GopScanResult fifo =
+        ScanGopFile((dir / "fifo").string(), 0, 100, body, toEnd);  // no wait
     EXPECT_EQ(fifo.end, GopScanEnd::Unreadable);
     EXPECT_EQ(out.text, "");
 
@@ -375,8 +389,8 @@ TEST(GopScan, UnreadableFilesAndReadsThatFail) {
     const std::string stream = CraftedStream() + Filler(300);
     WriteBytes(file, stream);
     FileDescriptor fd(::open(file.c_str(), O_RDONLY));
-    const GopScanResult cut = ScanGops(fd.get(), {1, static_cast<std::int64_t>(stream.size()) + 500}, body,
-                                       toEnd, 200);
+    const GopScanResult cut =
+        ScanGops(fd.get(), {1, static_cast<std::int64_t>(stream.size()) + 500}, body, toEnd, 200);
     EXPECT_EQ(cut.end, GopScanEnd::ReadFailed);
     EXPECT_FALSE(cut.reason.empty());
     EXPECT_EQ(cut.state.gopHeaderCount, 2);
@@ -386,7 +400,7 @@ TEST(GopScan, UnreadableFilesAndReadsThatFail) {
 // reference, are the frames ffprobe -show_frames lists: the same coding types in the same order,
 // and each one the picture of its place in the file.
 class PictureList : public GopScanListener {
-public:
+  public:
     struct Entry {
         int gop;
         int temporalReference;
@@ -395,14 +409,15 @@ public:
     };
     std::vector<Entry> pictures;
     void Picture(std::int64_t, const syntax::PictureHeader& h) override {
-        pictures.push_back({gop_, h.temporalReference, *syntax::PictureCodingTypeLetter(h.codingType),
+        pictures.push_back({gop_, h.temporalReference,
+                            *syntax::PictureCodingTypeLetter(h.codingType),
                             static_cast<int>(pictures.size())});
     }
     void SequenceHeader(const GopSequenceHeaderEvent&) override {}
     void DisplayExtension(const GopDisplayExtensionEvent&) override {}
     void GopHeader(const GopHeaderEvent&) override { ++gop_; }
 
-private:
+  private:
     int gop_ = -1;
 };
 
@@ -432,29 +447,36 @@ TEST(GopScan, PicturesOfAnFfmpegStreamAgreeWithFfprobe) {
 TEST(GopScan, Mpeg2StreamReadsMpeg1UntilItsFirstExtension) {
     const auto file = Fixture("mpeg2-bframes.mpg");
     const Report r = ReportOf(file, 0, 100);
-    const std::string first = "SH----------------B3----------------\n"
-                              "  Video Stream Type : MPEG-1\n"
-                              "  Frame Width : 176\n"
-                              "  Frame Height : 120\n"
-                              "  Aspect Ratio : 1.0000\n"
-                              "  Frame Rate : 29.97 fps\n";
+    const std::string first =
+        "SH----------------B3----------------\n"
+        "  Video Stream Type : MPEG-1\n"
+        "  Frame Width : 176\n"
+        "  Frame Height : 120\n"
+        "  Aspect Ratio : 1.0000\n"
+        "  Frame Rate : 29.97 fps\n";
     EXPECT_EQ(r.text.rfind(first, 0), 0u);
-    EXPECT_NE(r.text.find("  Display Width : 176\n  Display Height : 120\nGOPH"), std::string::npos);
-    EXPECT_NE(r.text.find("  GOP No.0\n  Time Code 0:59:59:28 = 107891\n  Closed GOP True\n"), std::string::npos);
-    const std::string later = "SH----------------B3----------------\n"
-                              "  Video Stream Type : MPEG-2\n"
-                              "  Frame Width : 176\n"
-                              "  Frame Height : 120\n"
-                              "  Aspect Ratio : VGA(1:1)\n";
-    EXPECT_NE(r.text.find(later), std::string::npos);
-    const std::string summary = "Video Stream Type : MPEG-2\nFrame Width : 176\nFrame Height : 120\n"
-                                "Aspect Ratio : VGA(1:1)\n";
-    EXPECT_NE(r.text.find(summary), std::string::npos);
-    EXPECT_NE(r.text.find("Display Width : 176\nDisplay Height : 120\nAudio Stream Type : MPEG1 Audio Layer 2\n"
-                          "Audio Bit Rate : 128 kbps\nSampling Rate : 48 kHz\nMode : Mono\n\n"
-                          "Time Code : Drop Frame\n\nGOP Header Count : 5\nSequence Header Count : 5\n"
-                          "Max Frame Count in GOP : 15\n"),
+    EXPECT_NE(r.text.find("  Display Width : 176\n  Display Height : 120\nGOPH"),
               std::string::npos);
+    EXPECT_NE(r.text.find("  GOP No.0\n  Time Code 0:59:59:28 = 107891\n  Closed GOP True\n"),
+              std::string::npos);
+    const std::string later =
+        "SH----------------B3----------------\n"
+        "  Video Stream Type : MPEG-2\n"
+        "  Frame Width : 176\n"
+        "  Frame Height : 120\n"
+        "  Aspect Ratio : VGA(1:1)\n";
+    EXPECT_NE(r.text.find(later), std::string::npos);
+    const std::string summary =
+        "Video Stream Type : MPEG-2\nFrame Width : 176\nFrame Height : 120\n"
+        "Aspect Ratio : VGA(1:1)\n";
+    EXPECT_NE(r.text.find(summary), std::string::npos);
+    EXPECT_NE(
+        r.text.find(
+            "Display Width : 176\nDisplay Height : 120\nAudio Stream Type : MPEG1 Audio Layer 2\n"
+            "Audio Bit Rate : 128 kbps\nSampling Rate : 48 kHz\nMode : Mono\n\n"
+            "Time Code : Drop Frame\n\nGOP Header Count : 5\nSequence Header Count : 5\n"
+            "Max Frame Count in GOP : 15\n"),
+        std::string::npos);
 }
 
 TEST(GopReportFile, ShiftJisWithCrLfPutInPlaceWhole) {
@@ -468,7 +490,8 @@ TEST(GopReportFile, ShiftJisWithCrLfPutInPlaceWhole) {
         report.Line("");
         ASSERT_TRUE(report.Commit());
     }
-    const std::string written = "File Name : /\x93\xae\x89\xe6/\x83\x65\x83\x58\x83\x67.mpg\r\n\r\n"s;
+    const std::string written =
+        "File Name : /\x93\xae\x89\xe6/\x83\x65\x83\x58\x83\x67.mpg\r\n\r\n"s;
     EXPECT_EQ(ReadBytes(target), written);
 
     // The earlier report stays whole until the new one is put in place, and no temporary file
@@ -480,14 +503,15 @@ TEST(GopReportFile, ShiftJisWithCrLfPutInPlaceWhole) {
     }
     EXPECT_EQ(ReadBytes(target), written);
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(target.parent_path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 
     // A folder that takes no new file.
     if (::geteuid() != 0) {
         std::filesystem::create_directory(dir / "locked");
         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
+                                                         std::filesystem::perms::owner_exec);
         EXPECT_FALSE(GopReportFile(GopReportPath(dir / "locked")).Ok());
     }
 }

@@ -16,8 +16,12 @@ TEST(PositionBar, ScaleAndRoundingBothWays) {
         double total;
         double scale;
         std::int32_t maximum;
-    } cases[] = {{60, 1, 60}, {32767, 1, 32767}, {32768, 32768.0 / 32767, 32767},
-                 {65534, 2, 32767}, {40000, 40000.0 / 32767, 32767}, {0, 1, 0}};
+    } cases[] = {{60, 1, 60},
+                 {32767, 1, 32767},
+                 {32768, 32768.0 / 32767, 32767},
+                 {65534, 2, 32767},
+                 {40000, 40000.0 / 32767, 32767},
+                 {0, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
         EXPECT_DOUBLE_EQ(FrameScaleFor(c.total), c.scale);
@@ -70,11 +74,11 @@ TEST(PictureRatio, EachModeAndWhatHasNoRatio) {
         {{kRatio16x9, 352, 240, "1.0950", 0, 0}, 16.0 / 9.0},
         {{kRatioAspectReference, 352, 240, "1.0950", 0, 0}, 352.0 / 240.0 / 1.095},
         {{kRatioAspectReference, 352, 240, "1.0000", 0, 0}, 352.0 / 240.0},
-        {{kRatioAspectReference, 0, 240, "1.0950", 0, 0}, 4.0 / 3.0},   // no frame width
-        {{kRatioAspectReference, 352, 0, "1.0950", 0, 0}, 4.0 / 3.0},   // no frame height
-        {{kRatioAspectReference, 352, 240, "", 0, 0}, 4.0 / 3.0},       // no list selection
+        {{kRatioAspectReference, 0, 240, "1.0950", 0, 0}, 4.0 / 3.0},  // no frame width
+        {{kRatioAspectReference, 352, 0, "1.0950", 0, 0}, 4.0 / 3.0},  // no frame height
+        {{kRatioAspectReference, 352, 240, "", 0, 0}, 4.0 / 3.0},      // no list selection
         {{kRatioWindow, 352, 240, "", 7575, 3765}, 7455.0 / 3645.0},
-        {{kRatioWindow, 352, 240, "", 7575, 120}, 4.0 / 3.0},           // no room for a picture
+        {{kRatioWindow, 352, 240, "", 7575, 120}, 4.0 / 3.0},  // no room for a picture
         {{9, 352, 240, "", 1120, 870}, 1000.0 / 750.0},
     };
     for (const Case& c : cases) {

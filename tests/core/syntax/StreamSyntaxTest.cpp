@@ -183,14 +183,16 @@ TEST(StreamSyntax, CodeTablesGiveExactRatesAndTexts) {
 
 TEST(StreamSyntax, SequenceDisplayExtensionWithAndWithoutColourDescription) {
     // Identifier 2, video format 1, then 720 x 576 with the marker bit between them.
-    const auto plain = ReadSequenceDisplayExtension({0x22, 0x0B, 0x42, 0x12, 0x00, 0x00, 0x00, 0x00});
+    const auto plain =
+        ReadSequenceDisplayExtension({0x22, 0x0B, 0x42, 0x12, 0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ(ExtensionIdentifier(0x22), kSequenceDisplayExtensionId);
     EXPECT_EQ(plain.videoFormat, 1);
     EXPECT_FALSE(plain.colourDescription);
     EXPECT_EQ(plain.displayHorizontalSize, 720);
     EXPECT_EQ(plain.displayVerticalSize, 576);
 
-    const auto coloured = ReadSequenceDisplayExtension({0x23, 0x01, 0x05, 0x06, 0x0B, 0x42, 0x12, 0x00});
+    const auto coloured =
+        ReadSequenceDisplayExtension({0x23, 0x01, 0x05, 0x06, 0x0B, 0x42, 0x12, 0x00});
     EXPECT_TRUE(coloured.colourDescription);
     EXPECT_EQ(coloured.colourPrimaries, 1);
     EXPECT_EQ(coloured.transferCharacteristics, 5);
