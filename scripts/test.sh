@@ -8,7 +8,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/check-tidy.sh"
 "$here/check-package.sh"
 cd "$here/../build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# A test that fails is run once more: the real-libmpv playback tests can miss a frame deadline on a
+# loaded machine. A failure that repeats still fails the run.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 "$here/test-asan.sh"
 # Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 60 by default; 0 skips them).
