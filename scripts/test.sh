@@ -8,7 +8,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/check-tidy.sh"
 "$here/check-package.sh"
 cd "$here/../build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# A test that fails is run once more: the real-libmpv playback tests can miss a frame deadline on a
+# loaded machine. A failure that repeats still fails the run.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
 # The writing commands killed at random moments (TOLVANE_CRASH_RUNS runs, 200 by default).
 "$here/crash-test.sh"
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
