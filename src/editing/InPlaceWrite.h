@@ -74,7 +74,6 @@ class InPlaceFile {
     InPlaceFailure Failure() const { return failure_; }
     const std::string& Reason() const { return reason_; }
     int fd() const { return file_.fd.get(); }
-    std::int64_t Size() const { return file_.info.st_size; }
 
     // Checks that every patch lies inside the file and that the file holds every expected bit,
     // reads the old bytes, calls `beforeFirstWrite` (which may refuse: nothing is written then),

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::test {
 
@@ -25,6 +26,9 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderListing(const std::filesystem::path& folder);
 
 // Whole file as bytes ("" when missing) and writing bytes to a file.
 std::string ReadBytes(const std::filesystem::path& path);

@@ -23,15 +23,6 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(NewFile, ReplacesTheTargetOnlyWhenCompleteAndKeepsItsPermissionBits) {
     TempDir dir;
     const auto target = dir / "settings.ini";
@@ -42,7 +33,7 @@ TEST(NewFile, ReplacesTheTargetOnlyWhenCompleteAndKeepsItsPermissionBits) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(test::FolderListing(dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
 TEST(NewFile, AFailureAtAnyStepLeavesTheEarlierFileAndNothingElse) {
@@ -72,7 +63,7 @@ TEST(NewFile, AFailureAtAnyStepLeavesTheEarlierFileAndNothingElse) {
         EXPECT_FALSE(r) << c.name;
         EXPECT_FALSE(r.reason.empty()) << c.name;
         EXPECT_EQ(ReadBytes(dir / "clip.TVN"), "earlier generation") << c.name;
-        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"clip.TVN"}) << c.name;
+        EXPECT_EQ(test::FolderListing(dir.path()), std::vector<std::string>{"clip.TVN"}) << c.name;
     }
 }
 
@@ -127,8 +118,9 @@ TEST(NewFile, RefusesATargetThatIsNoRegularFileOrIsTheSource) {
         EXPECT_EQ(file.Failure(), c.failure) << c.name;
     }
     EXPECT_EQ(ReadBytes(dir / "source.mpg"), "source");
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"fifo", "folder", "hardlink.mpg",
-                                                           "source.mpg", "symlink.mpg"}));
+    EXPECT_EQ(
+        test::FolderListing(dir.path()),
+        (std::vector<std::string>{"fifo", "folder", "hardlink.mpg", "source.mpg", "symlink.mpg"}));
 }
 
 TEST(OpenRegularFile, RefusesAFifoAtOnceAndADeviceWithoutOpeningIt) {

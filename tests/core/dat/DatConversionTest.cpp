@@ -17,14 +17,6 @@ namespace {
 using namespace test;
 using namespace std::string_literals;
 
-std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The conversion as a byte-by-byte search states it: one 4-byte comparison per position.
 struct Expected {
     std::string target;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 
 #include "editing/BatchRewrite.h"
 #include "editing/PaddedCopy.h"
@@ -32,14 +31,6 @@ using test::ReadBytes;
 using test::RunCli;
 using test::TempDir;
 using test::WriteBytes;
-
-// The names in a folder, sorted.
-std::set<std::string> Names(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
 
 // A real Video-CD stream without its audio padding pack (what the padded copy is for).
 std::string WithoutAudioPaddingPack() {
@@ -98,7 +89,8 @@ TEST(DataSafety, APaddedCopyWhoseNameLeadsToTheSourceIsRefusedAndTheSourceKept) 
             << r.err;
         EXPECT_TRUE(ReadBytes(dir / "p.mpg") == source) << hard;
         EXPECT_EQ(std::filesystem::is_symlink(dir / "p_Tolv.MPG"), !hard);
-        EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"p.mpg", "p_Tolv.MPG"}));
+        EXPECT_EQ(test::FolderListing(dir.path()),
+                  (std::vector<std::string>{"p.mpg", "p_Tolv.MPG"}));
     }
 }
 
@@ -142,7 +134,8 @@ TEST(DataSafety, AFailedPaddedCopyLeavesTheEarlierCopyAndNoOtherFile) {
         EXPECT_FALSE(outcome) << c.name;
         EXPECT_EQ(ReadBytes(output), "an earlier copy") << c.name;
         EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes) << c.name;
-        EXPECT_EQ(Names(f.dir.path()), (std::set<std::string>{"clip.mpg", "clip_Tolv.MPG"}))
+        EXPECT_EQ(test::FolderListing(f.dir.path()),
+                  (std::vector<std::string>{"clip.mpg", "clip_Tolv.MPG"}))
             << c.name;
     }
 }
@@ -277,7 +270,8 @@ TEST(DataSafety, ABatchRewritesEachFileOnceHoweverItIsListed) {
                 (dir / "soft.mpg").string(), (dir.path() / "." / "a.mpg").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(ReadBytes(dir / "a.mpg") == original);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"a.TVN", "a.mpg", "hard.mpg", "soft.mpg"}));
+    EXPECT_EQ(test::FolderListing(dir.path()),
+              (std::vector<std::string>{"a.TVN", "a.mpg", "hard.mpg", "soft.mpg"}));
     ASSERT_EQ(RunCli({"restore", a}).exitCode, 0);
     EXPECT_TRUE(ReadBytes(dir / "a.mpg") == original);
 }
@@ -344,7 +338,8 @@ TEST(DataSafety, AStreamWithTheLongestNameGetsItsRecoveryFile) {
     EXPECT_TRUE(std::filesystem::exists(dir / (base + ".TVN")));
     EXPECT_EQ(RunCli({"restore", file.string()}).exitCode, 0);
     EXPECT_TRUE(ReadBytes(file) == original);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{base + ".TVN", base + ".mpg"}));
+    EXPECT_EQ(test::FolderListing(dir.path()),
+              (std::vector<std::string>{base + ".TVN", base + ".mpg"}));
 }
 
 // ---- A full disk, a folder that takes no new files.
@@ -372,8 +367,8 @@ TEST(DataSafety, OnAFullDiskNothingIsWrittenWithoutItsRecoveryFile) {
     EXPECT_EQ(pad.exitCode, 1);
     EXPECT_TRUE(StartsWith(pad.err, messages::kCopyFailed)) << pad.err;
     EXPECT_EQ(ReadBytes(disk / "p_Tolv.MPG"), "an earlier copy");
-    EXPECT_EQ(Names(disk.path()),
-              (std::set<std::string>{"filler", "p.mpg", "p_Tolv.MPG", "s.mpg"}));
+    EXPECT_EQ(test::FolderListing(disk.path()),
+              (std::vector<std::string>{"filler", "p.mpg", "p_Tolv.MPG", "s.mpg"}));
 
     // Asked to go on without it, the rewrite needs no new space.
     EXPECT_EQ(
