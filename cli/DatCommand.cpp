@@ -26,15 +26,6 @@ constexpr const char* kDatUsage =
     "at the end; a failure or an interruption leaves an earlier TARGET as it was. A TARGET that\n"
     "is SOURCE itself is refused. Progress goes to stderr when it is a terminal.\n";
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int signal) { interrupted = signal; }
-
-int Fail(const char* message, const std::string& reason) {
-    std::fprintf(stderr, "%s%s%s\n", message, reason.empty() ? "" : ": ", reason.c_str());
-    return kExitFailed;
-}
-
 int ConvertDat(const std::string& source, const std::string& target) {
     std::string reason;
     switch (CheckDatSource(source, &reason)) {
@@ -47,9 +38,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
     }
 
     // An interruption stops after the pack being copied and puts nothing in place.
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    CatchInterruptions();
     DatConversionOptions options;
     options.keepPacksOnStop = false;
 
@@ -68,7 +57,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
                     shown = text;
                 }
             }
-            return interrupted == 0;
+            return InterruptingSignal() == 0;
         },
         options);
     if (!shown.empty()) std::fputc('\n', stderr);
@@ -80,7 +69,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
                      static_cast<long long>(result.shortPackBytes));
     if (result.outcome == DatOutcome::Stopped) {
         std::fputs("tolvane-cli dat2mpg: interrupted, nothing written\n", stderr);
-        return 128 + interrupted;
+        return 128 + InterruptingSignal();
     }
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
         return Fail(notice->message, result.reason);

@@ -45,15 +45,6 @@ constexpr const char* kGopUsage =
     "Without -o or --json the report is printed in UTF-8 with LF line ends. Progress goes to\n"
     "stderr when it is a terminal.\n";
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnGopInterrupt(int signal) { interrupted = signal; }
-
-int Fail(const char* message, const std::string& reason) {
-    PrintFailure({}, message, reason);
-    return kExitFailed;
-}
-
 // A percentage as the range window stores it when it closes: pulled to its bounds, then rounded
 // half to even. Nothing when the text is not a number.
 std::optional<double> Percent(std::string_view text, double low, double high) {
@@ -67,13 +58,13 @@ std::optional<double> Percent(std::string_view text, double low, double high) {
 // The progress line on stderr (when it is a terminal) and the interruption by a signal.
 class CliObserver : public GopScanObserver {
   public:
-    bool BeforeWindow() override { return interrupted == 0; }
+    bool BeforeWindow() override { return InterruptingSignal() == 0; }
     void WindowRead(double fraction) override {
         if (!show_) return;
         std::fprintf(stderr, "\r解析中...%s%%", Format0_00(fraction * 100).c_str());
         shown_ = true;
     }
-    bool AfterGopHeader() override { return interrupted == 0; }
+    bool AfterGopHeader() override { return InterruptingSignal() == 0; }
     ~CliObserver() override {
         if (shown_) std::fputc('\n', stderr);
     }
@@ -212,7 +203,7 @@ int Finish(const GopScanResult& result) {
             return Fail(gop_notices::kReadFailed, result.reason);
         case GopScanEnd::Stopped:
             std::fputs("tolvane-cli gop: interrupted\n", stderr);
-            return 128 + interrupted;
+            return 128 + InterruptingSignal();
     }
     return kExitFailed;
 }
@@ -252,9 +243,7 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
     const std::string path =
         std::filesystem::absolute(std::filesystem::path(args.files[0])).lexically_normal().string();
 
-    struct sigaction action {};
-    action.sa_handler = OnGopInterrupt;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    CatchInterruptions();
     CliObserver observer;
 
     if (json) {

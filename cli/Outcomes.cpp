@@ -1,5 +1,7 @@
 #include "Outcomes.h"
 
+#include <csignal>
+
 #include "analysis/notices/OpenNotices.h"
 #include "editing/notices/EditNotices.h"
 
@@ -108,5 +110,23 @@ int ReportBatch(const Output& io, const std::vector<BatchFileOutcome>& outcomes)
         if (o.rewrite.stream == InPlaceResult::Damaged) return kExitDamaged;
     return log.empty() ? kExitOk : kExitFailed;
 }
+
+namespace {
+volatile std::sig_atomic_t interruptingSignal = 0;
+extern "C" void RecordInterruption(int signal) { interruptingSignal = signal; }
+}  // namespace
+
+int Fail(std::string_view message, std::string_view reason) {
+    PrintFailure({}, message, reason);
+    return kExitFailed;
+}
+
+void CatchInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = RecordInterruption;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int InterruptingSignal() { return interruptingSignal; }
 
 }  // namespace tolvane::cli

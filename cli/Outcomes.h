@@ -31,6 +31,13 @@ struct Output {
 
 // "MESSAGE" or "MESSAGE: REASON", one line on stderr.
 void PrintFailure(const Output& io, std::string_view message, std::string_view reason = {});
+// PrintFailure on stderr, then the failure's exit status.
+int Fail(std::string_view message, std::string_view reason = {});
+
+// Ctrl-C, SIGTERM and SIGHUP from here on only record the signal, so a long operation can stop at
+// its next stop point and leave nothing half-written; InterruptingSignal() is 0 until one came.
+void CatchInterruptions();
+int InterruptingSignal();
 
 // An analysis that cannot be shown: its failure line and the exit status. Nothing for a shown
 // file, after printing on stderr that the frame count could not be had, if so.
