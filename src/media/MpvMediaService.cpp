@@ -545,14 +545,21 @@ std::int32_t MpvMediaService::Seek(Media& m, const Words& w) {
 }
 
 bool MpvMediaService::WaitForEvent(mpv_handle* h, int eventId, int* endFileError) {
+    return WaitUntil(
+        h, 0.05, [eventId](const mpv_event& e) { return e.event_id == eventId; }, endFileError);
+}
+
+bool MpvMediaService::WaitUntil(mpv_handle* h, double slice,
+                                const std::function<bool(const mpv_event&)>& done,
+                                int* endFileError) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.waitSeconds);
     for (;;) {
         const double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
-        const mpv_event* e = Mpv().wait_event(h, std::min(left, 0.05));
-        if (e->event_id == eventId) return true;
+        const mpv_event* e = Mpv().wait_event(h, std::min(left, slice));
+        if (done(*e)) return true;
         if (IsFullScreenEnd(e)) fullScreenEndAsked_ = true;
         if (e->event_id == MPV_EVENT_END_FILE) {
             const auto* end = static_cast<const mpv_event_end_file*>(e->data);
@@ -664,6 +671,15 @@ std::int32_t MpvMediaService::SeekToFrame(Media& m, std::int64_t frame) {
     if (!WaitForEvent(m.player, MPV_EVENT_SEEK) ||
         !WaitForEvent(m.player, MPV_EVENT_PLAYBACK_RESTART))
         return kMediaErrHardware;
+    // The last picture is special: the player decodes on into the end of the file, then seeks
+    // once more by itself and shows the last picture with eof-reached set. Until then time-pos
+    // reads points on the way (the audio's, or an earlier picture's), so the seek has not
+    // settled before eof-reached.
+    if (frame == m.summary.pictures) {
+        mpv_handle* h = m.player;
+        if (!WaitUntil(h, 0.005, [h](const mpv_event&) { return GetFlag(h, "eof-reached"); }))
+            return kMediaErrHardware;
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "media/VideoStreamWalk.h"
 
 struct mpv_handle;
+struct mpv_event;
 
 namespace tolvane {
 
@@ -110,6 +111,10 @@ class MpvMediaService : public MediaService {
     void RecreateVideoOutput(Media& m);
     Media* Find(const std::string& alias);
     bool WaitForEvent(mpv_handle* h, int eventId, int* endFileError = nullptr);
+    // Waits for the player's events until `done` says so (it is asked after each event, and every
+    // `slice` seconds when none comes), an error ends the file, or the wait runs out.
+    bool WaitUntil(mpv_handle* h, double slice, const std::function<bool(const mpv_event&)>& done,
+                   int* endFileError = nullptr);
 
     Options options_;
     std::map<std::string, std::unique_ptr<Media>> media_;

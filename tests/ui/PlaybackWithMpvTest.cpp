@@ -90,10 +90,6 @@ class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     const auto file = test::Fixture(GetParam());
-    // Open fault: on a loaded machine a step or a seek can show an earlier frame than asked for
-    // (24 of 30 at the end of the B-frame stream). Run it with TOLVANE_MPV_FRAME_TESTS=1.
-    if (std::getenv("TOLVANE_MPV_FRAME_TESTS") == nullptr)
-        GTEST_SKIP() << "frame-exact libmpv steps: open fault, set TOLVANE_MPV_FRAME_TESTS=1";
     const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
     ASSERT_GE(decoded.size(), 30u);
     MpvPlayback playback;
