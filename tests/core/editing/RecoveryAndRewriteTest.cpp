@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
@@ -10,6 +6,7 @@
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SyntheticStream.h"
+#include "support/Unwritable.h"
 
 namespace tolvane {
 namespace {
@@ -184,45 +181,10 @@ TEST(HeaderRewrite, ARewriteThatCannotBeMadeChangesNoFile) {
     }
 }
 
-// Makes a file unwritable for the length of a scope: read-only for a normal user; for root, which
-// writes read-only files, the file system's immutable flag. Tells when neither is possible.
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
-        if (::geteuid() != 0) {
-            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-            ok_ = true;
-            return;
-        }
-        ok_ = SetImmutable(true);
-    }
-    ~ReadOnlyFile() {
-        if (ok_ && ::geteuid() == 0) SetImmutable(false);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    std::filesystem::path path_;
-    bool ok_ = false;
-};
-
 TEST(HeaderRewrite, AReadOnlyFileIsReportedAndLeftAlone) {
     OpenFile f;
     const std::string before = ReadBytes(f.mpeg);
-    ReadOnlyFile readOnly(f.mpeg);
+    test::Unwritable readOnly(f.mpeg);
     if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make the file unwritable for root";
     EXPECT_FALSE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
     EXPECT_TRUE(ReadBytes(f.mpeg) == before);

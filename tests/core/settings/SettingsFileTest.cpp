@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -10,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
 #include "support/Fixtures.h"
+#include "support/Unwritable.h"
 
 namespace tolvane {
 namespace {
@@ -102,40 +99,6 @@ TEST(SettingsFile, UsesTheFallbackFolderWhenTheExecutableFolderCannotBeWritten) 
     EXPECT_EQ(file.ReadIniString("Main", "Top", "0"), "1");
 }
 
-// Makes a folder unwritable for the length of a scope: no write bits for a normal user; for root,
-// which writes such folders anyway, the file system's immutable flag. Tells when neither works.
-class UnwritableFolder {
-  public:
-    explicit UnwritableFolder(const std::filesystem::path& path) : path_(path) {
-        ok_ = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(path.c_str(), 0555) == 0;
-    }
-    ~UnwritableFolder() {
-        if (!ok_) return;
-        if (::geteuid() == 0)
-            SetImmutable(false);
-        else
-            ::chmod(path_.c_str(), 0755);
-    }
-    UnwritableFolder(const UnwritableFolder&) = delete;
-    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    bool SetImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    std::filesystem::path path_;
-    bool ok_ = false;
-};
-
 TEST(SettingsFile, ChoosesTheExecutableFolderOrTheFallback) {
     TempDir dir;
     const auto fallback = dir / "config";
@@ -165,7 +128,7 @@ TEST(SettingsFile, ChoosesTheExecutableFolderOrTheFallback) {
 
     // A settings file beside an executable whose folder this user cannot write would lose every
     // change: the fallback is used and gets the changes.
-    UnwritableFolder locked(dir / "portable");
+    test::Unwritable locked(dir / "portable");
     if (!locked.ok()) GTEST_SKIP() << "this file system cannot make a folder unwritable for root";
     const SettingsFile file(SettingsLocation{dir / "portable", "tolvane", fallback});
     EXPECT_EQ(file.Folder(), fallback);
