@@ -31,6 +31,30 @@ constexpr const char* kAudioLayers[4] = {"Reserved(0)", "MPEG1 Audio Layer 3",
 constexpr const char* kSamplingRates[4] = {"44.1 kHz", "48 kHz", "32 kHz", "Reserved(3)"};
 constexpr const char* kAudioModes[4] = {"Stereo", "Joint Stereo", "Dual", "Mono"};
 
+// A frame rate in thousandths of a picture a second: the table's rates (23.976, 29.97, 59.94 and
+// the whole ones) exactly. No rate, or none below a thousandth, is 0.
+std::int64_t RateInThousandths(double frameRate) {
+    if (!(frameRate > 0) || frameRate > 1e6) return 0;
+    return static_cast<std::int64_t>(std::llround(frameRate * 1000));
+}
+
+// Quotients of whole numbers for a divisor above 0: raised to the next whole number, and rounded
+// to the nearest with halves to the even neighbour (C++ division truncates toward zero).
+std::int64_t DivideCeiling(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return a % b > 0 ? q + 1 : q;
+}
+std::int64_t DivideRoundingHalfEven(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    std::int64_t r = a % b;
+    if (r < 0) {
+        q -= 1;
+        r += b;
+    }
+    if (2 * r > b || (2 * r == b && q % 2 != 0)) ++q;
+    return q;
+}
+
 template <std::size_t N>
 const char* Entry(const char* const (&table)[N], int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : "";
@@ -64,26 +88,33 @@ std::string AudioBitRateText(int layerCode, int bitRateIndex) {
 
 TimeCodeFrame TimeCodeFrameOf(int hours, int minutes, int seconds, int pictures, double frameRate,
                               bool dropFrame) {
-    const double rate = frameRate;
-    const double nominal = RoundHalfEven(rate);
-    const double t =
-        std::ceil(hours * 60.0 * 60.0 * rate + minutes * 60.0 * rate + seconds * rate + pictures);
+    // The rate as the exact decimal it stands for (29.97 is 29970 / 1000), so that every step
+    // below is a division of whole numbers: 25 fps and 0:0:2:8 is 58 pictures, never 57.999.
+    const std::int64_t rate = RateInThousandths(frameRate);
+    const std::int64_t nominal = DivideRoundingHalfEven(rate, 1000);
+    // t = hours × 60 × 60 × rate + minutes × 60 × rate + seconds × rate + pictures, raised.
+    const std::int64_t t =
+        DivideCeiling((std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds) * rate +
+                          std::int64_t{pictures} * 1000,
+                      1000);
     TimeCodeFrame result;
     if (dropFrame || rate == 0) {
-        result.frame = static_cast<std::int64_t>(t);
+        result.frame = t;
         return result;
     }
-    const double n = std::trunc(t / rate * nominal);
-    const double h = std::trunc(n / rate / 3600);
-    const double m = std::trunc(n / rate / 60) - h * 60;
-    const double s = std::trunc(n / rate) - (m * 60 + h * 3600);
-    const double f = std::trunc(n - (m * 60 + h * 3600 + s) * rate);
-    result.frame = static_cast<std::int64_t>(n);
+    // n = trunc(t / rate × nominal); h = trunc(n / rate / 3600); m = trunc(n / rate / 60) − h ×
+    // 60; s = trunc(n / rate) − (m × 60 + h × 3600); f = trunc(n − (m × 60 + h × 3600 + s) × rate).
+    const std::int64_t n = t * 1000 * nominal / rate;
+    const std::int64_t h = n * 1000 / (rate * 3600);
+    const std::int64_t m = n * 1000 / (rate * 60) - h * 60;
+    const std::int64_t s = n * 1000 / rate - (m * 60 + h * 3600);
+    const std::int64_t f = (n * 1000 - (m * 60 + h * 3600 + s) * rate) / 1000;
+    result.frame = n;
     result.converted = true;
-    result.hours = static_cast<std::int64_t>(h);
-    result.minutes = static_cast<std::int64_t>(m);
-    result.seconds = static_cast<std::int64_t>(s);
-    result.pictures = static_cast<std::int64_t>(f);
+    result.hours = h;
+    result.minutes = m;
+    result.seconds = s;
+    result.pictures = f;
     return result;
 }
 

@@ -33,14 +33,15 @@ std::string AudioBitRateText(int layerCode, int bitRateIndex);
 const char* AudioSamplingRateText(int index);  // "44.1 kHz"
 const char* AudioModeText(int mode);           // "Joint Stereo"
 
-// A GOP header's time code as a picture number. In double arithmetic:
+// A GOP header's time code as a picture number, computed exactly with the rate as the decimal it
+// is written as (29.97 = 2997 / 100; a rate is taken to the nearest thousandth):
 //   t = hours × 60 × 60 × rate + minutes × 60 × rate + seconds × rate + pictures, raised to the
 //       next whole number when it has a fraction.
 // A drop-frame time code gives t. Otherwise, with nominal = the rate rounded to a whole number,
 // n = trunc(t / rate × nominal) is the picture that the time code counts at the nominal rate, and
 // h:m:s:f the real elapsed time of picture n at the true rate (29.97 fps, 0:1:0:0 gives 1800 and
 // 0:1:0:1). With no frame rate known (0) a time code cannot be turned into elapsed time: it
-// gives t, as a drop-frame one does.
+// gives t, as a drop-frame one does. The fields are those of a GOP header (each below 64).
 struct TimeCodeFrame {
     std::int64_t frame = 0;  // t, or n when converted
     bool converted = false;  // h:m:s:f hold the elapsed time

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 #include "common/Files.h"
@@ -144,6 +145,7 @@ TEST(GopTexts, TimeCodesAsPictureNumbers) {
         {0, 1, 0, 2, 29.97, true, " = 1801"},
         {1, 0, 0, 0, 23.976, false, " -> 1:0:3:14 = 86400"},
         {0, 0, 1, 0, 25, false, " -> 0:0:1:0 = 25"},
+        {0, 0, 2, 8, 25, false, " -> 0:0:2:8 = 58"},  // 57.99… in binary floating point
         {0, 59, 59, 28, 29.97, true, " = 107891"},
         {31, 63, 63, 63, 60, false, " -> 32:4:4:3 = 6926643"},
         // No frame rate known yet: no division by zero, the pictures as they are counted.
@@ -152,6 +154,74 @@ TEST(GopTexts, TimeCodesAsPictureNumbers) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeCodeFrameText(c.h, c.m, c.s, c.p, c.rate, c.drop), c.text) << c.text;
+}
+
+// A fraction of whole numbers, kept in lowest terms with a positive denominator.
+struct Fraction {
+    std::int64_t num = 0, den = 1;
+    Fraction(std::int64_t n = 0, std::int64_t d = 1) : num(n), den(d) {
+        const std::int64_t g = std::gcd(num, den);
+        num /= g;
+        den /= g;
+    }
+    friend Fraction operator+(Fraction a, Fraction b) {
+        return {a.num * b.den + b.num * a.den, a.den * b.den};
+    }
+    friend Fraction operator-(Fraction a, Fraction b) { return a + Fraction(-b.num, b.den); }
+    friend Fraction operator*(Fraction a, Fraction b) { return {a.num * b.num, a.den * b.den}; }
+    friend Fraction operator/(Fraction a, Fraction b) { return {a.num * b.den, a.den * b.num}; }
+    std::int64_t Truncated() const { return num / den; }
+    std::int64_t Raised() const { return num % den > 0 ? num / den + 1 : num / den; }
+};
+
+// The time-code rule step by step in exact fractions, the rate written as the decimal the frame
+// rate table shows.
+std::string ExactTimeCodeText(int hours, int minutes, int seconds, int pictures, Fraction rate,
+                              std::int64_t nominal, bool drop) {
+    const Fraction t = Fraction(Fraction(hours) * 60 * 60 * rate + Fraction(minutes) * 60 * rate +
+                                seconds * rate + pictures)
+                           .Raised();
+    if (drop) return " = " + std::to_string(t.num);
+    const std::int64_t n = (t / rate * nominal).Truncated();
+    const std::int64_t h = (Fraction(n) / rate / 3600).Truncated();
+    const std::int64_t m = (Fraction(n) / rate / 60).Truncated() - h * 60;
+    const std::int64_t s = (Fraction(n) / rate).Truncated() - (m * 60 + h * 3600);
+    const std::int64_t f = (Fraction(n) - Fraction(m * 60 + h * 3600 + s) * rate).Truncated();
+    return " -> " + std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s) + ":" +
+           std::to_string(f) + " = " + std::to_string(n);
+}
+
+// Every frame rate of the table, over every minute and second of three hours and the pictures
+// at both ends and in the middle of a second, against the exact fractions.
+TEST(GopTexts, TimeCodesAreExactAtEveryFrameRate) {
+    const struct {
+        int code;
+        Fraction rate;
+        std::int64_t nominal;
+    } rates[] = {{1, {23976, 1000}, 24}, {2, {24}, 24}, {3, {25}, 25},        {4, {2997, 100}, 30},
+                 {5, {30}, 30},          {6, {50}, 50}, {7, {5994, 100}, 60}, {8, {60}, 60}};
+    for (const auto& r : rates) {
+        const double rate = GopFrameRateValue(r.code);
+        int checked = 0;
+        for (const int h : {0, 1, 23})
+            for (int m = 0; m < 60; ++m)
+                for (int s = 0; s < 60; ++s)
+                    for (const int p :
+                         {0, 1, static_cast<int>(r.nominal / 2), static_cast<int>(r.nominal - 1)})
+                        for (const bool drop : {false, true}) {
+                            const std::string exact =
+                                ExactTimeCodeText(h, m, s, p, r.rate, r.nominal, drop);
+                            const std::string text = TimeCodeFrameText(h, m, s, p, rate, drop);
+                            if (text != exact) {
+                                ADD_FAILURE() << GopFrameRateText(r.code) << " " << h << ":" << m
+                                              << ":" << s << ":" << p << (drop ? " drop" : "")
+                                              << ": " << text << ", exactly" << exact;
+                                return;
+                            }
+                            ++checked;
+                        }
+        EXPECT_EQ(checked, 3 * 3600 * 4 * 2);
+    }
 }
 
 TEST(GopTexts, TablesOfTheReport) {
