@@ -6,10 +6,10 @@
 #   long.mpg     one long ffmpeg -target ntsc-vcd encode (>= 300 MB; the same file as bench/info.sh)
 #   long2.mpg    long.mpg twice, joined by cat (>= 600 MB)
 # Each timing is the median of RUNS runs (default 5; ffprobe FFPROBE_RUNS, default 3) on a warm
-# page cache. The peak memory (maximum resident set) of the report is given for both sizes: it
-# stays the same while the file doubles (the scan holds one 3,000,000-byte window). Then the
-# report viewer loads the report of long2.mpg (tolvane-bench-gop-view: load, a search, the
-# closed-GOP jumps).
+# page cache. The peak memory (maximum resident set) of the report and of `gop --json` is given for
+# both sizes: it stays the same while the file doubles (the scan holds one 3,000,000-byte window,
+# the JSON's arrays wait in unnamed temporary files). Then the report viewer loads the report of
+# long2.mpg (tolvane-bench-gop-view: load, a search, the closed-GOP jumps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-5}
@@ -70,6 +70,8 @@ echo
 for f in "$DATA/long.mpg" "$DATA/long2.mpg"; do
     printf 'peak memory of the report of %s: %s MB (%s lines)\n' "$(basename "$f")" \
         "$(peak_mb "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$f")" "$(wc -l < "$REPORT/GopViewTmp.txt")"
+    printf 'peak memory of gop --json of %s: %s MB\n' "$(basename "$f")" \
+        "$(peak_mb "$CLI" gop --json "$f")"
 done
 echo
 if cmake --build "$BUILD" --target tolvane-bench-gop-view > /dev/null 2>&1; then

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "JsonSpool.h"
 #include "common/Numbers.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
@@ -23,8 +27,6 @@
 
 namespace tolvane::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr const char* kGopUsage =
     "Usage: tolvane-cli gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]\n"
@@ -40,7 +42,8 @@ constexpr const char* kGopUsage =
     "  -o REPORT    write the report file as the desktop program writes it (Shift_JIS, CR LF),\n"
     "               under a temporary name beside REPORT, put in place at the end\n"
     "  --json       print the scan as one JSON document: sequence headers, GOPs with their time\n"
-    "               codes, flags and pictures, and the summary\n"
+    "               codes, flags and pictures, and the summary; printed at the end of the scan,\n"
+    "               its long parts kept meanwhile in an unnamed file in $TMPDIR (or /tmp)\n"
     "\n"
     "Without -o or --json the report is printed in UTF-8 with LF line ends. Progress goes to\n"
     "stderr when it is a terminal.\n";
@@ -83,13 +86,12 @@ class StdoutReport : public GopReportOutput {
     }
 };
 
-// The scan as a JSON document.
+// The scan as a JSON document, written as it goes: each array into a spool of its own (the
+// document's keys come in an order that the scan does not meet them in), then the document put
+// together (WriteDocument).
 class JsonScan : public GopScanListener {
   public:
-    Json sequenceHeaders = Json::array();
-    Json displayExtensions = Json::array();
-    Json gops = Json::array();
-    Json leadingPictures = Json::array();  // pictures met before the first GOP header
+    JsonScan() : spools_{&sequenceText_, &displayText_, &leadingText_, &gopText_} {}
 
     void Picture(std::int64_t position, const syntax::PictureHeader& header) override {
         const auto letter = syntax::PictureCodingTypeLetter(header.codingType);
@@ -97,25 +99,25 @@ class JsonScan : public GopScanListener {
                         {"Type", letter ? std::string(1, *letter) : std::string("Reserved")},
                         {"CodingType", header.codingType},
                         {"TemporalReference", header.temporalReference}};
-        (gops.empty() ? leadingPictures : gops.back()["Pictures"]).push_back(std::move(picture));
+        (gopPictures_ ? *gopPictures_ : leadingPictures_).Add(picture);
     }
     void SequenceHeader(const GopSequenceHeaderEvent& e) override {
         const syntax::SequenceHeader& h = e.header;
-        sequenceHeaders.push_back({{"Position", e.position},
-                                   {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
-                                   {"FrameWidth", h.horizontalSize},
-                                   {"FrameHeight", h.verticalSize},
-                                   {"AspectRatioCode", h.aspectRatioCode},
-                                   {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
-                                   {"FrameRateCode", h.frameRateCode},
-                                   {"FrameRate", GopFrameRateText(h.frameRateCode)},
-                                   {"VideoBitRate", h.BitRate()},
-                                   {"VbvBufferSize", h.VbvBufferSize()}});
+        sequenceHeaders_.Add({{"Position", e.position},
+                              {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
+                              {"FrameWidth", h.horizontalSize},
+                              {"FrameHeight", h.verticalSize},
+                              {"AspectRatioCode", h.aspectRatioCode},
+                              {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
+                              {"FrameRateCode", h.frameRateCode},
+                              {"FrameRate", GopFrameRateText(h.frameRateCode)},
+                              {"VideoBitRate", h.BitRate()},
+                              {"VbvBufferSize", h.VbvBufferSize()}});
     }
     void DisplayExtension(const GopDisplayExtensionEvent& e) override {
-        displayExtensions.push_back({{"Position", e.position},
-                                     {"DisplayWidth", e.extension.displayHorizontalSize},
-                                     {"DisplayHeight", e.extension.displayVerticalSize}});
+        displayExtensions_.Add({{"Position", e.position},
+                                {"DisplayWidth", e.extension.displayHorizontalSize},
+                                {"DisplayHeight", e.extension.displayVerticalSize}});
     }
     void GopHeader(const GopHeaderEvent& e) override {
         const syntax::GopHeader& g = e.header;
@@ -129,13 +131,41 @@ class JsonScan : public GopScanListener {
             timeCode["Elapsed"] =
                 std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
                 std::to_string(frame.seconds) + ":" + std::to_string(frame.pictures);
-        gops.push_back({{"Position", e.position},
-                        {"Number", e.number},
-                        {"TimeCode", std::move(timeCode)},
-                        {"ClosedGop", g.closedGop},
-                        {"BrokenLink", g.brokenLink},
-                        {"Pictures", Json::array()}});
+        if (gopPictures_) gops_.CloseElement(*gopPictures_);
+        gopPictures_.emplace(gops_.OpenElement({{"Position", e.position},
+                                                {"Number", e.number},
+                                                {"TimeCode", std::move(timeCode)},
+                                                {"ClosedGop", g.closedGop},
+                                                {"BrokenLink", g.brokenLink},
+                                                {"Pictures", Json::array()}},
+                                               "Pictures"));
     }
+
+    // The values of the document's arrays, in the order they stand in it.
+    Json SequenceHeaders() const { return SpoolPlaceholder(0); }
+    Json DisplayExtensions() const { return SpoolPlaceholder(1); }
+    Json LeadingPictures() const { return SpoolPlaceholder(2); }
+    Json Gops() const { return SpoolPlaceholder(3); }
+
+    // Ends the arrays and writes `document`, which holds the four values above, to `out`.
+    bool WriteDocument(std::FILE* out, const Json& document) {
+        if (gopPictures_) gops_.CloseElement(*gopPictures_);
+        gopPictures_.reset();
+        for (JsonArrayWriter* array :
+             {&sequenceHeaders_, &displayExtensions_, &leadingPictures_, &gops_})
+            array->Close();
+        return WriteJsonDocument(out, document, spools_);
+    }
+
+  private:
+    TextSpool sequenceText_, displayText_, leadingText_, gopText_;
+    const std::array<TextSpool*, 4> spools_;
+    // The arrays are members of the document (depth 1); a GOP's pictures lie two levels deeper.
+    JsonArrayWriter sequenceHeaders_{sequenceText_, 1};
+    JsonArrayWriter displayExtensions_{displayText_, 1};
+    JsonArrayWriter leadingPictures_{leadingText_, 1};  // pictures met before the first GOP header
+    JsonArrayWriter gops_{gopText_, 1};
+    std::optional<JsonArrayWriter> gopPictures_;  // the pictures of the GOP met last
 };
 
 Json Summary(const GopScanState& state) {
@@ -250,20 +280,19 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
         JsonScan scan;
         const GopScanResult result = ScanGopFile(path, start, end, scan, observer);
         if (result.end == GopScanEnd::Unreadable) return Finish(result);
-        Json document = {{"FileName", path},
-                         {"StartPercent", start},
-                         {"EndPercent", end},
-                         {"FirstPosition", result.range.first},
-                         {"LastPosition", result.range.last},
-                         {"End", EndText(result.end)},
-                         {"SequenceHeaders", std::move(scan.sequenceHeaders)},
-                         {"DisplayExtensions", std::move(scan.displayExtensions)},
-                         {"LeadingPictures", std::move(scan.leadingPictures)},
-                         {"Gops", std::move(scan.gops)},
-                         {"Summary", Summary(result.state)}};
-        const std::string text =
-            document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const Json document = {{"FileName", path},
+                               {"StartPercent", start},
+                               {"EndPercent", end},
+                               {"FirstPosition", result.range.first},
+                               {"LastPosition", result.range.last},
+                               {"End", EndText(result.end)},
+                               {"SequenceHeaders", scan.SequenceHeaders()},
+                               {"DisplayExtensions", scan.DisplayExtensions()},
+                               {"LeadingPictures", scan.LeadingPictures()},
+                               {"Gops", scan.Gops()},
+                               {"Summary", Summary(result.state)}};
+        if (!scan.WriteDocument(stdout, document) || std::fflush(stdout) != 0)
+            return Fail(gop_notices::kReportUnwritable, std::strerror(errno));
         return Finish(result);
     }
 

@@ -7,6 +7,7 @@
 #include "gop/GopScanner.h"
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
+#include "support/StreamBuilder.h"
 
 namespace tolvane {
 namespace {
@@ -45,6 +46,43 @@ TEST(GopCommand, PrintsTheReportOrWritesTheReportFile) {
     EXPECT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(written.out, "");
     EXPECT_EQ(ReadBytes(report), WithCrLf(expected.text));
+}
+
+// The document as the command printed it when it built the whole document in memory (captured
+// then, tests/fixtures/gop-json/), with the folder of the stream written as @DIR@: MPEG-2 with
+// display extensions and drop-frame time codes, a range that begins inside a GOP, 25 fps time
+// codes, streams without audio and without video, and a built stream with a picture before the
+// first GOP header, a GOP without pictures and a file name that needs escaping and replacing.
+TEST(GopCommand, JsonIsTheDocumentItAlwaysWas) {
+    TempDir dir;
+    WriteBytes(dir / "dq\"bs\\\xFF.mpg", PackHeader() + SequenceHeader() + PictureStart() +
+                                             std::string(20, '\x55') + GopHeader() + GopHeader() +
+                                             PictureStart() + std::string(120, '\x55'));
+    const struct {
+        std::filesystem::path file;
+        std::vector<std::string> options;
+        const char* golden;
+    } cases[] = {
+        {Fixture("mpeg2-bframes.mpg"), {}, "mpeg2-bframes.mpg.json"},
+        {Fixture("ffmpeg-bframes-vcd.mpg"),
+         {"--start", "40", "--end", "90"},
+         "ffmpeg-bframes-vcd.mpg.json"},
+        {Fixture("pal-25.mpg"), {}, "pal-25.mpg.json"},
+        {Fixture("video-only.mpg"), {}, "video-only.mpg.json"},
+        {Fixture("audio-only.mpg"), {}, "audio-only.mpg.json"},
+        {dir / "dq\"bs\\\xFF.mpg", {}, "synthetic.json"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"gop", "--json", c.file.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliResult r = RunCli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::string expected = ReadBytes(Fixture(std::string("gop-json/") + c.golden));
+        ASSERT_FALSE(expected.empty()) << c.golden;
+        const std::string folder = c.file.parent_path().lexically_normal().string();
+        expected.replace(expected.find("@DIR@"), 5, folder);
+        EXPECT_TRUE(r.out == expected) << c.golden << ":\n" << r.out;
+    }
 }
 
 TEST(GopCommand, RangeIsPulledToItsBoundsAndRounded) {

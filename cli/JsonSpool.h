@@ -1,0 +1,84 @@
+// JSON documents whose arrays grow without bound (one element a picture of a long stream), written
+// without holding the document in memory: each large array is written out as its elements come,
+// into a spool that keeps its first bytes in memory and the rest in an unnamed temporary file,
+// and the document is put together at the end, byte for byte as the library's own pretty printer
+// (indent 2, UTF-8 kept, bytes that are not UTF-8 replaced by U+FFFD) prints the whole document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/Files.h"
+
+namespace tolvane::cli {
+
+using Json = nlohmann::ordered_json;
+
+// The text of `value` as the pretty printer writes it at `depth` (each level two spaces): its
+// first line is not indented, every later line is.
+std::string JsonText(const Json& value, int depth);
+
+// Text appended in pieces and read back once, in order. Up to `memoryBytes` stay in memory; beyond
+// that they go to an unnamed temporary file in $TMPDIR (or /tmp), gone once the spool is. Where no
+// temporary file can be made or written, the text stays in memory.
+class TextSpool {
+  public:
+    static constexpr std::size_t kMemoryBytes = 1 << 20;
+    explicit TextSpool(std::size_t memoryBytes = kMemoryBytes) : memoryBytes_(memoryBytes) {}
+    TextSpool(const TextSpool&) = delete;
+    TextSpool& operator=(const TextSpool&) = delete;
+
+    void Append(std::string_view text);
+    // Everything appended, in order. False when reading the temporary file or writing failed.
+    bool CopyTo(std::FILE* out);
+
+    std::size_t BytesInMemory() const { return buffer_.size(); }
+    std::int64_t Size() const { return fileBytes_ + static_cast<std::int64_t>(buffer_.size()); }
+
+  private:
+    void Spill();
+
+    std::size_t memoryBytes_;
+    std::string buffer_;
+    FileDescriptor file_{-1};
+    std::int64_t fileBytes_ = 0;  // how much of the text is in the file, before buffer_
+    bool fileFailed_ = false;     // no temporary file could be made or written: memory only
+};
+
+// One array of a document at `depth` (the depth of the value that holds it, plus one), written
+// into a spool element by element. An element may itself hold one array that is written as it
+// comes (OpenElement), such as the pictures of a GOP.
+class JsonArrayWriter {
+  public:
+    JsonArrayWriter(TextSpool& out, int depth) : out_(out), depth_(depth) {}
+
+    void Add(const Json& element);
+    // Begins an element whose member `key` is an array that the returned writer fills; the
+    // element's other members are written now. CloseElement() ends it.
+    JsonArrayWriter OpenElement(Json element, const std::string& key);
+    void CloseElement(JsonArrayWriter& inner);
+    // Ends the array ("[]" when it has no element).
+    void Close();
+
+  private:
+    void BeginElement();
+
+    TextSpool& out_;
+    int depth_;
+    std::size_t count_ = 0;
+    std::string tail_;  // the rest of an open element, written when it is closed
+};
+
+// A value that stands for a spooled array inside a document until it is written.
+Json SpoolPlaceholder(std::size_t index);
+
+// Writes `document` with each SpoolPlaceholder(k) replaced by the text of `spools[k]`, and a line
+// end. False when writing failed.
+bool WriteJsonDocument(std::FILE* out, const Json& document, std::span<TextSpool* const> spools);
+
+}  // namespace tolvane::cli
