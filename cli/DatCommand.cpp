@@ -24,7 +24,10 @@ constexpr const char* kDatUsage =
     "the 2,324-byte packs of SOURCE are copied one after the other into TARGET, up to the pack\n"
     "that ends the program. TARGET is written under a temporary name beside it and put in place\n"
     "at the end; a failure or an interruption leaves an earlier TARGET as it was. A TARGET that\n"
-    "is SOURCE itself is refused. Progress goes to stderr when it is a terminal.\n";
+    "is SOURCE itself is refused. A last pack cut off by the end of SOURCE is appended as far as\n"
+    "it goes, and a line on stderr says so (exit status 0). A SOURCE without any pack is a\n"
+    "failure (exit status 1) that leaves TARGET alone. Progress goes to stderr when it is a\n"
+    "terminal.\n";
 
 int ConvertDat(const std::string& source, const std::string& target) {
     std::string reason;
@@ -62,17 +65,17 @@ int ConvertDat(const std::string& source, const std::string& target) {
         options);
     if (!shown.empty()) std::fputc('\n', stderr);
 
-    if (result.shortPackBytes > 0)
-        std::fprintf(stderr,
-                     "tolvane-cli dat2mpg: the last pack is cut off (%lld of 2324 bytes) and was "
-                     "left out\n",
-                     static_cast<long long>(result.shortPackBytes));
     if (result.outcome == DatOutcome::Stopped) {
         std::fputs("tolvane-cli dat2mpg: interrupted, nothing written\n", stderr);
         return 128 + InterruptingSignal();
     }
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
         return Fail(notice->message, result.reason);
+    // A cut-off last pack is told, and the conversion still succeeded: the target holds all the
+    // source has.
+    if (result.shortPackBytes > 0)
+        PrintFailure({}, dat_notices::kCutPack.message,
+                     std::to_string(result.shortPackBytes) + " of 2324 bytes appended as read");
     return kExitOk;
 }
 

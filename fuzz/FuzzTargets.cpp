@@ -157,12 +157,23 @@ int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
     const std::string target = (folder / "out.mpg").string();
     DatConversionOptions options;
     options.blockBytes = 4096;
+    // A source without any pack replaces nothing; the target of an earlier input goes first.
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
     const DatConversion result = ConvertDatFile(
         "/proc/self/fd/" + std::to_string(fd), target,
         [](std::int64_t, std::int64_t) { return true; }, options);
+    if (result.outcome == DatOutcome::NoPack) {
+        if (result.packs != 0 || result.shortPackBytes != 0 ||
+            std::filesystem::exists(target, ignored))
+            std::abort();
+        return 0;
+    }
     if (result.outcome != DatOutcome::Converted) std::abort();
     const auto written = ReadWholeFile(target);
-    if (!written || written->size() != static_cast<std::size_t>(result.packs) * 2324) std::abort();
+    if (!written || written->size() != static_cast<std::size_t>(result.packs) * 2324 +
+                                           static_cast<std::size_t>(result.shortPackBytes))
+        std::abort();
     for (std::size_t at = 0; at < written->size(); at += 2324)
         if (written->compare(at, 4, std::string("\x00\x00\x01\xBA", 4)) != 0) std::abort();
     return 0;

@@ -22,7 +22,7 @@ constexpr std::int64_t kDatPackSize = syntax::vcd::kPackBytes;
 constexpr std::string_view kPackStartCode = syntax::kPackStart;
 constexpr std::string_view kProgramEndCode = syntax::kProgramEnd;
 // The search tests a position only while at least this many bytes are left from it; a pack found
-// with fewer than 2,324 of them is cut off.
+// with fewer than 2,324 of them is cut off by the end of the file and copied as far as it goes.
 constexpr std::int64_t kSearchMinimumLeft = 2321;
 
 std::string SystemText(int error) { return std::strerror(error); }
@@ -167,15 +167,18 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
         }
         const std::int64_t packStart =
             pos + (static_cast<const unsigned char*>(hit) - window.At(pos));
-        if (packStart + kDatPackSize > length) {
-            result.shortPackBytes = length - packStart;
-            break;
-        }
-        if (packStart + kDatPackSize > window.End() && !window.MoveTo(packStart)) {
+        // A pack cut off by the end of the file: the bytes there are, as they are.
+        const std::int64_t packBytes = std::min(kDatPackSize, length - packStart);
+        if (packStart + packBytes > window.End() && !window.MoveTo(packStart)) {
             return Fail(DatOutcome::ReadFailed, SystemText(window.Error() ? window.Error() : EIO),
                         result.packs);
         }
         const unsigned char* pack = window.At(packStart);
+        if (packBytes < kDatPackSize) {
+            pending.insert(pending.end(), pack, pack + packBytes);
+            result.shortPackBytes = packBytes;
+            break;
+        }
         pending.insert(pending.end(), pack, pack + kDatPackSize);
         ++result.packs;
         if (pending.size() + kDatPackSize > pending.capacity() && !flush())
@@ -191,6 +194,8 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     }
 
     if (result.outcome == DatOutcome::Stopped && !options.keepPacksOnStop) return result;
+    // Nothing to convert: an earlier target stays, and no empty file takes its place.
+    if (result.packs == 0 && result.shortPackBytes == 0) return Fail(DatOutcome::NoPack, "");
     if (!flush()) return Fail(DatOutcome::WriteFailed, SystemText(errno), result.packs);
     if (!out.Commit()) return Fail(DatOutcome::WriteFailed, out.Reason(), result.packs);
     return result;

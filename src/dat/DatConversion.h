@@ -46,6 +46,7 @@ struct DatConversionOptions {
 enum class DatOutcome {
     Converted,         // every pack up to the end code (or the end of the source) is in the target
     Stopped,           // the progress answer asked to stop; see keepPacksOnStop
+    NoPack,            // the source holds no pack: nothing was created or replaced
     SourceUnreadable,  // the source cannot be opened, or is not a regular file
     TargetIsSource,    // the target names the source itself (any link or path to it)
     TargetUnwritable,  // no file can be created beside the target, or the target is not a regular
@@ -56,9 +57,10 @@ enum class DatOutcome {
 
 struct DatConversion {
     DatOutcome outcome = DatOutcome::SourceUnreadable;
-    std::int64_t packs = 0;  // packs in the target
-    // A pack start found with fewer than 2,324 bytes of the source left (a cut-off last pack):
-    // the bytes that were there. Such a pack is not copied.
+    std::int64_t packs = 0;  // whole packs in the target
+    // A pack start found with fewer than 2,324 bytes of the source left (a last pack cut off by
+    // the end of the file): the bytes that were there, 2,321 to 2,323. They end the target as
+    // they were read, without filling; 0 when there was no such pack.
     std::int64_t shortPackBytes = 0;
     std::string reason;  // the system's text for a failure, else ""
 };
@@ -71,7 +73,9 @@ bool TargetWritten(const DatConversion& result, const DatConversionOptions& opti
 // search: from the start, a position whose four bytes are 00 00 01 BA begins a pack, which is
 // copied whole; the search goes on right behind it, and otherwise one byte further. The search
 // ends once fewer than 2,321 bytes are left from the position, and after a pack whose last four
-// bytes are the program end code 00 00 01 B9.
+// bytes are the program end code 00 00 01 B9. A pack that starts with fewer than 2,324 bytes left
+// is appended as far as the file goes (shortPackBytes). A source in which no pack is found is
+// a failure (NoPack) that leaves an existing target as it was.
 //
 // Nothing is created before the checks pass (the source a regular file, the target not the
 // source and not anything but a regular file). The packs are written to a temporary file of our

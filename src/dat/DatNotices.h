@@ -23,8 +23,14 @@ struct Notice {
     const char* script;  // said instead when the mascot is there; nullptr: always the message box
 };
 
+// A conversion that put the stream in place but found its last pack cut off by the end of the
+// file: the bytes that were there end the new file as they were read.
+inline constexpr Notice kCutPack{
+    "最後のパックが途中で切れていたため、読めた分だけを書き出しました。",
+    "\\h\\s[0]最後のパックが途中で切れていたため、読めた分だけを書き出しました。"};
+
 // The notice for a conversion that did not put the stream in place; nothing for a conversion
-// that did (the window says nothing then), or for a stop.
+// that did (the window says nothing then, but for kCutPack), or for a stop.
 inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
     switch (outcome) {
         case DatOutcome::Converted:
@@ -32,6 +38,9 @@ inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
             return std::nullopt;
         case DatOutcome::SourceUnreadable:
             return Notice{kBadFileName, nullptr};
+        case DatOutcome::NoPack:
+            return Notice{"DATファイルにMPEGのパックがありません。",
+                          "\\h\\s[0]DATファイルにMPEGのパックがありません。"};
         case DatOutcome::TargetIsSource:
             return Notice{"変換元のDATファイルには出力できません。",
                           "\\h\\s[0]変換元のDATファイルには出力できません。"};

@@ -141,6 +141,35 @@ TEST_F(DatConversionWindowTest, RefusalsAndFailuresAreTold) {
     }
 }
 
+// A source without any pack is a failure told like the others, which leaves an existing target
+// alone; a last pack cut off by the end of the file is told after the conversion that kept it.
+TEST_F(DatConversionWindowTest, NoPackFailsAndACutOffPackIsTold) {
+    const std::string cut = NumberedPack(7).substr(0, 2321);
+    WriteBytes(dir / "none.DAT", DatHeader(0));
+    WriteBytes(dir / "cut.DAT", DatFile(NumberedPacks(1, false), 0) + cut);
+    for (const bool mascot : {false, true}) {
+        SCOPED_TRACE(mascot ? "mascot" : "message box");
+        ui.mascotAvailable = mascot;
+        ui.events.clear();
+        WriteBytes(dir / "out.mpg", "earlier");
+        EXPECT_FALSE(
+            ConvertDatToMpeg(&mainWindow, stopFlag, ui, Path("none.DAT"), Path("out.mpg")));
+        EXPECT_EQ(ui.events, std::vector<std::string>{
+                                 mascot ? "script: \\h\\s[0]DATファイルにMPEGのパックがありません。"
+                                        : "message: DATファイルにMPEGのパックがありません。"});
+        EXPECT_EQ(ReadBytes(dir / "out.mpg"), "earlier");
+        EXPECT_TRUE(mainWindow.isEnabled());
+
+        ui.events.clear();
+        EXPECT_TRUE(ConvertDatToMpeg(&mainWindow, stopFlag, ui, Path("cut.DAT"), Path("out.mpg")));
+        const std::string told =
+            "最後のパックが途中で切れていたため、読めた分だけを書き出しました。";
+        EXPECT_EQ(ui.events, std::vector<std::string>{mascot ? "script: \\h\\s[0]" + told
+                                                             : "message: " + told});
+        EXPECT_TRUE(ReadBytes(dir / "out.mpg") == NumberedPack(0) + cut);
+    }
+}
+
 TEST_F(DatConversionWindowTest, MenuCommandDialogsAndChecks) {
     WriteBytes(dir / "clip.dat", ReadBytes(Fixture("ffmpeg-ntsc-vcd.DAT")));
     WriteBytes(dir / "short.DAT",

@@ -81,7 +81,9 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
         }
     }
     if (const auto notice = dat_notices::NoticeFor(result.outcome)) TellDat(ui, *notice);
-    return TargetWritten(result, options);
+    const bool written = TargetWritten(result, options);
+    if (written && result.shortPackBytes > 0) TellDat(ui, dat_notices::kCutPack);
+    return written;
 }
 
 void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,

@@ -21,7 +21,8 @@ FileDialogRequest DatTargetDialog(std::string_view sourcePath);
 // (with the busy pointer) while the packs are copied; window events are let run after every pack,
 // where the stop button and the close box are served through `stopFlag`. At the end the main
 // window is enabled under its standard title and the progress window closed. A refusal or a
-// failure is then told through `ui`; a stop is not. True when the target holds the converted
+// failure (a source without any pack among them) is then told through `ui`, and so is a last pack
+// cut off by the end of the source; a stop is not. True when the target holds the converted
 // stream (after a stop, the whole packs copied so far).
 bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
                       const std::string& sourcePath, const std::string& targetPath,

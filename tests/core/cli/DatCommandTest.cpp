@@ -84,16 +84,31 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
         0u);
 }
 
-TEST(CliDat2Mpg, TellsOfACutOffLastPack) {
+// A last pack cut off by the end of the file ends the target as read, and stderr says so (the
+// conversion still succeeded); a DAT file without any pack is a failure that replaces nothing.
+TEST(CliDat2Mpg, TellsOfACutOffLastPackAndOfNoPack) {
     TempDir dir;
-    WriteBytes(dir / "a.DAT",
-               DatFile(NumberedPacks(2, false), 0) + NumberedPack(5).substr(0, 2322));
+    const std::string cut = NumberedPack(5).substr(0, 2322);
+    WriteBytes(dir / "a.DAT", DatFile(NumberedPacks(2, false), 0) + cut);
     const auto r = RunCli({"dat2mpg", (dir / "a.DAT").string(), (dir / "o.mpg").string()});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(
-        r.err,
-        "tolvane-cli dat2mpg: the last pack is cut off (2322 of 2324 bytes) and was left out\n");
-    EXPECT_EQ(ReadBytes(dir / "o.mpg"), Joined(NumberedPacks(2, false)));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "最後のパックが途中で切れていたため、読めた分だけを書き出しました。: 2322 of 2324 "
+              "bytes appended as read\n");
+    EXPECT_TRUE(ReadBytes(dir / "o.mpg") == Joined(NumberedPacks(2, false)) + cut);
+
+    WriteBytes(dir / "empty.DAT", DatHeader(0));  // a RIFF/CDXA file of zero sectors
+    WriteBytes(dir / "nothing.DAT", DatHeader(3) + std::string(3 * 2352, '\0'));
+    for (const char* source : {"empty.DAT", "nothing.DAT"}) {
+        WriteBytes(dir / "out.mpg", "earlier");
+        const auto none = RunCli({"dat2mpg", (dir / source).string(), (dir / "out.mpg").string()});
+        EXPECT_EQ(none.exitCode, 1) << source;
+        EXPECT_EQ(none.err, "DATファイルにMPEGのパックがありません。\n") << source;
+        EXPECT_EQ(ReadBytes(dir / "out.mpg"), "earlier") << source;
+    }
+    EXPECT_EQ(FolderListing(dir.path()),
+              (std::vector<std::string>{"a.DAT", "empty.DAT", "nothing.DAT", "o.mpg", "out.mpg"}));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "cli/JsonSpool.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/JsonSpool.h"
 #include "support/Fixtures.h"
 
 namespace tolvane::cli {

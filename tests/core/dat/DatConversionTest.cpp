@@ -34,7 +34,9 @@ Expected ByteByByte(std::string_view source) {
             continue;
         }
         if (pos - 1 + 2324 > length) {
+            // Cut off by the end of the file: appended as far as it goes.
             e.shortPackBytes = length - (pos - 1);
+            e.target += source.substr(static_cast<std::size_t>(pos - 1));
             break;
         }
         const std::string_view pack = source.substr(static_cast<std::size_t>(pos - 1), 2324);
@@ -123,7 +125,9 @@ TEST(DatConversion, RealVideoCdDatGivesBackItsStream) {
 }
 
 // Block-wise search against the byte-by-byte statement, over layouts that put start codes, cut
-// packs and end codes everywhere, with blocks that split start codes and packs.
+// packs and end codes everywhere, with blocks that split start codes and packs. A last pack cut
+// off by the end of the file ends the target as read; a source without any pack replaces
+// nothing.
 TEST(DatConversion, FindsThePacksAByteByByteSearchFinds) {
     const std::string startCode = Bytes({0x00, 0x00, 0x01, 0xBA});
     std::string b9Inside = NumberedPack(7);
@@ -158,16 +162,22 @@ TEST(DatConversion, FindsThePacksAByteByByteSearchFinds) {
          DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2323), 2, 2323},
         {"cut-off pack, 2321 left",
          DatFile(NumberedPacks(2, false), 0) + NumberedPack(9).substr(0, 2321), 2, 2321},
+        {"only a cut-off pack", junk + NumberedPack(9).substr(0, 2322), 0, 2322},
         {"start code 2320 from the end", NumberedPack(0) + NumberedPack(9).substr(0, 2320), 1, 0},
+        {"no sector at all", DatHeader(0), 0, 0},
     };
     const std::size_t blocks[] = {1, 3, 4, 5, 2323, 2324, 2325, 2352, 4099, 4 << 20};
     TempDir dir;
     for (const auto& c : cases) {
         const Expected expected = ByteByByte(c.source);
-        ASSERT_EQ(static_cast<std::int64_t>(expected.target.size()), c.packs * 2324) << c.name;
+        ASSERT_EQ(static_cast<std::int64_t>(expected.target.size()), c.packs * 2324 + c.shortPack)
+            << c.name;
         ASSERT_EQ(expected.shortPackBytes, c.shortPack) << c.name;
+        // No pack at all is a failure that leaves an earlier target as it was.
+        const bool none = c.packs == 0 && c.shortPack == 0;
         WriteBytes(dir / "in.DAT", c.source);
         for (const std::size_t block : blocks) {
+            WriteBytes(dir / "out.mpg", "earlier");
             std::vector<std::int64_t> positions;
             DatConversionOptions options;
             options.blockBytes = block;
@@ -178,11 +188,14 @@ TEST(DatConversion, FindsThePacksAByteByByteSearchFinds) {
                                    return true;
                                },
                                options);
-            EXPECT_EQ(r.outcome, DatOutcome::Converted) << c.name << ", block " << block;
+            EXPECT_EQ(r.outcome, none ? DatOutcome::NoPack : DatOutcome::Converted)
+                << c.name << ", block " << block;
             EXPECT_EQ(r.packs, c.packs) << c.name << ", block " << block;
             EXPECT_EQ(r.shortPackBytes, c.shortPack) << c.name << ", block " << block;
             EXPECT_EQ(positions, expected.positions) << c.name << ", block " << block;
-            EXPECT_TRUE(ReadBytes(dir / "out.mpg") == expected.target)
+            EXPECT_TRUE(ReadBytes(dir / "out.mpg") == (none ? "earlier" : expected.target))
+                << c.name << ", block " << block;
+            EXPECT_EQ(FolderListing(dir.path()), (std::vector<std::string>{"in.DAT", "out.mpg"}))
                 << c.name << ", block " << block;
         }
     }
