@@ -32,7 +32,8 @@ constexpr const char* kSamplingRates[4] = {"44.1 kHz", "48 kHz", "32 kHz", "Rese
 constexpr const char* kAudioModes[4] = {"Stereo", "Joint Stereo", "Dual", "Mono"};
 
 // A frame rate in thousandths of a picture a second: the table's rates (23.976, 29.97, 59.94 and
-// the whole ones) exactly. No rate, or none below a thousandth, is 0.
+// the whole ones) exactly. No rate, one below a thousandth, or one beyond any header's (over a
+// million, where the steps below would overflow) is 0: no rate known.
 std::int64_t RateInThousandths(double frameRate) {
     if (!(frameRate > 0) || frameRate > 1e6) return 0;
     return static_cast<std::int64_t>(std::llround(frameRate * 1000));
