@@ -1,5 +1,6 @@
-// The desktop program's modal interactions: Qt message boxes titled "Tolvane", the system beep,
-// Qt's own file dialog, and mascot scripts through the notifier with the main window's id.
+// The desktop program's modal interactions: Qt message boxes titled "Tolvane" (a remark in one
+// that waits for nothing), the system beep, Qt's own file dialog, and mascot scripts through the
+// notifier with the main window's id.
 #pragma once
 
 #include <QObject>
