@@ -23,6 +23,7 @@ class CountingInteraction : public tolvane::Interaction {
   public:
     int beeps = 0;
     void ShowMessage(const std::string&) override {}
+    void Remark(const std::string&) override {}
     bool AskOkCancel(const std::string&) override { return true; }
     void Beep() override { ++beeps; }
     std::optional<std::string> AskOpenFileName(const tolvane::FileDialogRequest&) override {

@@ -1,5 +1,6 @@
 // Every modal interaction of the program goes through this interface: message boxes, the OK /
-// Cancel question, the beep, the file dialogs and mascot scripts. The desktop program implements
+// Cancel question, the beep, the file dialogs and mascot scripts; and the remarks that need no
+// answer. The desktop program implements
 // it with Qt and the mascot notifier; tests put a scripted stand-in in its place.
 #pragma once
 
@@ -28,6 +29,8 @@ class Interaction {
 
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Something the user should know that needs no answer: shown without holding the program up.
+    virtual void Remark(const std::string& text) = 0;
     // A message box with OK and Cancel; true for OK.
     virtual bool AskOkCancel(const std::string& text) = 0;
     virtual void Beep() = 0;

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "common/Files.h"
 #include "common/Sjis.h"
@@ -15,12 +17,69 @@
 namespace tolvane {
 namespace {
 
-bool WaitFor(int fd, short events, int timeoutMs) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until `events` are ready on `fd` or `deadline` has passed; false on the deadline.
+bool WaitUntil(int fd, short events, Clock::time_point deadline) {
     pollfd p{fd, events, 0};
     for (;;) {
-        const int rc = ::poll(&p, 1, timeoutMs);
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int rc = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
         if (rc < 0 && errno == EINTR) continue;
         return rc > 0;
+    }
+}
+
+Clock::time_point After(int milliseconds) {
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+// A kept connection is no longer fit for a request once the host has closed it or said anything
+// on it unasked.
+bool StillQuiet(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    int rc;
+    while ((rc = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return rc == 0;
+}
+
+enum class SendEnd { Sent, Failed, TimedOut };
+
+SendEnd SendAll(int fd, const std::string& bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        if (!WaitUntil(fd, POLLOUT, deadline)) return SendEnd::TimedOut;
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return SendEnd::Failed;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return SendEnd::Sent;
+}
+
+enum class ReplyEnd { Answered, Closed, Garbage, TimedOut };
+
+ReplyEnd ReadReply(int fd, Clock::time_point deadline) {
+    std::string reply;
+    char buffer[512];
+    for (;;) {
+        if (!WaitUntil(fd, POLLIN, deadline)) return ReplyEnd::TimedOut;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return ReplyEnd::Closed;
+        reply.append(buffer, static_cast<std::size_t>(n));
+        switch (JudgeSstpReply(reply)) {
+            case SstpReply::Complete:
+                return ReplyEnd::Answered;
+            case SstpReply::Garbage:
+                return ReplyEnd::Garbage;
+            case SstpReply::Incomplete:
+                break;
+        }
     }
 }
 
@@ -35,11 +94,25 @@ std::string BuildSstpRequest(std::string_view script, std::int64_t windowHandle)
     return text;
 }
 
+SstpReply JudgeSstpReply(std::string_view received) {
+    constexpr std::string_view kStart = "SSTP/";
+    if (received.substr(0, kStart.size()) != kStart.substr(0, received.size()))
+        return SstpReply::Garbage;
+    const std::size_t crlf = received.find("\r\n\r\n");
+    const std::size_t lf = received.find("\n\n");
+    const std::size_t end = std::min(crlf == std::string_view::npos ? crlf : crlf + 4,
+                                     lf == std::string_view::npos ? lf : lf + 2);
+    if (end <= kMaxSstpReplyBytes) return SstpReply::Complete;  // npos while no end has come
+    if (received.size() >= kMaxSstpReplyBytes) return SstpReply::Garbage;
+    return SstpReply::Incomplete;
+}
+
 MascotNotifier::MascotNotifier(const MascotSettings& settings, HandleSource windowHandle,
-                               MessageSink showMessage)
+                               MessageSink showMessage, MessageSink remark)
     : settings_(settings),
       windowHandle_(std::move(windowHandle)),
-      showMessage_(std::move(showMessage)) {}
+      showMessage_(std::move(showMessage)),
+      remark_(std::move(remark)) {}
 
 FileDescriptor MascotNotifier::Connect() const {
     FileDescriptor none(-1);
@@ -52,7 +125,7 @@ FileDescriptor MascotNotifier::Connect() const {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno != EINPROGRESS) return none;
-        if (!WaitFor(s.get(), POLLOUT, connectTimeoutMs)) return none;
+        if (!WaitUntil(s.get(), POLLOUT, After(connectTimeoutMs))) return none;
         int error = 0;
         socklen_t len = sizeof error;
         if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
@@ -61,36 +134,53 @@ FileDescriptor MascotNotifier::Connect() const {
     return s;
 }
 
-bool MascotNotifier::FindMascotWindow() const { return Connect().get() >= 0; }
+FileDescriptor MascotNotifier::TakeConnection() {
+    FileDescriptor kept = std::move(kept_);
+    if (kept.get() >= 0 && StillQuiet(kept.get())) return kept;
+    return Connect();
+}
 
-bool MascotNotifier::MascotAvailable() const { return settings_.enabled && FindMascotWindow(); }
+bool MascotNotifier::FindMascotWindow() {
+    kept_ = TakeConnection();
+    return kept_.get() >= 0;
+}
 
-void MascotNotifier::SendScript(std::string_view script) const {
+bool MascotNotifier::MascotAvailable() { return settings_.enabled && FindMascotWindow(); }
+
+void MascotNotifier::ReleaseConnection() { kept_ = FileDescriptor(-1); }
+
+void MascotNotifier::NoteHostSilent() {
+    if (!hostAnswers_) return;
+    hostAnswers_ = false;
+    if (remark_) remark_(mascot_notices::kHostSilent);
+}
+
+void MascotNotifier::SendScript(std::string_view script) {
     if (!settings_.enabled) return;
     const std::string bytes =
         Utf8ToSjis(BuildSstpRequest(script, windowHandle_ ? windowHandle_() : 0));
-    const FileDescriptor s = Connect();
+    const FileDescriptor s = TakeConnection();
     if (s.get() < 0) {
-        if (showMessage_) showMessage_("送信に失敗しました。");
+        if (showMessage_) showMessage_(mascot_notices::kSendFailed);
         return;
     }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        if (!WaitFor(s.get(), POLLOUT, replyTimeoutMs)) break;
-        const ssize_t n = ::send(s.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+    // One deadline for the request and the reply; a host that let it pass before gets none: what
+    // the socket takes at once is sent, and the reply is not waited for.
+    const auto deadline = After(hostAnswers_ ? replyTimeoutMs : 0);
+    switch (SendAll(s.get(), bytes, deadline)) {
+        case SendEnd::Sent:
             break;
-        }
-        sent += static_cast<std::size_t>(n);
+        case SendEnd::Failed:  // the host closed the connection under the request
+            if (showMessage_) showMessage_(mascot_notices::kSendFailed);
+            return;
+        case SendEnd::TimedOut:
+            NoteHostSilent();
+            return;
     }
     ::shutdown(s.get(), SHUT_WR);
-    // The host's answer is not used; read it (bounded) so the host is not cut off mid-reply.
-    char reply[512];
-    while (WaitFor(s.get(), POLLIN, replyTimeoutMs)) {
-        const ssize_t n = ::recv(s.get(), reply, sizeof reply, 0);
-        if (n <= 0) break;
-    }
+    if (!hostAnswers_) return;
+    // The answer itself is not used; it is read so that the host is not cut off mid-reply.
+    if (ReadReply(s.get(), deadline) == ReplyEnd::TimedOut) NoteHostSilent();
 }
 
 }  // namespace tolvane

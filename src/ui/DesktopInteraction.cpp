@@ -1,9 +1,12 @@
 #include "ui/DesktopInteraction.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+#include <functional>
 
 #include "ui/FileDialog.h"
 
@@ -38,12 +41,21 @@ DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
           [this]() -> std::int64_t {
               return owner_ ? static_cast<std::int64_t>(owner_->winId()) : 0;
           },
-          [this](const std::string& text) { ShowMessage(text); }) {}
+          [this](const std::string& text) { ShowMessage(text); },
+          [this](const std::string& text) { Remark(text); }) {}
 
 void DesktopInteraction::ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolvane"), QString::fromStdString(text),
                     QMessageBox::Ok, owner_);
     box.exec();
+}
+
+void DesktopInteraction::Remark(const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tolvane"),
+                                QString::fromStdString(text), QMessageBox::Ok, owner_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool DesktopInteraction::AskOkCancel(const std::string& text) {
@@ -102,8 +114,63 @@ bool DesktopInteraction::AskReplace(const QString& path) {
     return box.exec() == QMessageBox::Yes;
 }
 
-bool DesktopInteraction::MascotAvailable() { return notifier_.MascotAvailable(); }
+bool DesktopInteraction::MascotAvailable() {
+    const bool available = notifier_.MascotAvailable();
+    if (available && !holding_)
+        QTimer::singleShot(0, &context_, [this] {
+            if (!holding_) notifier_.ReleaseConnection();
+        });
+    return available;
+}
 
-void DesktopInteraction::SendScript(const std::string& script) { notifier_.SendScript(script); }
+void DesktopInteraction::SendScript(const std::string& script) {
+    if (holding_)
+        held_.push_back(script);
+    else
+        notifier_.SendScript(script);
+}
+
+namespace {
+
+// Calls `drawn` once, on the next turn of the event loop after the first paint of its window.
+class FirstPaintWatch : public QObject {
+  public:
+    FirstPaintWatch(QWidget* window, QObject* context, std::function<void()> drawn)
+        : QObject(window), context_(context), drawn_(std::move(drawn)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            if (context_) QTimer::singleShot(0, context_.data(), drawn_);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QObject> context_;
+    std::function<void()> drawn_;
+};
+
+}  // namespace
+
+void DesktopInteraction::HoldScriptsUntilDrawn(QWidget* window) {
+    holding_ = true;
+    new FirstPaintWatch(window, &context_, [this] { SendHeldScripts(); });
+    // A window that is never drawn (shown on a desktop not in view) lets them go after a while.
+    QTimer::singleShot(3000, &context_, [this] { SendHeldScripts(); });
+}
+
+void DesktopInteraction::SendHeldScripts() {
+    if (!holding_) return;
+    holding_ = false;
+    const std::vector<std::string> scripts = std::move(held_);
+    held_.clear();
+    for (const std::string& script : scripts) notifier_.SendScript(script);
+    notifier_.ReleaseConnection();
+}
 
 }  // namespace tolvane

@@ -1,10 +1,13 @@
-// The desktop program's modal interactions: Qt message boxes titled "Tolvane", the system beep,
-// Qt's own file dialog, and mascot scripts through the notifier with the main window's id.
+// The desktop program's modal interactions: Qt message boxes titled "Tolvane" (a remark in one
+// that waits for nothing), the system beep, Qt's own file dialog, and mascot scripts through the
+// notifier with the main window's id.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 #include "notify/Interaction.h"
 #include "notify/MascotNotifier.h"
@@ -27,16 +30,27 @@ class DesktopInteraction : public Interaction {
     void SetOwner(QWidget* owner) { owner_ = owner; }
 
     void ShowMessage(const std::string& text) override;
+    // A box titled "Tolvane" that does not wait for its OK.
+    void Remark(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     void Beep() override;
     std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override;
     std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override;
+    // The host's connection kept by the question is closed when the current event has been
+    // handled, unless a script used it first.
     bool MascotAvailable() override;
     void SendScript(const std::string& script) override;
+
+    // Scripts sent from now until `window` has first been drawn wait, and go out in order after
+    // that: the window never waits for the host. The connection of a presence check made
+    // meanwhile is kept for the first of them.
+    void HoldScriptsUntilDrawn(QWidget* window);
 
     MascotNotifier& Notifier() { return notifier_; }
 
   private:
+    void SendHeldScripts();
+
     std::optional<std::string> AskFileName(const FileDialogRequest& request, bool save);
     // Whether an existing file chosen in a save dialog may be replaced (Yes / No).
     bool AskReplace(const QString& path);
@@ -44,6 +58,9 @@ class DesktopInteraction : public Interaction {
     QPointer<QWidget> owner_;
     QString lastUsedFolder_;  // the folder of the file last chosen in any file dialog
     MascotNotifier notifier_;
+    bool holding_ = false;
+    std::vector<std::string> held_;
+    QObject context_;  // the receiver of the delayed calls, gone with this object
 };
 
 }  // namespace tolvane

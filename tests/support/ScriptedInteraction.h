@@ -13,10 +13,11 @@ namespace tolvane::test {
 
 class ScriptedInteraction : public Interaction {
   public:
-    // One event a line, in order: "message: …", "ask: …", "beep", "open: <title>", "save: <title>",
-    // "script: …".
+    // One event a line, in order: "message: …", "remark: …", "ask: …", "beep", "open: <title>",
+    // "save: <title>", "script: …".
     std::vector<std::string> events;
     std::vector<std::string> messages;
+    std::vector<std::string> remarks;
     std::vector<std::string> scripts;
     std::vector<FileDialogRequest> dialogs;
 
@@ -27,6 +28,10 @@ class ScriptedInteraction : public Interaction {
     void ShowMessage(const std::string& text) override {
         events.push_back("message: " + text);
         messages.push_back(text);
+    }
+    void Remark(const std::string& text) override {
+        events.push_back("remark: " + text);
+        remarks.push_back(text);
     }
     bool AskOkCancel(const std::string& text) override {
         events.push_back("ask: " + text);

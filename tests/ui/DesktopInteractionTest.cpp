@@ -21,6 +21,7 @@
 
 #include "notify/MascotNotifier.h"
 #include "support/Fixtures.h"
+#include "support/LoopbackHost.h"
 #include "ui/DesktopInteraction.h"
 
 namespace tolvane {
@@ -291,6 +292,34 @@ TEST_F(DesktopInteractionTest, DialogsOpenInTheFolderOfTheFileWorkedOnElseTheLas
     });
     EXPECT_FALSE(interaction.AskOpenFileName(FileDialogRequest{}));
     EXPECT_EQ(shownFolder, secondFolder);
+}
+
+// The connection of a presence check waits for a script of the same event only: a host that takes
+// one connection at a time is not held by a question that no script followed.
+TEST_F(DesktopInteractionTest, APresenceCheckKeepsItsConnectionUntilTheEventHasBeenHandled) {
+    test::LoopbackHost host(test::LoopbackHost::Behaviour::OneConnectionOnly);
+    mascot = MascotSettings{"Tmainform", host.port(), true};
+    EXPECT_TRUE(interaction.MascotAvailable());
+    EXPECT_TRUE(interaction.MascotAvailable());  // the same connection, asked again
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Connections() == 1; }, 5000));
+    // Closed when the event was done: the host, which takes no second one, is no longer there.
+    EXPECT_FALSE(interaction.MascotAvailable());
+    EXPECT_EQ(host.Connections(), 1);
+}
+
+// A remark shows a box that nothing waits for.
+TEST_F(DesktopInteractionTest, ARemarkHoldsNothingUp) {
+    QWidget owner;
+    interaction.SetOwner(&owner);
+    interaction.Remark(mascot_notices::kHostSilent);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const auto boxes = owner.findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front()->isVisible());
+    EXPECT_EQ(boxes.front()->text().toStdString(), mascot_notices::kHostSilent);
+    EXPECT_EQ(boxes.front()->windowTitle(), QStringLiteral("Tolvane"));
+    boxes.front()->close();
 }
 
 }  // namespace

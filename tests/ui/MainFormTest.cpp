@@ -11,8 +11,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
@@ -898,6 +900,65 @@ TEST_F(MainFormTest, MascotScriptsReachALoopbackHostWhenSwitchedOn) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_NE(received[0].find(Utf8ToSjis(scripts::kVideoCdValues) + "\\e"), std::string::npos);
     EXPECT_NE(received[0].find("HWnd:" + std::to_string(form->winId())), std::string::npos);
+}
+
+// The desktop interaction with its message boxes and remarks noted instead of shown.
+struct NotingDesktop : DesktopInteraction {
+    using DesktopInteraction::DesktopInteraction;
+    std::vector<std::string> messages;
+    std::vector<std::string> remarks;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void Remark(const std::string& text) override { remarks.push_back(text); }
+};
+
+// Notes when its widget is first painted.
+struct FirstPaint : QObject {
+    std::optional<std::chrono::steady_clock::time_point> at;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !at) at = std::chrono::steady_clock::now();
+        return false;
+    }
+};
+
+// A commented stream on the command line with the mascot on: the load reads the comment, the
+// window is drawn, and only then does the script go to the host, on the connection of the
+// presence check. A host that takes one connection only and never answers (row "nc -l") gets the
+// script, costs the deadline once and is remarked on; none of them brings up a message box.
+TEST_F(MainFormTest, StartUpDrawsTheWindowBeforeTheCommentScriptGoesToTheHost) {
+    using Behaviour = test::LoopbackHost::Behaviour;
+    const struct {
+        const char* name;
+        Behaviour behaviour;
+        std::size_t remarks;
+    } cases[] = {
+        {"answers and holds", Behaviour::AnswersAndHolds, 0},
+        {"one connection only, never answers", Behaviour::OneConnectionOnly, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHost host(c.behaviour);
+        state.Mascot = MascotSettings{"Tmainform", host.port(), true};
+        state.CommandLine = CommentStream("made by hand");
+        NotingDesktop desktop(state.Mascot);
+        form = std::make_unique<MainForm>(state, settings, desktop, media, random);
+        desktop.SetOwner(form.get());
+        FirstPaint paint;
+        form->installEventFilter(&paint);
+
+        ShowMainFormAtStartUp(*form, desktop);
+        EXPECT_EQ(TextOf("MpegComment"), "made by hand");
+        EXPECT_TRUE(host.Received().empty());  // read, but the script waits for the window
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Received().empty(); }, 10000));
+        ASSERT_TRUE(paint.at.has_value());
+        EXPECT_LT(*paint.at, host.ReceivedAt().front());
+        EXPECT_NE(host.Received().front().find(Utf8ToSjis(CommentScript("made by hand")) + "\\e"),
+                  std::string::npos);
+        QTest::qWait(0);
+        EXPECT_EQ(host.Connections(), 1);
+        EXPECT_TRUE(desktop.messages.empty());
+        EXPECT_EQ(desktop.remarks.size(), c.remarks);
+        form.reset();
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
+#include "ui/DesktopInteraction.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
@@ -446,6 +447,12 @@ void MainForm::Load() {
     SetMpegFileName(ToLongPath(PathFromCommandLine(state_.CommandLine)));
     OpenFile();
     if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+}
+
+void ShowMainFormAtStartUp(MainForm& form, DesktopInteraction& interaction) {
+    interaction.HoldScriptsUntilDrawn(&form);
+    form.Load();
+    form.show();
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {

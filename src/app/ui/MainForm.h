@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace tolvane {
 
+class DesktopInteraction;
 class Interaction;
 class MediaCommands;
 class RandomSource;
@@ -144,5 +145,10 @@ class MainForm : public QMainWindow {
     QAction* settingsSstp_ = nullptr;
     QAction* txtOutput_ = nullptr;
 };
+
+// Start-up: the load steps, then the window is shown. A script the load sends (the reading of a
+// command-line file's comment) goes to the host once the window has been drawn, so that a slow
+// host never keeps the window from appearing.
+void ShowMainFormAtStartUp(MainForm& form, DesktopInteraction& interaction);
 
 }  // namespace tolvane

@@ -102,9 +102,8 @@ int main(int argc, char** argv) {
         if (batch) batch->close();
     };
     // The load runs before the window is shown, so that it appears with the command-line file
-    // already analysed.
-    form.Load();
-    form.show();
+    // already analysed; its scripts wait until the window has been drawn.
+    tolvane::ShowMainFormAtStartUp(form, interaction);
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;
     QTimer::singleShot(
