@@ -91,12 +91,14 @@ class JsonScan : public GopScanListener {
     Json gops = Json::array();
     Json leadingPictures = Json::array();  // pictures met before the first GOP header
 
-    void Picture(std::int64_t position, const syntax::PictureHeader& header) override {
+    void Picture(std::int64_t position, const syntax::PictureHeader& header,
+                 std::int64_t size) override {
         const auto letter = syntax::PictureCodingTypeLetter(header.codingType);
         Json picture = {{"Position", position},
                         {"Type", letter ? std::string(1, *letter) : std::string("Reserved")},
                         {"CodingType", header.codingType},
-                        {"TemporalReference", header.temporalReference}};
+                        {"TemporalReference", header.temporalReference},
+                        {"Size", size}};
         (gops.empty() ? leadingPictures : gops.back()["Pictures"]).push_back(std::move(picture));
     }
     void SequenceHeader(const GopSequenceHeaderEvent& e) override {
