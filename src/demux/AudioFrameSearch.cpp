@@ -111,8 +111,7 @@ bool AudioFrameSearch::Finish() {
     return found_.has_value();
 }
 
-std::optional<FoundAudioHeader> FindFirstAudioHeader(ByteSource& source,
-                                                     bool storedBytesTogether) {
+std::optional<FoundAudioHeader> FindFirstAudioHeader(ByteSource& source, bool storedBytesTogether) {
     class Sink : public PayloadSink {
       public:
         explicit Sink(bool together) : search(together) {}

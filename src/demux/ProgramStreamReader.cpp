@@ -22,8 +22,7 @@ constexpr std::size_t kPackHeaderLook = syntax::kMpeg2PackHeaderBytes + 7;
 constexpr std::int64_t kPackSearchDistance = 1 << 20;
 
 bool IsSystemStartCode(std::span<const std::uint8_t> v) {
-    return v.size() >= 4 && syntax::IsStartCodePrefix(v.data()) &&
-           v[3] >= syntax::kFirstSystemCode;
+    return v.size() >= 4 && syntax::IsStartCodePrefix(v.data()) && v[3] >= syntax::kFirstSystemCode;
 }
 
 // What stands at `pos` of a program stream: the length of the pack header, system header or
@@ -43,7 +42,8 @@ std::optional<Element> ElementAt(ByteSource& source, std::int64_t pos) {
         return Element{code, static_cast<std::int64_t>(pack->length)};
     }
     if (v.size() < kPacketLengthEnd) return std::nullopt;
-    return Element{code, static_cast<std::int64_t>(kPacketLengthEnd + syntax::PacketLength(v.data()))};
+    return Element{code,
+                   static_cast<std::int64_t>(kPacketLengthEnd + syntax::PacketLength(v.data()))};
 }
 
 // The next position from `pos` + 1 on where a pack, system header or packet start code stands,
@@ -97,7 +97,8 @@ class Walk {
         const std::int64_t headerAt = pos + static_cast<std::int64_t>(kPacketLengthEnd);
         const std::int64_t packetLength = length - static_cast<std::int64_t>(kPacketLengthEnd);
         const auto v = source_.View(headerAt, kPacketHeaderLook);
-        const std::size_t have = std::min<std::size_t>(v.size(), static_cast<std::size_t>(packetLength));
+        const std::size_t have =
+            std::min<std::size_t>(v.size(), static_cast<std::size_t>(packetLength));
         const auto header = syntax::PacketHeaderLength(v.data(), have);
         if (!header || static_cast<std::int64_t>(*header) > packetLength) return true;
         std::int64_t at = headerAt + static_cast<std::int64_t>(*header);
@@ -105,7 +106,8 @@ class Walk {
         while (left > 0) {
             const auto bytes = source_.View(at, 1);
             if (bytes.empty()) return false;
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(bytes.size())));
+            const auto n = static_cast<std::size_t>(
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(bytes.size())));
             if (!sink_.Payload({stream, bytes.first(n), at, packStart_})) return false;
             at += static_cast<std::int64_t>(n);
             left -= static_cast<std::int64_t>(n);
@@ -137,7 +139,8 @@ std::int64_t PackHolding(ByteSource& source, std::int64_t pos) {
     while (blockEnd >= limit) {
         const std::int64_t blockStart = std::max(limit, blockEnd - kBlock + 1);
         const auto v = source.View(blockStart, static_cast<std::size_t>(blockEnd - blockStart + 4));
-        for (std::int64_t c = std::min<std::int64_t>(blockEnd, blockStart + static_cast<std::int64_t>(v.size()) - 4);
+        for (std::int64_t c = std::min<std::int64_t>(
+                 blockEnd, blockStart + static_cast<std::int64_t>(v.size()) - 4);
              c >= blockStart; --c) {
             const auto* p = v.data() + (c - blockStart);
             if (!syntax::IsStartCodePrefix(p) || p[3] != syntax::kPackCode) continue;

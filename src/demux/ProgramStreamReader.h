@@ -22,10 +22,10 @@ inline constexpr std::uint8_t kVideoStream = 0xE0;
 inline constexpr std::uint8_t kAudioStream = 0xC0;
 
 struct PayloadPiece {
-    std::uint8_t stream = 0;                // kVideoStream or kAudioStream
-    std::span<const std::uint8_t> bytes;    // consecutive bytes of the file
-    std::int64_t position = 0;              // 1-based file position of bytes[0]
-    std::int64_t packStart = 0;             // position of the pack that holds them (0: none)
+    std::uint8_t stream = 0;              // kVideoStream or kAudioStream
+    std::span<const std::uint8_t> bytes;  // consecutive bytes of the file
+    std::int64_t position = 0;            // 1-based file position of bytes[0]
+    std::int64_t packStart = 0;           // position of the pack that holds them (0: none)
 };
 
 class PayloadSink {

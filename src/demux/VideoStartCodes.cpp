@@ -23,8 +23,7 @@ bool VideoStartCodeFinder::TellReady() {
 }
 
 bool VideoStartCodeFinder::Found(std::uint8_t code, std::int64_t position,
-                                 std::int64_t payloadOffset,
-                                 std::span<const std::uint8_t> behind) {
+                                 std::int64_t payloadOffset, std::span<const std::uint8_t> behind) {
     const int want = fieldBytes_[code];
     if (want < 0) return true;
     Pending p;

@@ -13,9 +13,9 @@
 namespace tolvane {
 
 struct VideoStartCode {
-    std::uint8_t code = 0;            // the fourth byte
-    std::int64_t position = 0;        // 1-based file position of its first byte (00)
-    std::int64_t payloadOffset = 0;   // bytes of video payload before its first byte
+    std::uint8_t code = 0;                 // the fourth byte
+    std::int64_t position = 0;             // 1-based file position of its first byte (00)
+    std::int64_t payloadOffset = 0;        // bytes of video payload before its first byte
     std::array<std::uint8_t, 8> fields{};  // the payload bytes behind it (zeros past the end)
 };
 

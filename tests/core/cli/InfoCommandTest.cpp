@@ -102,7 +102,9 @@ TEST(InfoCommand, FirstAudioHeaderOfAPlainProgramStream) {
     const std::size_t sequence = before.find("\x00\x00\x01\xB3"s) + 4;
     for (std::size_t i = 0; i < before.size(); ++i) {
         const bool header = (i >= sequence && i < sequence + 8) || i == 2061 || i == 2062;
-        if (!header) ASSERT_EQ(after[i], before[i]) << "position " << i + 1;
+        if (!header) {
+            ASSERT_EQ(after[i], before[i]) << "position " << i + 1;
+        }
     }
     EXPECT_NE(after.substr(2061, 2), before.substr(2061, 2));  // mono became stereo
     // Analysed again, the rewritten header is still found where it was.
