@@ -93,12 +93,14 @@ class JsonScan : public GopScanListener {
   public:
     JsonScan() : spools_{&sequenceText_, &displayText_, &leadingText_, &gopText_} {}
 
-    void Picture(std::int64_t position, const syntax::PictureHeader& header) override {
+    void Picture(std::int64_t position, const syntax::PictureHeader& header,
+                 std::int64_t size) override {
         const auto letter = syntax::PictureCodingTypeLetter(header.codingType);
         Json picture = {{"Position", position},
                         {"Type", letter ? std::string(1, *letter) : std::string("Reserved")},
                         {"CodingType", header.codingType},
-                        {"TemporalReference", header.temporalReference}};
+                        {"TemporalReference", header.temporalReference},
+                        {"Size", size}};
         (gopPictures_ ? *gopPictures_ : leadingPictures_).Add(picture);
     }
     void SequenceHeader(const GopSequenceHeaderEvent& e) override {

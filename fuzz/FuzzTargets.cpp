@@ -16,11 +16,11 @@
 #include "common/Numbers.h"
 #include "common/Sjis.h"
 #include "dat/DatConversion.h"
+#include "demux/VideoStreamWalk.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
-#include "media/VideoStreamWalk.h"
 #include "settings/SettingsFile.h"
 
 namespace tolvane::fuzz {

@@ -6,7 +6,7 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
-#include "syntax/AudioFrameHeader.h"
+#include "demux/AudioFrameSearch.h"
 #include "syntax/PackHeader.h"
 #include "syntax/PacketHeader.h"
 #include "syntax/SequenceHeader.h"
@@ -23,13 +23,8 @@ using syntax::kStartCodePrefix;
 constexpr auto kPackHeaderBytes = static_cast<std::int64_t>(syntax::kMpeg1PackHeaderBytes);
 constexpr auto kMuxRateAt = static_cast<std::int64_t>(syntax::kMpeg1MuxRateOffset);
 constexpr std::int64_t kStreamIdAt = kPackHeaderBytes + syntax::kPacketStreamIdOffset;
-constexpr std::int64_t kPacketLengthAt = kPackHeaderBytes + syntax::kPacketLengthOffset;
-constexpr std::int64_t kPacketHeaderAt = kPackHeaderBytes + syntax::kPacketHeaderOffset;
 constexpr std::int64_t kFirstBufferBoundAt =
     kPackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset;
-
-// The frame sync is looked for at 102 positions.
-constexpr std::int64_t kSyncWindow = 102;
 
 // The offsets behind SequenceHeaderPos where a comment (user data) is looked for, in this order:
 // behind a sequence header that loads both quantiser matrices, two places some encoders use, and
@@ -53,32 +48,6 @@ std::int32_t StoredSize32(std::int64_t size) {
 std::int16_t StoredSize16(std::int64_t size) {
     return static_cast<std::int16_t>(
         std::min<std::int64_t>(size, std::numeric_limits<std::int16_t>::max()));
-}
-
-// Where the search for the audio frame sync of the audio packet at pack start G begins: the
-// packet's first payload byte. The packet header (stuffing, buffer size, time stamps) varies in
-// length between multiplexers; only when it does not parse is G + 16 + H taken, H being the high
-// byte of the packet length (right for a header of H - 7 bytes, as in mplex's Video-CD packets).
-std::int64_t AudioSyncSearchStart(FileReader& file, std::int64_t g) {
-    const std::string header = file.Read(g + kPacketHeaderAt, 32);
-    const auto length = syntax::PacketHeaderLength(
-        reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
-    if (length) return g + kPacketHeaderAt + static_cast<std::int64_t>(*length);
-    const int h = file.At(g + kPacketLengthAt);
-    return g + kPacketLengthAt + std::max(h, 0);
-}
-
-// The first frame sync (FF followed by F0 or more) among the 102 positions from `start`, or 0.
-std::int64_t FindFrameSync(FileReader& file, std::int64_t start) {
-    for (std::int64_t i = start; i < start + kSyncWindow; ++i) {
-        const int b0 = file.At(i);
-        if (b0 < 0) return 0;
-        const int b1 = file.At(i + 1);
-        if (b1 >= 0 &&
-            syntax::IsAudioFrameSync(static_cast<std::uint8_t>(b0), static_cast<std::uint8_t>(b1)))
-            return i;
-    }
-    return 0;
 }
 
 // The bytes at `pos` into `out`; those beyond the end of the file stay 0.
@@ -127,9 +96,18 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
         CopyBytes(file, sequenceHeaderPos, info.SequenceHeaderBytes);
     }
 
+    // The first audio frame header, read from the payload of audio stream C0 as a decoder finds
+    // it; the pack that holds it is the audio pack of the walk below.
+    const std::optional<FoundAudioHeader> audioHeader =
+        FindFirstAudioHeader(file, /*storedBytesTogether=*/true);
+    std::int64_t audioHeaderPos = 0;
+    if (audioHeader) {
+        audioHeaderPos = audioHeader->storedPosition;  // bytes 3 and 4 of the frame header
+        info.AudioHeaderBytes = {audioHeader->bytes[2], audioHeader->bytes[3]};
+    }
+
     // The pack walk.
     PackSpan video, audio, videoPadding, audioPadding;
-    std::int64_t audioHeaderPos = 0;
     int m1 = 0, m2 = 0, m3 = 0;
     for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0;
          g = file.Find(syntax::kPackStart, g + 1)) {
@@ -143,6 +121,10 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
         m1 = std::max(file.At(g + kMuxRateAt), 0);
         m2 = std::max(file.At(g + kMuxRateAt + 1), 0);
         m3 = std::max(file.At(g + kMuxRateAt + 2), 0);
+        if (!audio.found && audioHeader && g == audioHeader->packStart) {
+            audio.found = true;
+            audio.start = g;
+        }
         // The first start code behind a 12-byte MPEG-1 pack header.
         if (!file.Matches(g + kPackHeaderBytes, kStartCodePrefix)) continue;
         switch (file.At(g + kStreamIdAt)) {
@@ -150,18 +132,6 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
                 if (!video.found) {
                     video.found = true;
                     video.start = g;
-                }
-                break;
-            case syntax::kFirstAudioStream:
-                if (!audio.found) {
-                    if (const std::int64_t sync =
-                            FindFrameSync(file, AudioSyncSearchStart(file, g));
-                        sync != 0) {
-                        audioHeaderPos = sync + 2;  // bytes 3 and 4 of the frame header
-                        CopyBytes(file, audioHeaderPos, info.AudioHeaderBytes);
-                        audio.found = true;
-                        audio.start = g;
-                    }
                 }
                 break;
             case syntax::kSystemHeaderCode:

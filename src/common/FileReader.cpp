@@ -83,12 +83,24 @@ bool FileReader::Matches(std::int64_t pos, std::string_view bytes) {
 
 std::string FileReader::Read(std::int64_t pos, std::size_t count) {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int b = At(pos + static_cast<std::int64_t>(i));
-        if (b < 0) break;
-        out.push_back(static_cast<char>(b));
+    while (out.size() < count) {
+        const auto view = View(pos + static_cast<std::int64_t>(out.size()), 1);
+        if (view.empty()) break;
+        const std::size_t n = std::min(view.size(), count - out.size());
+        out.append(reinterpret_cast<const char*>(view.data()), n);
     }
     return out;
+}
+
+std::span<const std::uint8_t> FileReader::View(std::int64_t pos, std::size_t want) {
+    const std::int64_t end = bufStart_ + bufLen_;  // one past the buffered bytes
+    const bool buffered = pos >= bufStart_ && pos < end;
+    // Enough is buffered, or the buffer already reaches the end of the file.
+    if (!buffered || (end - pos < static_cast<std::int64_t>(want) && end <= size_)) {
+        if (!Fill(pos)) return {};
+    }
+    const auto from = static_cast<std::size_t>(pos - bufStart_);
+    return {buf_.data() + from, static_cast<std::size_t>(bufLen_) - from};
 }
 
 std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/ByteSource.h"
+
 namespace tolvane {
 
-class FileReader {
+class FileReader : public ByteSource {
   public:
     static constexpr std::size_t kDefaultBufferSize = 1 << 16;
     // Fill() keeps 64 bytes before the position asked for, so a window must be larger than that;
@@ -21,14 +23,14 @@ class FileReader {
     // Reads the file open on `fd` (a duplicate of it, closed with the object; the caller's
     // descriptor stays open). Positions count from the start of the file.
     explicit FileReader(int fd, std::size_t bufferSize = kDefaultBufferSize);
-    ~FileReader();
+    ~FileReader() override;
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     // False once the file could not be opened or a read failed.
-    bool Ok() const { return ok_; }
+    bool Ok() const override { return ok_; }
     // The system's text for the failure ("" while Ok()).
-    const std::string& Reason() const { return reason_; }
+    const std::string& Reason() const override { return reason_; }
     std::int64_t Size() const { return size_; }
 
     // The byte at 1-based position `pos`, or -1 beyond the end of the file (or after a failure).
@@ -41,6 +43,9 @@ class FileReader {
     bool Matches(std::int64_t pos, std::string_view bytes);
     // Up to `count` bytes at `pos` (fewer at the end of the file).
     std::string Read(std::int64_t pos, std::size_t count);
+    // The buffered bytes from `pos` on, at least `want` of them unless the file ends first
+    // (`want` up to the buffer size less 64); the buffer is read anew when it holds fewer.
+    std::span<const std::uint8_t> View(std::int64_t pos, std::size_t want) override;
     // The first position p >= from at which `pattern` stands, or 0 when it does not occur before
     // the end of the file.
     std::int64_t Find(std::string_view pattern, std::int64_t from);

@@ -1,12 +1,12 @@
 #include "editing/BatchRewrite.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <set>
 #include <utility>
 
+#include "common/ByteSource.h"
+#include "common/FileReader.h"
 #include "common/Files.h"
+#include "demux/AudioFrameSearch.h"
 #include "editing/HeaderBytes.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
@@ -18,27 +18,6 @@
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
-namespace {
-
-// Reads up to `limit` bytes from the start of the open file into `buffer`; false when a read
-// failed.
-bool ReadHead(int fd, std::size_t limit, std::string& buffer) {
-    buffer.resize(limit);
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < limit) {
-        const ssize_t n = ::pread(fd, buffer.data() + got, limit - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    buffer.resize(got);
-    return ok;
-}
-
-}  // namespace
-
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     // Positions below are 1-based as in the file; at(p) is the byte at position p.
     const auto m = static_cast<std::int64_t>(head.size());
@@ -46,8 +25,17 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
         return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]);
     };
     BatchHeaders found;
-    bool haveSequence = false, haveAudio = false;
-    for (std::int64_t j = 1; j <= m - 4 && !(haveSequence && haveAudio); ++j) {
+    // The first audio frame header in the payload of audio stream C0, as the analysis finds it:
+    // never a sync inside the audio data or in another stream's bytes.
+    MemorySource source(head);
+    const auto audio = FindFirstAudioHeader(source, /*storedBytesTogether=*/true);
+    const bool haveAudio = audio.has_value();
+    if (audio) {
+        found.audioHeaderPos = audio->storedPosition;
+        found.audioBytes = {audio->bytes[2], audio->bytes[3]};
+    }
+    bool haveSequence = false;
+    for (std::int64_t j = 1; j <= m - 4 && !haveSequence; ++j) {
         if (at(j) != 0x00 || at(j + 1) != 0x00 || at(j + 2) != 0x01) continue;
         const std::uint8_t id = at(j + 3);
         if (id == syntax::kSequenceHeaderCode && !haveSequence) {
@@ -57,22 +45,6 @@ std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
             for (int i = 0; i < 8; ++i)
                 found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
             haveSequence = true;
-        }
-        if (id == syntax::kFirstAudioStream && !haveAudio) {
-            // The frame sync is looked for in a window behind the packet header, whose length the
-            // high byte of the packet length stands in for.
-            const std::int64_t g = at(j + 4);
-            for (std::int64_t k = 1; k <= 100; ++k) {
-                if (j + k + g + 3 > m) return std::nullopt;
-                if (syntax::IsAudioFrameSync(at(j + k + g + 2), at(j + k + g + 3))) {
-                    const std::int64_t q = j + k + g + 4;
-                    if (q + 1 > m) return std::nullopt;
-                    found.audioHeaderPos = q;
-                    found.audioBytes = {at(q), at(q + 1)};
-                    haveAudio = true;
-                    break;
-                }
-            }
         }
     }
     if (!haveSequence || !haveAudio) return std::nullopt;
@@ -102,9 +74,11 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
             r.reason = file.Reason();
             return fail(RewriteFailure::NoHeaders);
     }
-    buffer.clear();
-    if (!ReadHead(file.fd(), kBatchReadBytes, buffer) || buffer.empty())
-        return fail(RewriteFailure::NoHeaders);
+    {
+        FileReader reader(file.fd());
+        buffer = reader.Read(1, kBatchReadBytes);
+        if (!reader.Ok() || buffer.empty()) return fail(RewriteFailure::NoHeaders);
+    }
     if (!std::string_view(buffer).starts_with(syntax::kMpeg1FileStart))
         return fail(RewriteFailure::NoHeaders);
     const auto headers = FindBatchHeaders(buffer);

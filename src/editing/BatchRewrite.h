@@ -38,9 +38,10 @@ struct BatchHeaders {
     std::array<std::uint8_t, 2> audioBytes{};
 };
 
-// Searches the start of a file (the bytes read) for the first sequence header and the first audio
-// frame header behind an audio packet start code. Nothing when either is missing or a test needs a
-// byte past the end of `head`.
+// Searches the start of a file (the bytes read) for the first sequence header and for the first
+// audio frame header of audio stream C0, read from that stream's payload as the analysis reads it
+// (FindFirstAudioHeader). Nothing when either is missing or a test needs a byte past the end of
+// `head`.
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head);
 
 // What happened to one file of the batch. `rewrite.recovery` tells about its recovery file.

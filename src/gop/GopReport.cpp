@@ -36,7 +36,7 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-void GopReportBody::Picture(std::int64_t, const syntax::PictureHeader& header) {
+void GopReportBody::Picture(std::int64_t, const syntax::PictureHeader& header, std::int64_t) {
     line_.assign("     ");
     line_ += GopPictureTypeText(header.codingType);
     Append(line_, header.temporalReference);

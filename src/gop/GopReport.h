@@ -37,7 +37,8 @@ class GopReportOutput {
 class GopReportBody : public GopScanListener {
   public:
     explicit GopReportBody(GopReportOutput& out) : out_(out) {}
-    void Picture(std::int64_t position, const syntax::PictureHeader& header) override;
+    void Picture(std::int64_t position, const syntax::PictureHeader& header,
+                 std::int64_t size) override;
     void SequenceHeader(const GopSequenceHeaderEvent& event) override;
     void DisplayExtension(const GopDisplayExtensionEvent& event) override;
     void GopHeader(const GopHeaderEvent& event) override;

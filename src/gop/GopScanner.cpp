@@ -1,27 +1,21 @@
 #include "gop/GopScanner.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <vector>
 
+#include "common/FileReader.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "demux/AudioFrameSearch.h"
+#include "demux/ProgramStreamReader.h"
+#include "demux/VideoStartCodes.h"
 #include "gop/GopTexts.h"
 #include "syntax/AudioFrameHeader.h"
 #include "syntax/StartCodes.h"
 
 namespace tolvane {
 namespace {
-
-// Where the audio look begins and ends behind an audio packet's start code: the frame header is
-// searched at offsets 4 to 100 (the packet header lies between).
-constexpr std::size_t kAudioLookFirst = 4;
-constexpr std::size_t kAudioLookLast = 100;
 
 template <std::size_t N>
 std::array<std::uint8_t, N> BytesAt(const std::uint8_t* p) {
@@ -30,60 +24,150 @@ std::array<std::uint8_t, N> BytesAt(const std::uint8_t* p) {
     return out;
 }
 
-// Reads `size` bytes at `offset` with as few requests as the system allows; the reason is set on
-// failure (a file that got shorter counts as one).
-bool ReadWindow(int fd, std::uint8_t* out, std::size_t size, std::int64_t offset,
-                std::string& reason) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) {
-            reason = "the file ended before the range";
-            return false;
-        }
-        out += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
+// The start codes the report reads, with the bytes of their fields; the sequence end code only
+// ends the last picture before it.
+constexpr std::array<std::int8_t, 256> ReportedCodes() {
+    std::array<std::int8_t, 256> fields{};
+    fields.fill(-1);
+    fields[syntax::kPictureCode] = syntax::kPictureHeaderBytes;
+    fields[syntax::kSequenceHeaderCode] = syntax::kSequenceHeaderBytes;
+    fields[syntax::kExtensionCode] = syntax::kSequenceDisplayExtensionBytes;
+    fields[syntax::kGopCode] = syntax::kGopHeaderBytes;
+    fields[syntax::kSequenceEndCode] = 0;
+    return fields;
 }
 
-class WindowScan {
-  public:
-    WindowScan(GopScanState& state, GopScanListener& listener, GopScanObserver& observer)
-        : state_(state), listener_(listener), observer_(observer) {}
+bool EndsPicture(std::uint8_t code) {
+    return code == syntax::kPictureCode || code == syntax::kSequenceHeaderCode ||
+           code == syntax::kGopCode || code == syntax::kSequenceEndCode;
+}
 
-    // Tests the positions 0 .. n - 101 of the window `b` (n bytes, the first at file position
-    // `begin`); false when the observer stopped the scan.
-    bool Scan(const std::uint8_t* b, std::size_t n, std::int64_t begin) {
-        if (n <= kGopWindowOverlap) return true;
-        const std::size_t tested = n - kGopWindowOverlap;
-        std::size_t q = 0;
-        while (q < tested) {
-            // The next 01 that can end a prefix starting at q or later, before `tested`.
-            const void* hit = std::memchr(b + q + 2, 0x01, tested - q);
-            if (!hit) break;
-            q = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b) - 2;
-            if (b[q] == 0 && b[q + 1] == 0 &&
-                !Handle(b, n, q, begin + static_cast<std::int64_t>(q)))
+class RangeScan : public PayloadSink, public VideoStartCodeListener {
+  public:
+    RangeScan(GopScanState& state, GopScanListener& listener, GopScanObserver& observer,
+              const GopRange& range, std::size_t windowBytes)
+        : state_(state),
+          listener_(listener),
+          observer_(observer),
+          range_(range),
+          lastTested_(range.last - static_cast<std::int64_t>(kGopWindowOverlap)),
+          step_(static_cast<std::int64_t>(windowBytes - kGopWindowOverlap)),
+          windowBytes_(static_cast<std::int64_t>(windowBytes)),
+          finder_(kCodes, *this),
+          audio_(/*storedBytesTogether=*/false) {
+        // The last window is the first from whose beginning no more than a window's bytes
+        // remain.
+        const std::int64_t beyond = range.Length() - windowBytes_;
+        lastWindow_ = beyond <= 0 ? 0 : (beyond + step_ - 1) / step_;
+    }
+
+    bool stopped() const { return stopped_; }
+
+    bool Payload(const PayloadPiece& piece) override {
+        if (ended_) return false;
+        if (piece.position > range_.last && !pending_) {
+            ended_ = true;  // past the range, and no picture waits for its end
+            return false;
+        }
+        if (piece.stream == kAudioStream) {
+            FeedAudio(piece);
+            return true;
+        }
+        return finder_.Feed(piece.bytes, piece.position) && !ended_;
+    }
+
+    // The video has ended: the last picture's size runs to its end; the windows after the last
+    // header are still offered for a stop.
+    void Finish(bool complete) {
+        if (!ended_) finder_.Finish();
+        if (pending_) TellPicture(finder_.PayloadBytes());
+        ended_ = true;
+        if (!stopped_ && !audioFinished_) {
+            audioFinished_ = true;
+            audio_.Finish();
+            TakeAudio();
+        }
+        if (complete && !stopped_) OpenWindowsUpTo(lastWindow_);
+    }
+
+    bool StartCode(const VideoStartCode& c) override {
+        if (ended_) return false;
+        if (c.position < range_.first) return true;
+        if (pending_ && EndsPicture(c.code)) TellPicture(c.payloadOffset);
+        if (stopping_ || c.position > lastTested_) {
+            // Past the range (or asked to stop): only the end of the last picture is still read.
+            if (pending_) return true;
+            ended_ = true;
+            return false;
+        }
+        const std::int64_t window = std::min((c.position - range_.first) / step_, lastWindow_);
+        if (!OpenWindowsUpTo(window)) return Stop();
+        return Handle(c);
+    }
+
+  private:
+    static constexpr std::array<std::int8_t, 256> kCodes = ReportedCodes();
+
+    // A stop request: a picture still waiting for its size is told once the next start code
+    // ends it.
+    bool Stop() {
+        stopped_ = true;
+        if (pending_) {
+            stopping_ = true;
+            return true;
+        }
+        ended_ = true;
+        return false;
+    }
+
+    // The window events up to window `last`; false when the observer stopped before one.
+    bool OpenWindowsUpTo(std::int64_t last) {
+        while (nextWindow_ <= last) {
+            if (!observer_.BeforeWindow()) {
+                stopped_ = true;
                 return false;
-            ++q;
+            }
+            const bool full = nextWindow_ < lastWindow_;
+            const auto done = static_cast<double>((full ? nextWindow_ + 1 : nextWindow_) * step_);
+            observer_.WindowRead(done / static_cast<double>(range_.Length()));
+            ++nextWindow_;
         }
         return true;
     }
 
-  private:
-    bool Handle(const std::uint8_t* b, std::size_t n, std::size_t q, std::int64_t position) {
-        const std::uint8_t* fields = b + q + syntax::kStartCodeBytes;
-        switch (b[q + 3]) {
+    void TellPicture(std::int64_t endOffset) {
+        listener_.Picture(pending_->position, pending_->header, endOffset - pending_->offset);
+        pending_.reset();
+    }
+
+    void FeedAudio(const PayloadPiece& piece) {
+        if (state_.audio || audioFinished_ || piece.position > range_.last) return;
+        PayloadPiece inRange = piece;
+        if (piece.position < range_.first) {
+            const auto skip = static_cast<std::size_t>(range_.first - piece.position);
+            if (skip >= piece.bytes.size()) return;
+            inRange.bytes = piece.bytes.subspan(skip);
+            inRange.position = range_.first;
+        }
+        if (audio_.Feed(inRange)) TakeAudio();
+    }
+
+    void TakeAudio() {
+        const auto& found = audio_.Found();
+        audioFinished_ = true;
+        if (!found || found->syncPosition > range_.last) return;
+        const auto header = syntax::ReadAudioFrameHeader(found->bytes);
+        state_.audio = GopAudioHeader{header->layer, header->tail.bitRateIndex,
+                                      header->tail.samplingRateIndex, header->tail.mode};
+    }
+
+    bool Handle(const VideoStartCode& c) {
+        const std::uint8_t* fields = c.fields.data();
+        switch (c.code) {
             case syntax::kPictureCode: {
                 const auto picture =
                     syntax::ReadPictureHeader(BytesAt<syntax::kPictureHeaderBytes>(fields));
-                listener_.Picture(position, picture);
+                pending_ = PendingPicture{c.position, c.payloadOffset, picture};
                 if (syntax::PictureCodingTypeLetter(picture.codingType))
                     ++state_.picturesSinceHeader;
                 return true;
@@ -91,7 +175,7 @@ class WindowScan {
             case syntax::kSequenceHeaderCode: {
                 state_.sequence = BytesAt<syntax::kSequenceHeaderBytes>(fields);
                 GopSequenceHeaderEvent event;
-                event.position = position;
+                event.position = c.position;
                 event.mpeg2 = state_.mpeg2;
                 event.header = syntax::ReadSequenceHeader(state_.sequence);
                 event.aspectIndex = state_.aspectTableOffset + event.header.aspectRatioCode;
@@ -99,7 +183,9 @@ class WindowScan {
                 if (const double rate = GopFrameRateValue(event.header.frameRateCode); rate != 0)
                     state_.frameRate = rate;
                 ++state_.sequenceHeaderCount;
-                EndPictureRun();
+                state_.maxPictureCount =
+                    std::max(state_.maxPictureCount, state_.picturesSinceHeader);
+                state_.picturesSinceHeader = 0;
                 return true;
             }
             case syntax::kExtensionCode:
@@ -107,7 +193,7 @@ class WindowScan {
                 if (syntax::ExtensionIdentifier(fields[0]) == syntax::kSequenceDisplayExtensionId) {
                     state_.displayBytes = BytesAt<syntax::kSequenceDisplayExtensionBytes>(fields);
                     if (state_.HasDisplaySize())
-                        listener_.DisplayExtension({position, state_.Display()});
+                        listener_.DisplayExtension({c.position, state_.Display()});
                 }
                 state_.aspectTableOffset = kMpeg2AspectTableOffset;
                 return true;
@@ -115,7 +201,7 @@ class WindowScan {
                 state_.maxPictureCount =
                     std::max(state_.maxPictureCount, state_.picturesSinceHeader);
                 GopHeaderEvent event;
-                event.position = position;
+                event.position = c.position;
                 event.header = syntax::ReadGopHeader(BytesAt<syntax::kGopHeaderBytes>(fields));
                 event.number = ++state_.gopNumber;
                 event.frameRate = state_.frameRate;
@@ -123,40 +209,37 @@ class WindowScan {
                 listener_.GopHeader(event);
                 const bool goOn = observer_.AfterGopHeader();
                 ++state_.gopHeaderCount;
-                if (!goOn) return false;
+                if (!goOn) return Stop();
                 state_.picturesSinceHeader = 0;
                 return true;
             }
-            case syntax::kFirstAudioStream:
-                if (!state_.audio) LookForAudioHeader(b, n, q);
-                return true;
             default:
                 return true;
         }
     }
 
-    void EndPictureRun() {
-        state_.maxPictureCount = std::max(state_.maxPictureCount, state_.picturesSinceHeader);
-        state_.picturesSinceHeader = 0;
-    }
-
-    // The first MPEG-1 frame header at offsets 4..100 behind the start code. Only headers whose
-    // four bytes lie inside the window are looked at: near the window's end the last offsets are
-    // left out rather than read beyond it.
-    void LookForAudioHeader(const std::uint8_t* b, std::size_t n, std::size_t q) {
-        for (std::size_t j = kAudioLookFirst; j <= kAudioLookLast && q + j + 3 < n; ++j) {
-            const std::uint8_t* a = b + q + j;
-            if (!syntax::IsMpeg1AudioFrameStart(a[0], a[1], a[2])) continue;
-            const auto header = syntax::ReadAudioFrameHeader(BytesAt<4>(a));
-            state_.audio = GopAudioHeader{header->layer, header->tail.bitRateIndex,
-                                          header->tail.samplingRateIndex, header->tail.mode};
-            return;
-        }
-    }
+    struct PendingPicture {
+        std::int64_t position = 0;
+        std::int64_t offset = 0;  // in the video payload
+        syntax::PictureHeader header;
+    };
 
     GopScanState& state_;
     GopScanListener& listener_;
     GopScanObserver& observer_;
+    GopRange range_;
+    std::int64_t lastTested_;  // the last position at which a reported start code may begin
+    std::int64_t step_;
+    std::int64_t windowBytes_;
+    std::int64_t lastWindow_ = 0;
+    std::int64_t nextWindow_ = 0;
+    VideoStartCodeFinder finder_;
+    AudioFrameSearch audio_;
+    bool audioFinished_ = false;
+    std::optional<PendingPicture> pending_;
+    bool stopping_ = false;  // stopped, waiting for the end of the last picture
+    bool stopped_ = false;
+    bool ended_ = false;  // nothing more is read
 };
 
 }  // namespace
@@ -182,35 +265,28 @@ GopScanResult ScanGops(int fd, const GopRange& range, GopScanListener& listener,
                        GopScanObserver& observer, std::size_t windowBytes) {
     GopScanResult result;
     result.range = range;
-    const std::int64_t length = range.Length();
-    if (length <= 0) return result;
+    if (range.Length() <= 0) return result;
     windowBytes = std::max(windowBytes, kGopMinimumWindowBytes);
-    const std::size_t step = windowBytes - kGopWindowOverlap;
-    std::vector<std::uint8_t> window(static_cast<std::size_t>(
-        std::min<std::int64_t>(length, static_cast<std::int64_t>(windowBytes))));
-    WindowScan scan(result.state, listener, observer);
-    for (std::int64_t k = 0;; ++k) {
-        const std::int64_t begin = range.first + k * static_cast<std::int64_t>(step);
-        const std::int64_t remaining = range.last - begin + 1;
-        const bool full = remaining > static_cast<std::int64_t>(windowBytes);
-        const std::size_t n = full ? windowBytes : static_cast<std::size_t>(remaining);
-        if (!observer.BeforeWindow()) {
-            result.end = GopScanEnd::Stopped;
-            return result;
-        }
-        if (!ReadWindow(fd, window.data(), n, begin - 1, result.reason)) {
-            result.end = GopScanEnd::ReadFailed;
-            return result;
-        }
-        const double done =
-            static_cast<double>((full ? k + 1 : k) * static_cast<std::int64_t>(step));
-        observer.WindowRead(done / static_cast<double>(length));
-        if (!scan.Scan(window.data(), n, begin)) {
-            result.end = GopScanEnd::Stopped;
-            return result;
-        }
-        if (!full) return result;
+    FileReader file(fd, std::max(windowBytes, FileReader::kMinimumBufferSize));
+    if (!file.Ok()) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = file.Reason();
+        return result;
     }
+    RangeScan scan(result.state, listener, observer, range, windowBytes);
+    ReadStreams(file, scan, {.video = true, .audio = true}, range.first);
+    const bool readAll = file.Ok() && file.Size() >= range.last;
+    scan.Finish(readAll);
+    if (scan.stopped()) {
+        result.end = GopScanEnd::Stopped;
+    } else if (!file.Ok()) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = file.Reason();
+    } else if (!readAll) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = "the file ended before the range";
+    }
+    return result;
 }
 
 GopScanResult ScanGopFile(const std::string& path, double startPercent, double endPercent,

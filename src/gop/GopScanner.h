@@ -1,13 +1,20 @@
 // The GOP scan: one pass over a byte range of a file that reports, in file order, every sequence
-// header, sequence display extension, GOP header and picture header it meets, and keeps what the
-// report's summary needs (the last sequence header, the first MPEG-1 audio frame header, the
+// header, sequence display extension, GOP header and picture header of its video, and keeps what
+// the report's summary needs (the last sequence header, the first audio frame header, the
 // counts).
 //
-// The range is read in windows of 3,000,000 bytes that overlap by 100 bytes. In each window every
-// position but the last 100 is tested for the prefix 00 00 01, so each position of the range
-// except its last 100 is tested exactly once, and the bytes a header is read from (at most 11
-// behind the prefix) lie inside the window in which it was found. Start codes within the last 100
-// bytes of the range are not reported.
+// The video is read as a decoder reads it (ReadStreams): in a program stream only the payload of
+// the video packets of stream E0, so start codes split by a pack or packet header are found, and
+// start codes in audio, padding or other streams' data are not; each header's fields are the
+// payload bytes behind its start code, wherever packet headers lie between them. A file that does
+// not begin with a pack start code is read as a bare video stream. Every header is reported at the
+// 1-based file position of the first byte of its start code; those that begin in the last 100
+// bytes of the range are not reported, as before. A range that starts inside a pack is read from
+// that pack's start, and headers before the range's first position are not reported.
+//
+// Progress and stop requests come at the points where the range read in windows of 3,000,000
+// bytes overlapping by 100 bytes would read its next window: before the first header of each
+// window's part of the range (and for the windows after the last header).
 #pragma once
 
 #include <cstddef>
@@ -40,7 +47,7 @@ struct GopRange {
 // a range of at most one byte.
 GopRange GopRangeOf(std::int64_t fileLength, double startPercent, double endPercent);
 
-// The first MPEG-1 audio frame header found behind an audio packet start code.
+// The first audio frame header of the first audio stream (C0) in the range.
 struct GopAudioHeader {
     int layerCode = 0;  // 3 Layer I, 2 Layer II, 1 Layer III, 0 reserved
     int bitRateIndex = 0;
@@ -92,7 +99,10 @@ struct GopHeaderEvent {
 class GopScanListener {
   public:
     virtual ~GopScanListener() = default;
-    virtual void Picture(std::int64_t position, const syntax::PictureHeader& header) = 0;
+    // `size`: the picture's coded bytes, from its start code to the next picture, GOP, sequence
+    // header or sequence end start code of the video (or the end of the video).
+    virtual void Picture(std::int64_t position, const syntax::PictureHeader& header,
+                         std::int64_t size) = 0;
     virtual void SequenceHeader(const GopSequenceHeaderEvent& event) = 0;
     // Only display extensions that hold sizes.
     virtual void DisplayExtension(const GopDisplayExtensionEvent& event) = 0;
@@ -136,9 +146,10 @@ struct GopScanResult {
     GopRange range;      // what was to be scanned
 };
 
-// Scans `range` of the file open on `fd` (positions count from the start of the file). A window
-// that cannot be read whole ends the scan with ReadFailed and the state of what came before.
-// `windowBytes` is for tests (at least kGopMinimumWindowBytes).
+// Scans `range` of the file open on `fd` (positions count from the start of the file). A read
+// that fails, or a file that ends before the range does, ends the scan with ReadFailed and the
+// state of what came before. `windowBytes` is for tests (at least kGopMinimumWindowBytes): the
+// size of the progress windows and of the read buffer.
 GopScanResult ScanGops(int fd, const GopRange& range, GopScanListener& listener,
                        GopScanObserver& observer, std::size_t windowBytes = kGopWindowBytes);
 

@@ -350,9 +350,8 @@ std::int32_t MpvMediaService::Close(const Words& w) {
 
 std::int64_t MpvMediaService::LengthInUnit(const Media& m) const {
     if (m.frames) return m.summary.pictures;
-    return static_cast<std::int64_t>(RoundHalfEven(static_cast<double>(m.summary.pictures) *
-                                                   1000.0 * static_cast<double>(m.rateDen) /
-                                                   static_cast<double>(m.rateNum)));
+    // The walk's play time: each part of a joined stream at its own frame rate.
+    return m.summary.playTimeMs;
 }
 
 std::int32_t MpvMediaService::Status(Media& m, const Words& w, std::string& reply) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "demux/VideoStreamWalk.h"
 #include "media/MediaService.h"
-#include "media/VideoStreamWalk.h"
 
 struct mpv_handle;
 struct mpv_event;

@@ -40,4 +40,33 @@ std::optional<AudioFrameHeader> ReadAudioFrameHeader(const std::array<std::uint8
     return h;
 }
 
+bool IsUsableAudioFrameHeader(const AudioFrameHeader& h) {
+    return h.layer != 0 && h.tail.bitRateIndex != 15 && h.tail.samplingRateIndex != 3;
+}
+
+std::optional<std::size_t> AudioFrameLength(const AudioFrameHeader& h) {
+    if (!IsUsableAudioFrameHeader(h) || h.tail.bitRateIndex == 0) return std::nullopt;
+    // Bit rates in kbit/s by layer (Layer I, II, III) and bit-rate index 1..14.
+    static constexpr int kMpeg1[3][14] = {
+        {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+    static constexpr int kLowRates[2][14] = {
+        {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+    static constexpr int kSampling[3] = {44100, 48000, 32000};
+    const int layerIndex = 3 - h.layer;  // 0 Layer I, 1 Layer II, 2 Layer III
+    const bool mpeg1 = h.id == 1;
+    const int kbps = mpeg1 ? kMpeg1[layerIndex][h.tail.bitRateIndex - 1]
+                           : kLowRates[layerIndex == 0 ? 0 : 1][h.tail.bitRateIndex - 1];
+    const int sampling = kSampling[h.tail.samplingRateIndex] / (mpeg1 ? 1 : 2);
+    const std::size_t padding = h.tail.padding ? 1 : 0;
+    const auto bitRate = static_cast<std::size_t>(kbps) * 1000;
+    const auto rate = static_cast<std::size_t>(sampling);
+    if (layerIndex == 0) return (12 * bitRate / rate + padding) * 4;
+    // Layer III of the lower sampling frequencies codes half as many samples a frame.
+    const std::size_t factor = (layerIndex == 2 && !mpeg1) ? 72 : 144;
+    return factor * bitRate / rate + padding;
+}
+
 }  // namespace tolvane::syntax

@@ -57,4 +57,13 @@ struct AudioFrameHeader {
 // The whole frame header at `b`; nothing without the frame sync.
 std::optional<AudioFrameHeader> ReadAudioFrameHeader(const std::array<std::uint8_t, 4>& b);
 
+// True for a header a decoder can use: a layer (not 0), a bit-rate index other than 15 and a
+// sampling frequency (index not 3).
+bool IsUsableAudioFrameHeader(const AudioFrameHeader& h);
+
+// The bytes of the frame that `h` starts, from its first sync byte to the next frame's; nothing
+// for a header that is not usable or for the free format (bit-rate index 0), whose frames say no
+// length. MPEG-1 and the lower sampling frequencies of MPEG-2 (ID bit 0), all three layers.
+std::optional<std::size_t> AudioFrameLength(const AudioFrameHeader& h);
+
 }  // namespace tolvane::syntax

@@ -59,4 +59,19 @@ inline std::string GopHeader() { return Bytes({0x00, 0x00, 0x01, 0xB8, 0x00, 0x0
 // An audio frame header: 224 kbit/s, 44.1 kHz, stereo (FF FD B0 04).
 inline std::string AudioFrameHeader() { return Bytes({0xFF, 0xFD, 0xB0, 0x04}); }
 
+// `count` MPEG-1 Layer II frames (FF FD, then `b3` and `b4` as bytes 3 and 4 of each header), each
+// as long as its header says (144 x bit rate / sampling frequency, plus the padding byte), with
+// zeros behind the headers: audio whose frames follow each other as a decoder expects.
+inline std::string Layer2Frames(int b3, int b4, int count) {
+    static constexpr int kKbps[16] = {0,   32,  48,  56,  64,  80,  96,  112,
+                                      128, 160, 192, 224, 256, 320, 384, 0};
+    static constexpr int kHz[4] = {44100, 48000, 32000, 0};
+    const int length = 144 * kKbps[b3 >> 4] * 1000 / kHz[(b3 >> 2) & 3] + ((b3 >> 1) & 1);
+    std::string frame = Bytes({0xFF, 0xFD, b3, b4});
+    frame.resize(static_cast<std::size_t>(length), '\0');
+    std::string frames;
+    for (int i = 0; i < count; ++i) frames += frame;
+    return frames;
+}
+
 }  // namespace tolvane::test

@@ -45,7 +45,7 @@ SyntheticStream BuildSyntheticStream(const SyntheticStreamOptions& o) {
     }
     if (o.audio) {
         s.audioHeaderPos = offset() + static_cast<std::int64_t>(kPayloadStart) + 2 + 1;
-        s.bytes += DataPack(0xC0, Bytes({0xFF, 0xFD}) + Raw(o.audioBytes));
+        s.bytes += DataPack(0xC0, Layer2Frames(o.audioBytes[0], o.audioBytes[1], 4));
     }
     for (int i = 0; i < o.extraPacks; ++i) s.bytes += DataPack(0xE0, std::string(16, '\x55'));
     if (s.bytes.empty()) s.bytes = PackHeader();  // every stream starts with a pack header

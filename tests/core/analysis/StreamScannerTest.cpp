@@ -19,12 +19,13 @@ std::string VideoPack(std::string_view payload = SequenceHeader() + PictureStart
     return Pack(Packet(0xE0, BufferAndPts(), payload), size);
 }
 
-// An audio pack filled to `size` whose payload holds the frame sync at `syncAt` (and, when given,
-// a false sync FF F1 at `decoyAt`); the rest of the payload is 0.
+// An audio pack filled to `size` whose payload holds audio frames from `syncAt` on (and, when
+// given, a false sync FF F1 at `decoyAt`); the payload before them is 0.
 std::string AudioPack(std::string_view header, std::size_t syncAt, int stream = 0xC0,
                       std::optional<std::size_t> decoyAt = {}, std::size_t size = kPack) {
-    std::string payload(size - 12 - 6 - header.size(), '\0');
-    payload.replace(syncAt, 4, AudioFrameHeader());
+    std::string payload(syncAt, '\0');
+    payload += Layer2Frames(0xB0, 0x04, 4);
+    payload.resize(size - 12 - 6 - header.size(), '\0');
     if (decoyAt) payload.replace(*decoyAt, 2, Bytes({0xFF, 0xF1}));
     return Pack(Packet(stream, header, payload), size);
 }
@@ -117,35 +118,62 @@ TEST(StreamScanner, OnlyTheFirstStartCodeBehindThePackHeaderAndStreamsE0C0Count)
     EXPECT_EQ(i.SequenceHeaderPos, 12 + 15 + 6 + 7 + 4 + 1);
 }
 
-TEST(StreamScanner, AudioFrameSyncWindowStartsAtTheFirstPayloadByte) {
-    const std::int32_t g = 6973;
+// The first audio frame header is the first sync in the payload of stream C0 whose header is
+// usable and whose next frame starts where its length says (or the payload ends first): packet
+// headers of any length, syncs in other streams, false syncs in the audio data and packs that do
+// not open with the audio packet make no difference.
+TEST(StreamScanner, FirstAudioFrameHeaderIsReadFromTheAudioPayload) {
+    const std::int32_t g = 6973;  // the fourth pack
+    // Frames of 731 bytes; a false sync (usable header, wrong next frame) before them.
+    const std::string frames = Layer2Frames(0xB0, 0x04, 3);
+    const std::string falseSync = Bytes({0xFF, 0xFD, 0x50, 0xC4}) + std::string(30, '\0');
     struct Case {
         const char* name;
         std::string header;
-        std::size_t syncAt;
-        std::optional<std::size_t> decoyAt;
-        std::int32_t expected;  // AudioHeaderPos, or 0 when this pack does not count
+        std::string payload;
+        std::int32_t expected;  // AudioHeaderPos
     } cases[] = {
-        {"buffer size and time stamp: first byte", BufferAndPts(), 0, {}, g + 25 + 2},
-        {"last of the 102 positions", BufferAndPts(), 101, {}, g + 25 + 101 + 2},
-        {"one past the 102 positions", BufferAndPts(), 102, {}, 0},
-        {"time stamp only: the sync before the fixed window wins over data", PtsOnly(), 0, 40,
-         g + 23 + 2},
-        {"stuffing bytes", Bytes({0xFF, 0xFF, 0x0F}), 0, 50, g + 21 + 2},
-        // A header that does not parse: the window starts at G + 16 + H (H = 9 here).
-        {"unparsable header", Bytes({0x00, 0x00}), 5, 0, g + 25 + 2},
+        {"buffer size and time stamp", BufferAndPts(), frames, g + 25 + 2},
+        {"time stamp only", PtsOnly(), frames, g + 23 + 2},
+        {"stuffing bytes", Bytes({0xFF, 0xFF, 0x0F}), frames, g + 21 + 2},
+        {"far behind the payload start", BufferAndPts(), std::string(500, '\0') + frames,
+         g + 25 + 500 + 2},
+        {"a false sync before the frames", BufferAndPts(), falseSync + frames,
+         g + 25 + static_cast<std::int32_t>(falseSync.size()) + 2},
+        // Layer 0, bit-rate index 15, sampling index 3: no usable header.
+        {"unusable headers", BufferAndPts(),
+         Bytes({0xFF, 0xF9, 0xB0, 0x04, 0xFF, 0xFD, 0xF0, 0x04, 0xFF, 0xFD, 0xBC, 0x04}) + frames,
+         g + 25 + 12 + 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        std::string payload = c.payload;
+        payload.resize(kPack - 12 - 6 - c.header.size(), '\0');
         const std::string s = Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) + VideoPack() +
-                              AudioPack(c.header, c.syncAt, 0xC0, c.decoyAt) + VideoPack() +
-                              AudioPack(BufferAndPts(), 0);
+                              Pack(Packet(0xC0, c.header, payload)) + VideoPack();
         const MpegInfo i = Scan(dir, s);
-        // A pack without a sync in its window is passed over; the next audio pack counts.
-        EXPECT_EQ(i.AudioHeaderPos, c.expected != 0 ? c.expected : g + 2 * 2324 + 25 + 2);
+        EXPECT_EQ(i.AudioHeaderPos, c.expected);
         EXPECT_EQ(i.AudioBitRateIndex, 11);
+        EXPECT_EQ(i.AudioPackSize, 2324);
     }
+
+    // The audio packet behind a video packet in the same pack, and FF FD syncs in the video
+    // payload and in a padding packet before it: the header is the audio packet's first byte and
+    // its pack is the audio pack.
+    TempDir dir;
+    const std::string decoys = Bytes({0xFF, 0xFD, 0xB0, 0x04}) + std::string(40, '\0');
+    const std::string s =
+        Pack(SystemHeader(0xE0)) + Pack(SystemHeader(0xC0)) +
+        Pack(Packet(0xE0, BufferAndPts(), SequenceHeader() + decoys) + Packet(0xBE, "", decoys) +
+                 Packet(0xC0, PtsOnly(), Layer2Frames(0xB0, 0x04, 2)),
+             2000) +
+        VideoPack();
+    const MpegInfo i = Scan(dir, s);
+    const auto audioPayload = static_cast<std::int32_t>(
+        2 * 2324 + 12 + (6 + 7 + 12 + decoys.size()) + (6 + decoys.size()) + 6 + 5);
+    EXPECT_EQ(i.AudioHeaderPos, audioPayload + 1 + 2);
+    EXPECT_EQ(i.AudioPackSize, 2000);
 }
 
 TEST(StreamScanner, MuxRateAndTheFirstPaddingPackCount) {

@@ -51,11 +51,11 @@ TEST(GopCommand, PrintsTheReportOrWritesTheReportFile) {
 // The document as the command printed it when it built the whole document in memory (captured
 // then, tests/fixtures/gop-json/), with the folder of the stream written as @DIR@: MPEG-2 with
 // display extensions and drop-frame time codes, a range that begins inside a GOP, 25 fps time
-// codes, streams without audio and without video, and a built stream with a picture before the
+// codes, streams without audio and without video, and a bare video stream with a picture before the
 // first GOP header, a GOP without pictures and a file name that needs escaping and replacing.
 TEST(GopCommand, JsonIsTheDocumentItAlwaysWas) {
     TempDir dir;
-    WriteBytes(dir / "dq\"bs\\\xFF.mpg", PackHeader() + SequenceHeader() + PictureStart() +
+    WriteBytes(dir / "dq\"bs\\\xFF.mpg", SequenceHeader() + PictureStart() +
                                              std::string(20, '\x55') + GopHeader() + GopHeader() +
                                              PictureStart() + std::string(120, '\x55'));
     const struct {

@@ -69,6 +69,49 @@ TEST(InfoCommand, CountsEveryFrameOfStreamsJoinedEndToEnd) {
     EXPECT_NE(r.out.find("\"PlayTimeMs\": 6006,"), std::string::npos);
 }
 
+TEST(InfoCommand, PlayTimeOfPartsWithDifferentFrameRates) {
+    TempDir dir;
+    // 60 pictures at 29.97 (2002 ms), then 24 at 23.976 (1001 ms).
+    WriteBytes(dir / "joined.mpg", ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")) +
+                                       ReadBytes(Fixture("film-23976-mono.mpg")));
+    const CliRun r = RunCli("info --json " + Arg(dir / "joined.mpg"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("\"FrameCount\": 84,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"PlayTimeMs\": 3003,"), std::string::npos);
+}
+
+// ffmpeg's plain program stream (2048-byte packs) puts its first audio packet behind a video
+// packet inside the first pack; later audio packets hold false syncs. The header is the first
+// byte of that packet's payload, and a rewrite changes that header and the sequence header only.
+TEST(InfoCommand, FirstAudioHeaderOfAPlainProgramStream) {
+    TempDir dir;
+    const auto file = dir / "plain.mpg";
+    const std::string before = ReadBytes(Fixture("plain-mpeg.mpg"));
+    WriteBytes(file, before);
+    const CliRun r = RunCli("info --json " + Arg(file));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("\"AudioHeaderPos\": 2062,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"AudioHeaderBytes\": \"B0 C4\","), std::string::npos);
+    EXPECT_NE(r.out.find("\"AudioBitRateIndex\": 11,"), std::string::npos);  // 224 kbit/s
+    EXPECT_NE(r.out.find("\"SamplingRateIndex\": 0,"), std::string::npos);   // 44.1 kHz
+
+    const CliRun write = RunCli("write " + Arg(file) + " --vcd");
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    const std::string after = ReadBytes(file);
+    ASSERT_EQ(after.size(), before.size());
+    const std::size_t sequence = before.find("\x00\x00\x01\xB3"s) + 4;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const bool header = (i >= sequence && i < sequence + 8) || i == 2061 || i == 2062;
+        if (!header) {
+            ASSERT_EQ(after[i], before[i]) << "position " << i + 1;
+        }
+    }
+    EXPECT_NE(after.substr(2061, 2), before.substr(2061, 2));  // mono became stereo
+    // Analysed again, the rewritten header is still found where it was.
+    EXPECT_NE(RunCli("info --json " + Arg(file)).out.find("\"AudioHeaderPos\": 2062,"),
+              std::string::npos);
+}
+
 TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
     TempDir dir;
     WriteBytes(dir / "empty.mpg", "");

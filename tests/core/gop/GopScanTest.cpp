@@ -34,12 +34,19 @@ std::string Picture(int temporalReference, int codingType) {
 // A stretch of bytes that holds no 00 00 01.
 std::string Filler(std::size_t n) { return std::string(n, '\x55'); }
 
-// The Video-CD stream's headers: a sequence header, two GOPs with pictures, an audio packet.
+// The Video-CD stream's headers in video packets: a sequence header, two GOPs with pictures, and
+// an audio packet between them.
 std::string CraftedStream() {
-    return PackHeader() + SequenceHeader() + Filler(20) + Gop({false, 0, 1, 0, 0, true, false}) +
-           Picture(0, 1) + Filler(30) + Picture(3, 2) + Picture(1, 3) + Filler(7) + Picture(2, 3) +
-           Picture(5, 0) + Filler(40) + Packet(0xC0, PtsOnly(), AudioFrameHeader() + Filler(50)) +
-           Gop({true, 0, 1, 0, 2, false, true}) + Picture(0, 1) + Picture(1, 7) + Filler(100);
+    return Pack(Packet(0xE0, BufferAndPts(),
+                       SequenceHeader() + Filler(20) + Gop({false, 0, 1, 0, 0, true, false}) +
+                           Picture(0, 1) + Filler(30) + Picture(3, 2) + Picture(1, 3) + Filler(7) +
+                           Picture(2, 3) + Picture(5, 0) + Filler(40)),
+                0) +
+           Pack(Packet(0xC0, PtsOnly(), AudioFrameHeader() + Filler(50)), 0) +
+           Pack(Packet(0xE0, BufferAndPts(),
+                       Gop({true, 0, 1, 0, 2, false, true}) + Picture(0, 1) + Picture(1, 7)),
+                0) +
+           Filler(100);
 }
 
 const std::string kCraftedBody =
@@ -347,37 +354,99 @@ TEST(GopScan, RangeStartsAtItsPercentOfTheFile) {
     EXPECT_NE(r.text.find("  Time Code 1:0:0:0 = 0\n"), std::string::npos);
 }
 
-TEST(GopScan, AudioHeaderIsLookedForOnlyInsideTheWindow) {
-    // The audio frame header sits 100 bytes behind the audio start code; with the start code on
-    // the window's last tested position its last byte lies beyond the window, so this packet is
-    // passed over and the next one gives the header.
+TEST(GopScan, AudioHeaderIsTheFirstFrameOfTheAudioPayload) {
+    // A false sync in a video packet and one in the audio data before the first real frame; the
+    // frames that follow (384 kbit/s, 48 kHz, mono) give the header.
     TempDir dir;
     const auto file = dir / "audio.mpg";
-    const std::string late =
-        Bytes({0x00, 0x00, 0x01, 0xC0}) + Filler(96) + Bytes({0xFF, 0xFD, 0x10, 0x00});
-    const std::string next = Bytes({0x00, 0x00, 0x01, 0xC0, 0xFF, 0xFC, 0xE4, 0xC0});
-    const std::size_t window = 400;
-    // The late start code at window position 300 (0-based 299), the last one tested.
-    WriteBytes(file, Filler(299) + late + Filler(200) + next + Filler(200));
-    const Report whole = ReportOf(file, 0, 100);
-    ASSERT_TRUE(whole.result.state.audio);
-    EXPECT_EQ(whole.result.state.audio->bitRateIndex, 1);
-    const Report windowed = ReportOf(file, 0, 100, window);
-    ASSERT_TRUE(windowed.result.state.audio);
-    EXPECT_EQ(windowed.result.state.audio->bitRateIndex, 14);  // from the next packet
-    EXPECT_EQ(windowed.result.state.audio->layerCode, 2);
-    EXPECT_EQ(windowed.result.state.audio->mode, 3);
-    EXPECT_NE(
-        windowed.text.find("Audio Bit Rate : 384 kbps\nSampling Rate : 48 kHz\nMode : Mono\n"),
-        std::string::npos);
-
-    // Layer code 0: the type line reads Reserved(0) and there is no bit-rate line.
-    WriteBytes(file, Bytes({0x00, 0x00, 0x01, 0xC0, 0, 0, 0xFF, 0xF9, 0x50, 0x40}) + Filler(200));
-    EXPECT_NE(ReportOf(file, 0, 100)
-                  .text.find("VBV Buffer Size : 0 Bytes\nAudio Stream Type : Reserved(0)\nSampling "
-                             "Rate : 44.1 kHz\n"
-                             "Mode : Joint Stereo\n\nTime Code"),
+    const std::string frames = Layer2Frames(0xE4, 0xC0, 2);
+    WriteBytes(file,
+               Pack(Packet(0xE0, BufferAndPts(), SequenceHeader() + AudioFrameHeader()), 0) +
+                   Pack(Packet(0xC0, PtsOnly(), Bytes({0xFF, 0xFD, 0x10, 0x00}) + frames), 0) +
+                   Filler(200));
+    const Report r = ReportOf(file, 0, 100);
+    ASSERT_TRUE(r.result.state.audio);
+    EXPECT_EQ(r.result.state.audio->bitRateIndex, 14);
+    EXPECT_EQ(r.result.state.audio->layerCode, 2);
+    EXPECT_EQ(r.result.state.audio->mode, 3);
+    EXPECT_NE(r.text.find("Audio Bit Rate : 384 kbps\nSampling Rate : 48 kHz\nMode : Mono\n"),
               std::string::npos);
+
+    // Only usable headers count: layer 0 is passed over and no audio block is written.
+    WriteBytes(file,
+               Pack(Packet(0xC0, PtsOnly(), Bytes({0xFF, 0xF9, 0x50, 0x40})), 0) + Filler(200));
+    EXPECT_FALSE(ReportOf(file, 0, 100).result.state.audio);
+}
+
+// Start codes are read from the video payload only: a pack header (with a packet header) that
+// cuts a start code or a header's fields at any byte changes nothing, and start codes inside
+// audio, padding and another video stream's packets are not reported.
+TEST(GopScan, ReadsTheVideoPayloadAcrossPackHeaders) {
+    const std::string video = SequenceHeader() + Gop({false, 0, 1, 0, 0, true, false}) +
+                              Picture(0, 1) + Filler(30) + Picture(3, 2) + Filler(10) +
+                              Picture(1, 3) + Filler(20);
+    const std::string decoy = Picture(7, 1) + SequenceHeader() + Gop({});
+    TempDir dir;
+    const auto file = dir / "split.mpg";
+    WriteBytes(file, Pack(Packet(0xE0, BufferAndPts(), video), 0) + Filler(100));
+    const Report whole = ReportOf(file, 0, 100);
+    ASSERT_NE(whole.text.find("  Video Bit Rate : 1150000 bit/sec\n"), std::string::npos);
+    ASSERT_NE(whole.text.find("     B : 1\n"), std::string::npos);
+    for (std::size_t cut = 1; cut < video.size(); ++cut) {
+        const std::string s = Pack(Packet(0xE0, BufferAndPts(), video.substr(0, cut)), 0) +
+                              Pack(Packet(0xC0, PtsOnly(), decoy) + Packet(0xBE, "", decoy) +
+                                       Packet(0xE1, PtsOnly(), decoy),
+                                   0) +
+                              Pack(Packet(0xE0, Bytes({0xFF, 0x0F}), video.substr(cut)), 0) +
+                              Filler(100);
+        WriteBytes(file, s);
+        for (const std::size_t window : {kGopWindowBytes, std::size_t{150}}) {
+            const Report r = ReportOf(file, 0, 100, window);
+            ASSERT_EQ(r.result.end, GopScanEnd::Completed);
+            ASSERT_EQ(r.text, whole.text) << "cut " << cut << " window " << window;
+        }
+    }
+}
+
+// Positions are the file positions of the start codes' first bytes, and a picture's size counts
+// its payload bytes up to the next picture, GOP or sequence header (or sequence end) start code.
+class PictureRecords : public GopScanListener {
+  public:
+    std::vector<std::pair<std::int64_t, std::int64_t>> pictures;  // position, size
+    std::vector<std::int64_t> gops;
+    void Picture(std::int64_t position, const syntax::PictureHeader&, std::int64_t size) override {
+        pictures.emplace_back(position, size);
+    }
+    void SequenceHeader(const GopSequenceHeaderEvent&) override {}
+    void DisplayExtension(const GopDisplayExtensionEvent&) override {}
+    void GopHeader(const GopHeaderEvent& e) override { gops.push_back(e.position); }
+};
+
+TEST(GopScan, PositionsAndPictureSizes) {
+    // The second picture's start code is cut after its first byte by a pack: 12 + 6 + 2 bytes.
+    const std::string first =
+        SequenceHeader() + Gop({}) + Picture(0, 1) + Filler(10) + Bytes({0x00});
+    const std::string second = Bytes({0x00, 0x01, 0x00, 0x00, 0x08}) + Filler(5) +
+                               Bytes({0x00, 0x00, 0x01, 0x01}) + Filler(6) + Gop({}) +
+                               Picture(0, 1) + Filler(3) + Bytes({0x00, 0x00, 0x01, 0xB7});
+    TempDir dir;
+    const auto file = dir / "sizes.mpg";
+    WriteBytes(file, Pack(Packet(0xE0, BufferAndPts(), first), 0) +
+                         Pack(Packet(0xE0, Bytes({0x0F}), second), 0) + Filler(100));
+    PictureRecords records;
+    RunToEnd toEnd;
+    ASSERT_EQ(ScanGopFile(file.string(), 0, 100, records, toEnd).end, GopScanEnd::Completed);
+    const std::int64_t payload1 = 12 + 6 + 7 + 1;  // position of the first payload byte
+    const std::int64_t payload2 = payload1 + static_cast<std::int64_t>(first.size()) + 12 + 6 + 1;
+    ASSERT_EQ(records.pictures.size(), 3u);
+    EXPECT_EQ(records.pictures[0],
+              (std::pair<std::int64_t, std::int64_t>{payload1 + 12 + 8, 8 + 10}));
+    // Its first 00 is the last byte of the first packet; the slice start code stays inside it.
+    EXPECT_EQ(records.pictures[1],
+              (std::pair<std::int64_t, std::int64_t>{payload2 - 19 - 1, 1 + 5 + 5 + 4 + 6}));
+    EXPECT_EQ(records.gops[1], payload2 + 5 + 5 + 4 + 6);
+    EXPECT_EQ(records.pictures[2],
+              (std::pair<std::int64_t, std::int64_t>{payload2 + 5 + 5 + 4 + 6 + 8, 8 + 3}));
 }
 
 TEST(GopScan, SequenceHeadersCountPicturesAndKeepTheirFrameRate) {
@@ -478,7 +547,7 @@ class PictureList : public GopScanListener {
         int coded;  // place in the file, from 0
     };
     std::vector<Entry> pictures;
-    void Picture(std::int64_t, const syntax::PictureHeader& h) override {
+    void Picture(std::int64_t, const syntax::PictureHeader& h, std::int64_t) override {
         pictures.push_back({gop_, h.temporalReference,
                             *syntax::PictureCodingTypeLetter(h.codingType),
                             static_cast<int>(pictures.size())});
@@ -491,27 +560,42 @@ class PictureList : public GopScanListener {
     int gop_ = -1;
 };
 
-TEST(GopScan, PicturesOfAnFfmpegStreamAgreeWithFfprobe) {
-    PictureList list;
-    RunToEnd toEnd;
-    const GopScanResult r = ScanGopFile(Fixture("mpeg2-bframes.mpg").string(), 0, 100, list, toEnd);
-    ASSERT_EQ(r.end, GopScanEnd::Completed);
-    // Display order: GOP by GOP, within a GOP by temporal reference.
-    std::map<std::pair<int, int>, PictureList::Entry> shown;
-    for (const auto& p : list.pictures) shown.emplace(std::pair{p.gop, p.temporalReference}, p);
-    std::ifstream csv(Fixture("mpeg2-bframes.ffprobe.csv"));
-    std::string line;
-    auto it = shown.begin();
-    int frames = 0;
-    while (std::getline(csv, line)) {
-        ASSERT_NE(it, shown.end()) << line;
-        EXPECT_EQ(std::string(1, it->second.type) + "," + std::to_string(it->second.coded), line);
-        ++it;
-        ++frames;
+TEST(GopScan, PicturesAgreeWithFfprobe) {
+    // ffmpeg's Video-CD stream cuts a picture start code with a pack header; its DVD stream
+    // carries AC-3 data that holds picture start codes; mplex's stream has B pictures.
+    struct Case {
+        const char* file;
+        std::size_t pictures;
+    } cases[] = {{"mpeg2-bframes", 60},
+                 {"ffmpeg-ntsc-vcd", 60},
+                 {"mplex-vcd", 60},
+                 {"ffmpeg-bframes-vcd", 30},
+                 {"dvd-ac3", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PictureList list;
+        RunToEnd toEnd;
+        const GopScanResult r =
+            ScanGopFile(Fixture(std::string(c.file) + ".mpg").string(), 0, 100, list, toEnd);
+        ASSERT_EQ(r.end, GopScanEnd::Completed);
+        // Display order: GOP by GOP, within a GOP by temporal reference.
+        std::map<std::pair<int, int>, PictureList::Entry> shown;
+        for (const auto& p : list.pictures) shown.emplace(std::pair{p.gop, p.temporalReference}, p);
+        std::ifstream csv(Fixture(std::string(c.file) + ".ffprobe.csv"));
+        std::string line;
+        auto it = shown.begin();
+        std::size_t frames = 0;
+        while (std::getline(csv, line)) {
+            ASSERT_NE(it, shown.end()) << line;
+            EXPECT_EQ(std::string(1, it->second.type) + "," + std::to_string(it->second.coded),
+                      line);
+            ++it;
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.pictures);
+        EXPECT_EQ(it, shown.end());
+        EXPECT_EQ(list.pictures.size(), c.pictures);
     }
-    EXPECT_EQ(frames, 60);
-    EXPECT_EQ(it, shown.end());
-    EXPECT_EQ(list.pictures.size(), 60u);
 }
 
 TEST(GopScan, Mpeg2StreamReadsMpeg1UntilItsFirstExtension) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "media/VideoStreamWalk.h"
+#include "demux/VideoStreamWalk.h"
 #include "support/Fixtures.h"
 #include "support/StreamBuilder.h"
 
@@ -31,6 +31,30 @@ TEST(VideoStreamWalk, CountsThePicturesOfRealStreams) {
     const std::string one = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
     WriteBytes(dir / "joined.mpg", one + ReadBytes(Fixture("mplex-vcd.mpg")) + one);
     EXPECT_EQ(WalkVideoStream((dir / "joined.mpg").string())->pictures, 180);
+}
+
+// Parts joined with different frame rates: each picture lasts a frame period of its own part.
+TEST(VideoStreamWalk, PlayTimeOfAJoinedStreamSumsItsParts) {
+    TempDir dir;
+    const std::string ntsc = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));  // 60 at 29.97
+    const std::string film = ReadBytes(Fixture("film-23976-mono.mpg"));  // 24 at 23.976
+    struct Case {
+        std::string bytes;
+        std::int64_t pictures, ms;
+        int firstRate;
+    } cases[] = {
+        {ntsc, 60, 2002, 4},
+        {ntsc + film, 84, 2002 + 1001, 4},
+        {film + ntsc + film, 108, 1001 + 2002 + 1001, 1},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir / "joined.mpg", c.bytes);
+        const auto s = WalkVideoStream((dir / "joined.mpg").string());
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->pictures, c.pictures);
+        EXPECT_EQ(s->playTimeMs, c.ms) << c.pictures;
+        EXPECT_EQ(s->frameRateCode, c.firstRate);
+    }
 }
 
 TEST(VideoStreamWalk, CountsOnlyVideoPayloadAndFindsSplitStartCodes) {

@@ -1,0 +1,95 @@
+#include "demux/VideoStartCodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolvane {
+
+std::int64_t VideoStartCodeFinder::PositionBefore(std::size_t k, std::size_t back) const {
+    if (k >= back) return position_ + static_cast<std::int64_t>(k - back);
+    return back - k == 1 ? prevPos1_ : prevPos2_;
+}
+
+bool VideoStartCodeFinder::TellReady() {
+    std::size_t told = 0;
+    bool goOn = true;
+    while (told < pending_.size() && pending_[told].have >= pending_[told].need) {
+        goOn = listener_.StartCode(pending_[told].code);
+        ++told;
+        if (!goOn) break;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(told));
+    return goOn;
+}
+
+bool VideoStartCodeFinder::Found(std::uint8_t code, std::int64_t position,
+                                 std::int64_t payloadOffset, std::span<const std::uint8_t> behind) {
+    const int want = fieldBytes_[code];
+    if (want < 0) return true;
+    Pending p;
+    p.code.code = code;
+    p.code.position = position;
+    p.code.payloadOffset = payloadOffset;
+    p.need = std::min<std::size_t>(static_cast<std::size_t>(want), p.code.fields.size());
+    p.have = std::min(p.need, behind.size());
+    std::copy_n(behind.begin(), p.have, p.code.fields.begin());
+    pending_.push_back(p);
+    return TellReady();
+}
+
+bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_t position) {
+    const std::uint8_t* b = bytes.data();
+    const std::size_t n = bytes.size();
+    if (n == 0) return true;
+    position_ = position;
+    // Field bytes owed to start codes of earlier pieces.
+    for (Pending& p : pending_) {
+        const std::size_t take = std::min(p.need - p.have, n);
+        std::copy_n(b, take, p.code.fields.begin() + static_cast<std::ptrdiff_t>(p.have));
+        p.have += take;
+    }
+    bool goOn = TellReady();
+    if (goOn && codeNext_) {
+        codeNext_ = false;
+        // The code byte is this piece's first byte; its prefix lies in the pieces before.
+        goOn = Found(b[0], codeNextPosition_, offset_ - 3, bytes.subspan(1));
+    }
+    std::size_t i = 0;
+    while (goOn && i < n) {
+        const void* hit = std::memchr(b + i, 0x01, n - i);
+        if (!hit) break;
+        const auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b);
+        i = k + 1;
+        const int before1 = k >= 1 ? b[k - 1] : prev1_;
+        const int before2 = k >= 2 ? b[k - 2] : (k == 1 ? prev1_ : prev2_);
+        if (before1 != 0 || before2 != 0) continue;
+        const std::int64_t first = PositionBefore(k, 2);
+        if (k + 1 == n) {
+            codeNext_ = true;
+            codeNextPosition_ = first;
+            break;
+        }
+        goOn = Found(b[k + 1], first, offset_ + static_cast<std::int64_t>(k) - 2,
+                     bytes.subspan(k + 2));
+        i = k + 2;
+    }
+    if (n >= 2) {
+        prev2_ = b[n - 2];
+        prevPos2_ = position + static_cast<std::int64_t>(n) - 2;
+    } else {
+        prev2_ = prev1_;
+        prevPos2_ = prevPos1_;
+    }
+    prev1_ = b[n - 1];
+    prevPos1_ = position + static_cast<std::int64_t>(n) - 1;
+    offset_ += static_cast<std::int64_t>(n);
+    return goOn;
+}
+
+bool VideoStartCodeFinder::Finish() {
+    for (Pending& p : pending_) p.have = p.need;
+    codeNext_ = false;
+    return TellReady();
+}
+
+}  // namespace tolvane
