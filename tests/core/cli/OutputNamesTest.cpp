@@ -36,7 +36,9 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-bool CanTrace() { return std::system("strace -qq -o /dev/null -e trace=none true >/dev/null 2>&1") == 0; }
+bool CanTrace() {
+    return std::system("strace -qq -o /dev/null -e trace=none true >/dev/null 2>&1") == 0;
+}
 
 // Runs `command` (a shell line), its stderr into `err`; the exit status.
 int RunShell(const std::string& command, const fs::path& err) {
@@ -72,7 +74,8 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     } cases[] = {
         {{"write", (pub / "v.mpg").string(), "--fps", "25.000"},
          "\"" + (pub / "v.TVN").string() + "\"の書き込みに失敗しました。"},
-        {{"pad", (pub / "p.mpg").string()}, std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
+        {{"pad", (pub / "p.mpg").string()},
+         std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
         {{"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (pub / "d.mpg").string()},
          kBadFileName},
         {{"gop", (pub / "v.mpg").string(), "-o", (pub / "r.txt").string()}, kBadFileName},
@@ -85,8 +88,8 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         EXPECT_EQ(ReadBytes(secret), "only root writes this") << c.args[0];
     }
     EXPECT_TRUE(ReadBytes(pub / "v.mpg") == ReadBytes(Fixture("mplex-vcd.mpg")));
-    EXPECT_EQ(FolderListing(pub),
-              (std::vector<std::string>{"d.mpg", "p.mpg", "p_Tolv.MPG", "r.txt", "v.TVN", "v.mpg"}));
+    EXPECT_EQ(FolderListing(pub), (std::vector<std::string>{"d.mpg", "p.mpg", "p_Tolv.MPG", "r.txt",
+                                                            "v.TVN", "v.mpg"}));
 }
 
 // Row: ".." after a link is the parent of the folder the link leads to.
@@ -108,13 +111,13 @@ TEST(OutputNames, DotDotAfterALinkIsWhereTheKernelTakesIt) {
     // The report names the file read.
     const CliResult report = RunCli({"gop", named});
     EXPECT_EQ(report.exitCode, 0) << report.err;
-    EXPECT_TRUE(Contains(report.out,
-                         "File Name : " + (fs::canonical(dir.path()) / "real/g.mpg").string() + "\n"))
+    EXPECT_TRUE(Contains(
+        report.out, "File Name : " + (fs::canonical(dir.path()) / "real/g.mpg").string() + "\n"))
         << report.out.substr(report.out.rfind("File Name"), 200);
 
     // A new file named through the link lands beside the folder it leads to.
-    const CliResult dat = RunCli(
-        {"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "lnk" / ".." / "d.mpg").string()});
+    const CliResult dat = RunCli({"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(),
+                                  (dir / "lnk" / ".." / "d.mpg").string()});
     EXPECT_EQ(dat.exitCode, 0) << dat.err;
     EXPECT_TRUE(fs::exists(dir / "real" / "d.mpg"));
     EXPECT_EQ(ReadBytes(dir / "g.mpg"), "a file the text would name");
@@ -138,7 +141,8 @@ TEST(OutputNames, AnInterruptedPadLeavesNothingBehind) {
                 std::string(unnamed ? "" : "TOLVANE_NAMED_TEMPORARY_FILES=1 ") +
                 "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
                 "-e trace=copy_file_range,pwrite64 -e inject=copy_file_range,pwrite64:signal=" +
-                c.signal + ":when=1 " + TOLVANE_CLI_PATH + " pad '" + (dir / "p.mpg").string() + "'";
+                c.signal + ":when=1 " + TOLVANE_CLI_PATH + " pad '" + (dir / "p.mpg").string() +
+                "'";
             EXPECT_EQ(RunShell(command, dir / "err"), c.exitCode) << c.signal << unnamed;
             const std::string err = ReadBytes(dir / "err");
             EXPECT_EQ(err, "tolvane-cli pad: interrupted, nothing written\n");
@@ -163,8 +167,10 @@ TEST(OutputNames, AReplacedOutputKeepsItsExtendedAttributesAndAcl) {
         for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
     };
     put(2, 4);
-    for (const auto& [tag, perm, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu}, {0x02u, 6u, 1234u},
-                                        {0x04u, 4u, 0xFFFFFFFFu}, {0x10u, 6u, 0xFFFFFFFFu},
+    for (const auto& [tag, perm, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu},
+                                        {0x02u, 6u, 1234u},
+                                        {0x04u, 4u, 0xFFFFFFFFu},
+                                        {0x10u, 6u, 0xFFFFFFFFu},
                                         {0x20u, 0u, 0xFFFFFFFFu}}) {
         put(tag, 2);
         put(perm, 2);
@@ -217,7 +223,8 @@ TEST(OutputNames, ADanglingLinkIsNotWrittenThrough) {
         std::vector<std::string> args;
         std::string err;  // the start of stderr
     } cases[] = {
-        {{"pad", (dir / "p.mpg").string()}, std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
+        {{"pad", (dir / "p.mpg").string()},
+         std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
         {{"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "d.mpg").string()},
          kBadFileName},
         {{"gop", (dir / "s.mpg").string(), "-o", (dir / "r.txt").string()}, kBadFileName},
