@@ -28,6 +28,11 @@ std::string ProgramHelp(const std::vector<Subcommand>& commands) {
     }
     text +=
         "\n"
+        "An output name that is a symbolic link is followed only where the kernel's\n"
+        "protected-symlinks rule would follow it (in a sticky world-writable folder, only a link\n"
+        "of your own or of the folder's owner) and never when it leads to no file; no output ever\n"
+        "replaces the stream it is made from, and no command creates folders.\n"
+        "\n"
         "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options.\n"
         "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 a write failed part-way\n"
         "and the file is changed (restore it from its recovery file).\n";

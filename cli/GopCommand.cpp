@@ -1,6 +1,6 @@
 // tolvane-cli gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]: the GOP analysis of the
 // menu command, after its dialog and its range window.
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -19,6 +19,7 @@
 
 #include "Commands.h"
 #include "JsonSpool.h"
+#include "common/Files.h"
 #include "common/Numbers.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
@@ -40,7 +41,8 @@ constexpr const char* kGopUsage =
     "               bounds and rounded half to even; an end at or below the start gives the\n"
     "               summary only\n"
     "  -o REPORT    write the report file as the desktop program writes it (Shift_JIS, CR LF),\n"
-    "               under a temporary name beside REPORT, put in place at the end\n"
+    "               under a temporary name beside REPORT (whose folder must exist), put in\n"
+    "               place at the end\n"
     "  --json       print the scan as one JSON document: sequence headers, GOPs with their time\n"
     "               codes, flags and pictures, and the summary; printed at the end of the scan,\n"
     "               its long parts kept meanwhile in an unnamed file in $TMPDIR (or /tmp)\n"
@@ -216,14 +218,6 @@ const char* EndText(GopScanEnd end) {
     return "";
 }
 
-// True when `a` and `b` name the same existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // The exit status and message of a scan that did not complete.
 int Finish(const GopScanResult& result) {
     switch (result.end) {
@@ -272,8 +266,9 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
     const std::optional<std::string> output =
         command.count("-o") ? std::optional<std::string>(args.output) : std::nullopt;
     const bool json = args.json;
-    const std::string path =
-        std::filesystem::absolute(std::filesystem::path(args.files[0])).lexically_normal().string();
+    // Made absolute for the report's file name as the kernel resolves it: "lnk/../g.mpg" is the
+    // file beside the folder the link leads to.
+    const std::string path = AbsolutePath(args.files[0]).string();
 
     CatchInterruptions();
     CliObserver observer;
@@ -307,13 +302,22 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
         return Finish(result);
     }
 
-    // The report would replace the stream it describes.
-    if (SameFile(*output, path)) return Fail(gop_notices::kBadFileName, "REPORT is FILE itself");
-    struct stat st {};
-    if (::stat(output->c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fail(gop_notices::kBadFileName, "REPORT is not a regular file");
-    GopReportFile report(*output);
-    if (!report.Ok()) return Fail(gop_notices::kReportUnwritable, report.Reason());
+    // The stream as the kernel finds it: the report must not replace it through any link or path.
+    const OpenedFile source = OpenRegularFile(path, O_RDONLY);
+    if (!source.Ok()) return Fail(gop_notices::kBadFileName, source.Reason());
+    GopReportFile report(*output, IdentityOf(source.info));
+    switch (report.Failure()) {
+        case NewFileFailure::None:
+            break;
+        case NewFileFailure::TargetIsSource:
+            return Fail(gop_notices::kBadFileName, "REPORT is FILE itself");
+        case NewFileFailure::TargetNotRegular:
+            return Fail(gop_notices::kBadFileName, "REPORT is not a regular file");
+        case NewFileFailure::LinkRefused:
+            return Fail(gop_notices::kBadFileName, report.Reason());
+        case NewFileFailure::System:
+            return Fail(gop_notices::kReportUnwritable, report.Reason());
+    }
     GopReportBody body(report);
     const GopScanResult result = ScanGopFile(path, start, end, body, observer);
     // A failed or interrupted scan leaves an earlier report as it was.

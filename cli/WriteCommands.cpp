@@ -9,6 +9,7 @@
 #include "OpenForCli.h"
 #include "Values.h"
 #include "analysis/OpenFile.h"
+#include "common/Progress.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
 #include "editing/notices/EditNotices.h"
@@ -86,8 +87,9 @@ Subcommand PadCommand() {
                         "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
                         "and the header values changed by VALUES; print the new file's path.\n"
                         "The copy is written under a temporary name and renamed at the end: a\n"
-                        "failure leaves no new file and an earlier FILE_Tolv.MPG as it was. An\n"
-                        "output name that leads to FILE itself (a link) is refused.\n\n") +
+                        "failure or an interruption leaves no new file and an earlier\n"
+                        "FILE_Tolv.MPG as it was. An output name that leads to FILE itself (a\n"
+                        "link) is refused. A new copy takes FILE's permission bits.\n\n") +
                 kValuesHelp,
             [](CLI::App& command) -> std::function<int()> {
                 auto s = std::make_shared<EditSession>();
@@ -100,9 +102,19 @@ Subcommand PadCommand() {
                         return kExitFailed;
                     }
                     const std::string output = PaddedCopyPath(s->files[0]);
-                    const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
-                                                    s->fields,   nullptr, nullptr};
-                    return ReportCopy(Output{}, request, WritePaddedCopy(request));
+                    // Ctrl-C or SIGTERM stops the copy after its current block; its temporary
+                    // file is removed and an earlier copy stays as it was.
+                    CatchInterruptions();
+                    ProgressFunction stopOnSignal(
+                        [](std::uint64_t, std::uint64_t) { return InterruptingSignal() == 0; });
+                    PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
+                                              s->fields,   nullptr, &stopOnSignal};
+                    const PaddedCopyOutcome outcome = WritePaddedCopy(request);
+                    if (outcome.failure == PaddedCopyFailure::Stopped) {
+                        std::fputs("tolvane-cli pad: interrupted, nothing written\n", stderr);
+                        return 128 + InterruptingSignal();
+                    }
+                    return ReportCopy(Output{}, request, outcome);
                 };
             }};
 }

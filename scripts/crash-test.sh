@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The kill test of the writing commands (tests/crash/kill-writes.sh) with a bounded number of runs:
-# TOLVANE_CRASH_RUNS, 200 by default (about half a minute); 0 skips it. Run the script itself with
+# TOLVANE_CRASH_RUNS, 200 by default (about a minute); 0 skips it. Run the script itself with
 # a larger count for a longer search.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -31,16 +31,26 @@ std::string ToLongPath(std::string_view path, const std::filesystem::path& worki
     if (path.starts_with("//")) return std::string(path);
     fs::path absolute = fs::path(std::string(path));
     if (absolute.is_relative()) absolute = workingFolder / absolute;
-    // "." and ".." never appear in a listing; resolve them by the text first.
-    absolute = absolute.lexically_normal();
 
     fs::path folder = absolute.root_path();
     std::string result = folder.string();
     bool first = true;
     for (const fs::path& part : absolute.relative_path()) {
+        const std::string name = part.string();
+        if (name == ".") continue;
+        if (name == "..") {
+            // The parent of the folder reached so far as the kernel sees it: past a link, that of
+            // the folder the link leads to. Only past a name that does not exist (which the
+            // kernel could not go through) is the name taken back from the text.
+            std::error_code ec;
+            const fs::path real = fs::canonical(folder, ec);
+            folder = (ec ? folder : real).parent_path();
+            result = folder.string();
+            first = result.ends_with('/');
+            continue;
+        }
         if (!first) result += '/';
         first = false;
-        const std::string name = part.string();
         if (name.empty()) continue;  // the trailing slash of a folder path
         const auto found = FindCaseInsensitive(folder, name);
         if (found) result += found->filename().string();

@@ -91,6 +91,23 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     return IdentityOf(st);
 }
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    std::filesystem::path result = absolute.root_path();
+    for (const std::filesystem::path& part : absolute.relative_path()) {
+        if (part == ".") continue;
+        if (part == "..") {
+            const std::filesystem::path real = std::filesystem::canonical(result, ec);
+            result = (ec ? result : real).parent_path();
+            continue;
+        }
+        result /= part;
+    }
+    return result;
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error) {
     const OpenedFile file = OpenRegularFile(path, O_RDONLY);
     if (!file.Ok()) {

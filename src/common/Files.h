@@ -76,6 +76,12 @@ FileIdentity IdentityOf(const struct stat& info);
 // Through symbolic links; nothing when there is no such file.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// `path` made absolute for showing, as the kernel resolves it: "." dropped, and ".." taken as the
+// parent of the folder the kernel has reached before it (past a link, the parent of the folder the
+// link leads to; only past a name that does not exist is the name taken back from the text).
+// Links elsewhere in the path are kept as they are written.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
 // The whole content of a regular file; nothing when it cannot be opened or read, or when it is
 // not a regular file (`error`, when given, tells why: an errno or kNotRegularFile).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr);

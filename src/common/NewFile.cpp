@@ -1,43 +1,142 @@
 #include "common/NewFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace tolvane {
 namespace {
 
 // ".tolv" and six letters or digits: short, so that it fits in any folder that holds the target,
 // and hidden from ordinary listings for the moment it exists.
+constexpr std::string_view kTemporaryPrefix = ".tolv";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr char kTemporaryChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string TemporaryName() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
-    std::string name = ".tolv";
-    for (int i = 0; i < 6; ++i) name.push_back(kChars[pick(random)]);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kTemporaryChars - 2);
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
+        name.push_back(kTemporaryChars[pick(random)]);
     return name;
 }
 
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters ||
+        !name.starts_with(kTemporaryPrefix))
+        return false;
+    for (const char c : name.substr(kTemporaryPrefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
 constexpr int kNameTries = 100;
+// The kernel's own limit on the links followed in one lookup.
+constexpr int kMaxLinks = 40;
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+    return path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+}
+
+// Locks a temporary file for as long as any descriptor of its open file stays open: a running
+// writer's file is never taken for one a kill left behind. False only when another process holds
+// it (a sweep that is about to remove it); a file system without such locks leaves the file
+// unlocked, and then no sweep can lock it and remove it either.
+bool HoldLocked(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Removes the temporary files of this program in `folder` that no process holds: left by a kill
+// (or a power cut) between creating one and renaming it. Only regular files of the user's own
+// with no other name are taken, each only while the sweep holds its lock and sees that the name
+// still leads to it. A writer that created a file under a name being swept finds it gone once it
+// has its lock, and takes another name. Nothing here ever fails a write.
+void SweepAbandonedTemporaries(const std::filesystem::path& folder) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir.get());
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        // A look before opening: a device is never opened.
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != user || named.st_nlink != 1)
+            continue;
+        const FileDescriptor fd(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        struct stat held {
+        }, now{};
+        if (::fstat(fd.get(), &held) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IdentityOf(held) == IdentityOf(now) && held.st_nlink == 1)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+}
+
+// Copies every extended attribute of `from` (the ACL is one) to the open file `to`, as far as the
+// file systems and the program's rights allow; an attribute that cannot be read or set is left.
+void CopyExtendedAttributes(const std::filesystem::path& from, int to) {
+    std::vector<char> names;
+    ssize_t listed = -1;
+    for (int tries = 0; tries < 3 && listed < 0; ++tries) {
+        const ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+        if (size <= 0) return;
+        names.resize(static_cast<std::size_t>(size));
+        listed = ::llistxattr(from.c_str(), names.data(), names.size());
+        if (listed < 0 && errno != ERANGE) return;  // ERANGE: one was added meanwhile
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(std::max<ssize_t>(listed, 0));) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0) continue;
+        [[maybe_unused]] const int set =
+            ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+    }
+}
 
 }  // namespace
 
 NewFile::NewFile(const std::filesystem::path& target, FileIo& io,
                  std::optional<FileIdentity> source)
     : io_(io), target_(target) {
-    // A symbolic link stays a link: the file it names is replaced.
-    struct stat link {};
-    if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::error_code ec;
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target_, ec);
-        if (!ec) target_ = resolved;
-    }
-    folder_ = target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
+    Prepare(source, 0666);
+}
+
+NewFile::NewFile(const std::filesystem::path& target, FileIo& io, const struct stat& copiedFrom)
+    : io_(io), target_(target) {
+    Prepare(IdentityOf(copiedFrom), copiedFrom.st_mode & 0777);
+}
+
+void NewFile::Prepare(std::optional<FileIdentity> source, mode_t mode) {
+    if (!FollowLinks()) return;
+    folder_ = FolderOf(target_);
 
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) {
@@ -64,28 +163,73 @@ NewFile::NewFile(const std::filesystem::path& target, FileIo& io,
         return;
     }
 
-    // New files get 0666 less the umask; a replaced file's own bits are set at Commit().
-    const mode_t mode = 0666;
-    fd_ = FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    SweepAbandonedTemporaries(folder_);
+    // A replaced file's own bits are set at Commit().
+    CreateTemporary(mode);
+}
+
+bool NewFile::FollowLinks() {
+    for (int followed = 0;; ++followed) {
+        struct stat link {};
+        if (::lstat(target_.c_str(), &link) != 0) {
+            const int error = errno;
+            // A link that leads nowhere is not written through: the file would appear wherever
+            // the link happens to point.
+            if (error == ENOENT && followed > 0)
+                return Fail(NewFileFailure::LinkRefused,
+                            "a symbolic link that leads to no file is not written through");
+            return error == ENOENT || FailSystem(error);
+        }
+        if (!S_ISLNK(link.st_mode)) return true;
+        if (followed == kMaxLinks) return FailSystem(ELOOP);
+        // The kernel's protected-symlinks rule: in a sticky world-writable folder (/tmp) a link
+        // is followed only when it belongs to the user following it or to the folder's owner.
+        // The rename below lands on the file the link names, past the kernel's own check, so the
+        // rule is kept here.
+        struct stat folder {};
+        if (::stat(FolderOf(target_).c_str(), &folder) != 0) return FailSystem(errno);
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid)
+            return Fail(NewFileFailure::LinkRefused,
+                        "a symbolic link in a sticky world-writable folder that belongs to neither "
+                        "the user nor the folder's owner is not followed");
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(target_, ec);
+        if (ec) return FailSystem(ec.value());
+        // A relative link is read from its own folder, joined as text and resolved by the kernel.
+        target_ =
+            to.is_absolute() || target_.parent_path().empty() ? to : target_.parent_path() / to;
+    }
+}
+
+bool NewFile::CreateTemporary(mode_t mode) {
+    fd_ = FileDescriptor(io_.CreateUnnamed(folder_, mode));
     if (fd_.get() >= 0) {
         unnamed_ = true;
-        return;
+        HoldLocked(fd_.get());  // before it ever has a name
+        return true;
     }
     // File systems without unnamed files say so in one of these ways.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        FailSystem(errno);
-        return;
-    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return FailSystem(errno);
     for (int i = 0; i < kNameTries; ++i) {
         const std::filesystem::path name = folder_ / TemporaryName();
-        fd_ = FileDescriptor(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (fd_.get() >= 0) {
-            temporary_ = name;
-            return;
+        FileDescriptor fd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) continue;
+            return FailSystem(errno);
         }
-        if (errno != EEXIST) break;
+        // A sweep in another run may have taken the file between its creation and the lock: it
+        // is then gone (or going), and another name is taken.
+        struct stat held {
+        }, now{};
+        if (!HoldLocked(fd.get()) || ::fstat(fd.get(), &held) != 0 || held.st_nlink == 0 ||
+            ::lstat(name.c_str(), &now) != 0 || IdentityOf(held) != IdentityOf(now))
+            continue;
+        fd_ = std::move(fd);
+        temporary_ = name;
+        return true;
     }
-    FailSystem(errno);
+    return FailSystem(EEXIST);
 }
 
 NewFile::~NewFile() {
@@ -95,11 +239,12 @@ NewFile::~NewFile() {
 bool NewFile::Fail(NewFileFailure failure, std::string reason) {
     failure_ = failure;
     reason_ = std::move(reason);
-    fd_.Close();
+    // Removed while still locked, so that no sweep in another run sees it unheld.
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    fd_.Close();
     return false;
 }
 
@@ -122,25 +267,30 @@ bool NewFile::GiveTemporaryName() {
     return FailSystem(errno);
 }
 
+void NewFile::KeepAttributesOf(const struct stat& replaced) {
+    // The owner first (a change of owner clears the set-user-ID bit and a file's capabilities),
+    // then the extended attributes, then the permission bits (an ACL sets group bits of its own).
+    // What the file system or the program's rights do not allow (a FAT stick keeps no such
+    // things) is left: the new file then has what any file the program makes has, which loses no
+    // data.
+    struct stat now {};
+    if (::fstat(fd_.get(), &now) != 0) return;
+    [[maybe_unused]] const int ownerSet =
+        now.st_uid != replaced.st_uid || now.st_gid != replaced.st_gid
+            ? ::fchown(fd_.get(), replaced.st_uid, replaced.st_gid)
+            : 0;
+    CopyExtendedAttributes(target_, fd_.get());
+    [[maybe_unused]] const int modeSet = ::fchmod(fd_.get(), replaced.st_mode & 07777);
+}
+
 bool NewFile::Commit() {
     if (!Ok() || committed_) return false;
-    if (existing_) {
-        // The replaced file's permission bits and owner, where the file system and the program's
-        // rights allow them (a FAT stick keeps no such things); otherwise the new file has those
-        // of any file the program makes, which loses no data.
-        struct stat now {};
-        if (::fstat(fd_.get(), &now) == 0) {
-            const mode_t mode = existing_->st_mode & 07777;
-            [[maybe_unused]] const int modeSet =
-                (now.st_mode & 07777) != mode ? ::fchmod(fd_.get(), mode) : 0;
-            [[maybe_unused]] const int ownerSet =
-                now.st_uid != existing_->st_uid || now.st_gid != existing_->st_gid
-                    ? ::fchown(fd_.get(), existing_->st_uid, existing_->st_gid)
-                    : 0;
-        }
-    }
+    if (existing_) KeepAttributesOf(*existing_);
     if (!io_.Sync(fd_.get())) return FailSystem(errno);
     if (unnamed_ && !GiveTemporaryName()) return false;
+    // The lock stays on through a second descriptor until the rename is done, so that no sweep
+    // takes the named file meanwhile.
+    const FileDescriptor lockHolder(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
     // Some file systems (NFS) report a failed delayed write only here.
     if (!fd_.Close()) return FailSystem(errno);
     if (!io_.Rename(temporary_, target_)) return FailSystem(errno);

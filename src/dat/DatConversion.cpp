@@ -118,14 +118,17 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     if (targetPath.empty()) return Fail(DatOutcome::TargetUnwritable, SystemText(ENOENT));
 
     // The target: a file that exists must be a regular file other than the source. A link to a
-    // file is followed, so that the file it names is the one replaced.
+    // file is followed (as far as NewFile follows links), so that the file it names is the one
+    // replaced. A new target takes the source's permission bits, as a copy by cp does.
     FileIo& io = options.io ? *options.io : SystemFileIo();
-    NewFile out(targetPath, io, IdentityOf(sourceStat));
+    NewFile out(targetPath, io, sourceStat);
     switch (out.Failure()) {
         case NewFileFailure::None:
             break;
         case NewFileFailure::TargetIsSource:
             return Fail(DatOutcome::TargetIsSource, "");
+        case NewFileFailure::LinkRefused:
+            return Fail(DatOutcome::TargetLinkRefused, out.Reason());
         case NewFileFailure::TargetNotRegular:
         case NewFileFailure::System:
             return Fail(DatOutcome::TargetUnwritable, out.Reason());

@@ -44,15 +44,17 @@ struct DatConversionOptions {
 };
 
 enum class DatOutcome {
-    Converted,         // every pack up to the end code (or the end of the source) is in the target
-    Stopped,           // the progress answer asked to stop; see keepPacksOnStop
-    NoPack,            // the source holds no pack: nothing was created or replaced
-    SourceUnreadable,  // the source cannot be opened, or is not a regular file
-    TargetIsSource,    // the target names the source itself (any link or path to it)
-    TargetUnwritable,  // no file can be created beside the target, or the target is not a regular
-                       // file
-    ReadFailed,        // reading the source failed part-way (or it got shorter)
-    WriteFailed,       // writing, flushing or putting the target in place failed
+    Converted,          // every pack up to the end code (or the end of the source) is in the target
+    Stopped,            // the progress answer asked to stop; see keepPacksOnStop
+    NoPack,             // the source holds no pack: nothing was created or replaced
+    SourceUnreadable,   // the source cannot be opened, or is not a regular file
+    TargetIsSource,     // the target names the source itself (any link or path to it)
+    TargetUnwritable,   // no file can be created beside the target, or the target is not a regular
+                        // file
+    TargetLinkRefused,  // the target is a symbolic link that is not followed: it leads to no file,
+                        // or it is another user's in a sticky shared folder (`reason`)
+    ReadFailed,         // reading the source failed part-way (or it got shorter)
+    WriteFailed,        // writing, flushing or putting the target in place failed
 };
 
 struct DatConversion {

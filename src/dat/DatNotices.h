@@ -8,8 +8,8 @@
 
 namespace tolvane::dat_notices {
 
-// The source of the menu command cannot be opened or holds fewer than 15 bytes: always a plain
-// message box.
+// The source of the menu command cannot be opened or holds fewer than 15 bytes, or the target is
+// a symbolic link that is not followed: always a plain message box.
 inline constexpr const char* kBadFileName = "ファイル名が不正です。";
 // The chosen source is not a DAT file.
 inline constexpr const char* kNotDat = "ファイルの形式が違います。";
@@ -37,6 +37,7 @@ inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
         case DatOutcome::Stopped:
             return std::nullopt;
         case DatOutcome::SourceUnreadable:
+        case DatOutcome::TargetLinkRefused:
             return Notice{kBadFileName, nullptr};
         case DatOutcome::NoPack:
             return Notice{"DATファイルにMPEGのパックがありません。",

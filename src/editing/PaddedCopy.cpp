@@ -112,7 +112,8 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
             return fail(PaddedCopyFailure::CannotReadSource, std::strerror(errno));
     }
 
-    NewFile output(request.outputPath, io, IdentityOf(in.info));
+    // The copy takes the source's permission bits, as cp gives them.
+    NewFile output(request.outputPath, io, in.info);
     switch (output.Failure()) {
         case NewFileFailure::None:
             break;
@@ -120,6 +121,8 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
             return fail(PaddedCopyFailure::OutputIsSource, output.Reason());
         case NewFileFailure::TargetNotRegular:
             return fail(PaddedCopyFailure::OutputNotRegular, output.Reason());
+        case NewFileFailure::LinkRefused:
+            return fail(PaddedCopyFailure::OutputLinkRefused, output.Reason());
         case NewFileFailure::System:
             return fail(PaddedCopyFailure::WriteFailed, output.Reason());
     }

@@ -36,15 +36,17 @@ struct PaddedCopyRequest {
 
 enum class PaddedCopyFailure {
     None,
-    CannotReadSource,  // missing, unreadable, or not a regular file (`reason`)
-    CannotMake,        // no video padding pack, a header position outside the source, or a field
-                       // value that does not fit its bits
-    SourceChanged,     // the start codes no longer stand before the two header positions
-    Busy,              // a writer kept the source locked
-    OutputIsSource,    // the output name leads to the source itself (a link, the same path)
-    OutputNotRegular,  // a FIFO, device, socket or folder stands under the output's name
-    Stopped,           // the progress observer stopped the copy
-    WriteFailed,       // creating, writing, flushing or renaming the output failed (`reason`)
+    CannotReadSource,   // missing, unreadable, or not a regular file (`reason`)
+    CannotMake,         // no video padding pack, a header position outside the source, or a field
+                        // value that does not fit its bits
+    SourceChanged,      // the start codes no longer stand before the two header positions
+    Busy,               // a writer kept the source locked
+    OutputIsSource,     // the output name leads to the source itself (a link, the same path)
+    OutputNotRegular,   // a FIFO, device, socket or folder stands under the output's name
+    OutputLinkRefused,  // the output's name is a symbolic link that is not followed (`reason`):
+                        // it leads to no file, or it is another user's in a sticky shared folder
+    Stopped,            // the progress observer stopped the copy
+    WriteFailed,        // creating, writing, flushing or renaming the output failed (`reason`)
 };
 
 struct PaddedCopyOutcome {
@@ -59,7 +61,8 @@ struct PaddedCopyOutcome {
 // first S bytes, the whole source, byte S + 26 set to C0, the ten header bytes at their positions
 // + S; flushes it and renames it over the output. The source is only read, under a shared lock
 // that keeps the program's in-place writers out while it is copied. On any failure no file is
-// left under the output's name but an earlier one, untouched.
+// left under the output's name but an earlier one, untouched. A new output gets the source's
+// permission bits (less the umask); a replaced one keeps its own.
 PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request);
 
 }  // namespace tolvane

@@ -124,13 +124,9 @@ std::filesystem::path GopReportPath(const std::filesystem::path& folder) {
     return folder / kGopReportFileName;
 }
 
-std::filesystem::path GopReportFile::WithFolder(const std::filesystem::path& target) {
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    return target;
-}
-
-GopReportFile::GopReportFile(const std::filesystem::path& target) : file_(WithFolder(target)) {}
+GopReportFile::GopReportFile(const std::filesystem::path& target,
+                             std::optional<FileIdentity> source)
+    : file_(target, SystemFileIo(), source) {}
 
 void GopReportFile::Line(std::string_view text) {
     // Only the file path can hold characters beyond ASCII.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,10 +71,14 @@ std::filesystem::path GopReportPath(const std::filesystem::path& folder);
 // at Commit() (NewFile), so an earlier report stays whole until the new one is complete.
 class GopReportFile : public GopReportOutput {
   public:
-    // Creates the temporary file beside `target` (the folder is created when missing); see Ok().
-    explicit GopReportFile(const std::filesystem::path& target);
+    // Creates the temporary file beside `target` (whose folder must exist); see Ok(). A target
+    // that is the scanned stream `source` (by any link or path) is refused.
+    explicit GopReportFile(const std::filesystem::path& target,
+                           std::optional<FileIdentity> source = std::nullopt);
 
     bool Ok() const { return file_.Ok() && writeError_.empty(); }
+    // Why the file could not be made (None once it was, whatever the writes did).
+    NewFileFailure Failure() const { return file_.Failure(); }
     std::string Reason() const { return writeError_.empty() ? file_.Reason() : writeError_; }
 
     void Line(std::string_view text) override;
@@ -81,7 +86,6 @@ class GopReportFile : public GopReportOutput {
     bool Commit();
 
   private:
-    static std::filesystem::path WithFolder(const std::filesystem::path& target);
     void Flush();
 
     NewFile file_;

@@ -234,6 +234,13 @@ std::string SettingsFile::ReadIniString(std::string_view section, std::string_vi
     return SjisToUtf8(value);
 }
 
+bool SettingsFile::MakeFolder() const {
+    std::error_code ec;
+    const std::filesystem::path folder = Folder();
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+}
+
 bool SettingsFile::WriteIniString(std::string_view section, std::string_view key,
                                   std::string_view value) const {
     std::string encoded = Utf8ToSjis(value);
@@ -242,7 +249,7 @@ bool SettingsFile::WriteIniString(std::string_view section, std::string_view key
         encoded.resize(cut);
     const std::filesystem::path path = FilePath();
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    MakeFolder();
     std::string text;
     if (std::filesystem::exists(path, ec)) {
         auto existing = ReadWholeFile(path);

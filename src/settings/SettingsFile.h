@@ -66,6 +66,9 @@ class SettingsFile {
     // The folder of the settings file, which is also the GOP report file's
     // (SettingsLocation::Folder).
     std::filesystem::path Folder() const { return location_.Folder(); }
+    // Makes Folder() when it is missing (the program's own folder under ~/.config on a first
+    // run): the one folder the program ever creates. False when it is still missing.
+    bool MakeFolder() const;
 
   private:
     SettingsLocation location_;

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Kills the commands that write files at random moments and checks every file afterwards: each is
 # byte for byte as before or as a complete run leaves it, nothing else appears under any name but
-# the writers' own hidden temporary names (".tolv" and six characters, left only by a kill between
-# naming the finished temporary file and renaming it), and a stream that was changed in place is
-# given back whole by `restore` from its recovery file.
+# the writers' own hidden temporary names (".tolv" and six characters, left by a kill between
+# naming the temporary file and renaming it), a stream that was changed in place is given back
+# whole by `restore` from its recovery file, and a temporary file a kill left is gone after the
+# next complete run in its folder.
+#
+# Every writer runs twice over: as it runs on most file systems (its temporary file has no name
+# until it is complete) and as it runs where files without a name cannot be made (FAT, NFS, FUSE;
+# TOLVANE_NAMED_TEMPORARY_FILES=1 makes it take that way), where every kill while it writes leaves
+# a named temporary file.
 #
 # Half of the kills come after a random delay within the command's running time; the other half
 # (when strace can trace here) right before a random one of the calls that change files
@@ -18,13 +24,19 @@ cli="$(realpath "${2:-$root/build/tolvane-cli}")"
 fixtures="$root/tests/fixtures"
 
 # One command a line: name | files it starts with | its arguments | streams it changes in place
-# (restored afterwards when changed). The files come from the template folder made below.
+# (restored afterwards when changed) | its environment. The files come from the template folder
+# made below.
+named="TOLVANE_NAMED_TEMPORARY_FILES=1"
 cases=(
-    "write|s.mpg s.TVN|write s.mpg --width 320|s.mpg"
-    "batch|a.mpg b.mpg a.TVN|batch --fps 25.000 --write-frame-rate a.mpg b.mpg a.mpg|a.mpg b.mpg"
-    "pad|p.mpg p_Tolv.MPG|pad p.mpg|"
-    "dat2mpg|v.DAT v.mpg|dat2mpg v.DAT v.mpg|"
-    "gop|s.mpg r.txt|gop s.mpg -o r.txt|"
+    "write|s.mpg s.TVN|write s.mpg --width 320|s.mpg|"
+    "batch|a.mpg b.mpg a.TVN|batch --fps 25.000 --write-frame-rate a.mpg b.mpg a.mpg|a.mpg b.mpg|"
+    "pad|p.mpg p_Tolv.MPG|pad p.mpg||"
+    "dat2mpg|v.DAT v.mpg|dat2mpg v.DAT v.mpg||"
+    "gop|s.mpg r.txt|gop s.mpg -o r.txt||"
+    "write-named|s.mpg s.TVN|write s.mpg --width 320|s.mpg|$named"
+    "pad-named|p.mpg p_Tolv.MPG|pad p.mpg||$named"
+    "dat2mpg-named|v.DAT v.mpg|dat2mpg v.DAT v.mpg||$named"
+    "gop-named|s.mpg r.txt|gop s.mpg -o r.txt||$named"
 )
 # The calls that change files; a strace kill comes right before one of them.
 file_calls=(pwrite64 write fsync rename renameat renameat2 linkat copy_file_range unlink openat)
@@ -58,10 +70,10 @@ fi
 # Commands this build has.
 active=()
 for c in "${cases[@]}"; do
-    IFS='|' read -r name files _ _ <<<"$c"
+    IFS='|' read -r name files args _ _ <<<"$c"
     have=1
     for f in $files; do [ -e "$template/$f" ] || have=0; done
-    if [ "$have" = 1 ] && "$cli" "$name" --help >/dev/null 2>&1; then
+    if [ "$have" = 1 ] && "$cli" "${args%% *}" --help >/dev/null 2>&1; then
         active+=("$c")
     else
         echo "skipped: $name (not in this build)"
@@ -70,6 +82,12 @@ done
 
 can_strace=0
 strace -qq -o /dev/null -e trace=none true >/dev/null 2>&1 && can_strace=1
+
+# run ENV ARGS...: the command line in the current folder with the case's environment.
+run() {
+    local env="$1"; shift
+    if [ -n "$env" ]; then env "$env" "$@"; else "$@"; fi
+}
 
 setup() {  # setup DIR FILES...
     local dir="$1"; shift
@@ -81,17 +99,17 @@ setup() {  # setup DIR FILES...
 # it makes each file call.
 declare -A seconds calls
 for c in "${active[@]}"; do
-    IFS='|' read -r name files args _ <<<"$c"
+    IFS='|' read -r name files args _ env <<<"$c"
     # Run where the killed runs will run: some outputs hold their own path.
     setup "$work/run" $files
     start=$(date +%s%N)
-    (cd "$work/run" && "$cli" $args >/dev/null 2>&1) || { echo "FAIL: $name does not succeed on its own"; exit 1; }
+    (cd "$work/run" && run "$env" "$cli" $args >/dev/null 2>&1) || { echo "FAIL: $name does not succeed on its own"; exit 1; }
     seconds[$name]=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
     mv "$work/run" "$work/ref-$name"
     if [ "$can_strace" = 1 ]; then
         setup "$work/count" $files
-        (cd "$work/count" && strace -f -qq -o "$work/trace" -e trace="$(IFS=,; echo "${file_calls[*]}")" \
-            "$cli" $args >/dev/null 2>&1) || true
+        (cd "$work/count" && run "$env" strace -f -qq -o "$work/trace" \
+            -e trace="$(IFS=,; echo "${file_calls[*]}")" "$cli" $args >/dev/null 2>&1) || true
         counted=""
         for call in "${file_calls[@]}"; do
             n=$(grep -cE "^([0-9]+ +)?$call\(" "$work/trace" || true)
@@ -103,20 +121,23 @@ done
 
 failures=0
 leftovers=0
+swept=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# check NAME FILES RESTORED: every file before or after, no other names, restored streams whole.
+temporaries() {  # the writers' temporary files in DIR
+    (cd "$1" && ls -A | grep -E '^\.tolv[a-z0-9]{6}$' || true)
+}
+
+# check NAME FILES RESTORED ARGS ENV: every file before or after, no other names, restored streams
+# whole, and a temporary file left by the kill removed by the next complete run.
 check() {
-    local name="$1" files="$2" restored="$3" dir="$work/run" ref="$work/ref-$name" f
+    local name="$1" files="$2" restored="$3" args="$4" env="$5" dir="$work/run" ref="$work/ref-$name" f
+    local left
+    left=$(temporaries "$dir")
     for f in $(cd "$dir" && ls -A); do
-        case " $files $(cd "$ref" && ls -A | tr '\n' ' ') " in
+        case " $files $(cd "$ref" && ls -A | tr '\n' ' ') $(echo $left) " in
             *" $f "*) ;;
-            *)
-                if [[ "$f" =~ ^\.tolv[a-z0-9]{6}$ ]]; then
-                    leftovers=$((leftovers + 1)); rm -f "$dir/$f"
-                else
-                    fail "$name: unexpected file $f"
-                fi ;;
+            *) fail "$name: unexpected file $f" ;;
         esac
     done
     for f in $(cd "$ref" && ls -A) $files; do
@@ -133,34 +154,43 @@ check() {
         (cd "$dir" && "$cli" restore "$f" >/dev/null 2>&1) || { fail "$name: restore of $f failed"; continue; }
         cmp -s "$dir/$f" "$template/$f" || fail "$name: restore did not give $f back"
     done
+    if [ -n "$left" ]; then
+        leftovers=$((leftovers + $(echo "$left" | wc -l)))
+        (cd "$dir" && run "$env" "$cli" $args >/dev/null 2>&1) || fail "$name: the run after a kill failed"
+        if [ -n "$(temporaries "$dir")" ]; then
+            fail "$name: the next run left the temporary files of a killed one: $(echo $left)"
+        else
+            swept=$((swept + $(echo "$left" | wc -l)))
+        fi
+    fi
 }
 
 declare -A done_runs
 for ((i = 0; i < runs; i++)); do
     c="${active[RANDOM % ${#active[@]}]}"
-    IFS='|' read -r name files args restored <<<"$c"
+    IFS='|' read -r name files args restored env <<<"$c"
     setup "$work/run" $files
     if [ "$can_strace" = 1 ] && [ $((RANDOM % 2)) = 0 ] && [ -n "${calls[$name]}" ]; then
         read -r -a counted <<<"${calls[$name]}"
         pick="${counted[RANDOM % ${#counted[@]}]}"
         call="${pick%%:*}"; count="${pick##*:}"
         when=$(( RANDOM % count + 1 ))
-        (cd "$work/run" && strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when" \
-            "$cli" $args >/dev/null 2>&1) 2>/dev/null || true
+        (cd "$work/run" && run "$env" strace -f -qq -o /dev/null -e trace="$call" \
+            -e inject="$call:signal=KILL:when=$when" "$cli" $args >/dev/null 2>&1) 2>/dev/null || true
     else
         delay=$(( (RANDOM * 32768 + RANDOM) % (seconds[$name] * 12 / 10 + 1) ))
-        (cd "$work/run" && exec "$cli" $args >/dev/null 2>&1) &
+        (cd "$work/run" && if [ -n "$env" ]; then export "${env?}"; fi && exec "$cli" $args >/dev/null 2>&1) &
         pid=$!
         sleep "$(awk -v us="$delay" 'BEGIN { printf "%.6f", us / 1000000 }')"
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     fi
-    check "$name" "$files" "$restored"
+    check "$name" "$files" "$restored" "$args" "$env"
     done_runs[$name]=$(( ${done_runs[$name]:-0} + 1 ))
 done
 
 summary=""
 for name in "${!done_runs[@]}"; do summary+="$name ${done_runs[$name]}, "; done
 echo "kill test: $runs runs (${summary%, }); strace kills: $([ "$can_strace" = 1 ] && echo yes || echo no);" \
-     "temporary files left by a kill: $leftovers; failures: $failures"
+     "temporary files left by a kill: $leftovers, removed by the next run: $swept; failures: $failures"
 [ "$failures" -eq 0 ]

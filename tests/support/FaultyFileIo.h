@@ -19,6 +19,8 @@ class FaultyFileIo : public FileIo {
     Fault write, sync, rename;
 
     int writes = 0, syncs = 0, renames = 0;  // calls made so far
+    // False: files without a name cannot be made, as on FAT, NFS and FUSE file systems.
+    bool unnamedFiles = true;
 
     bool WriteAt(int fd, std::span<const std::uint8_t> bytes, std::int64_t offset) override {
         return Hit(write, ++writes) && FileIo::WriteAt(fd, bytes, offset);
@@ -26,6 +28,11 @@ class FaultyFileIo : public FileIo {
     bool Sync(int fd) override { return Hit(sync, ++syncs) && FileIo::Sync(fd); }
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
         return Hit(rename, ++renames) && FileIo::Rename(from, to);
+    }
+    int CreateUnnamed(const std::filesystem::path& folder, mode_t mode) override {
+        if (unnamedFiles) return FileIo::CreateUnnamed(folder, mode);
+        errno = EOPNOTSUPP;
+        return -1;
     }
 
   private:

@@ -48,6 +48,8 @@ std::string CopyRemark(const PaddedCopyOutcome& outcome) {
     switch (outcome.failure) {
         case PaddedCopyFailure::OutputIsSource:
             return messages::kOutputIsSource;
+        case PaddedCopyFailure::OutputLinkRefused:
+            return messages::kBadFileName;
         case PaddedCopyFailure::Busy:
             return messages::kFileInUse;
         case PaddedCopyFailure::SourceChanged:

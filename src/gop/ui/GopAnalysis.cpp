@@ -89,7 +89,8 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
     dialogFileName = *chosen;
 
     const std::filesystem::path reportPath = ReportPath();
-    GopReportFile report(reportPath);
+    settings_.MakeFolder();
+    GopReportFile report(reportPath, IdentityOf(std::filesystem::path(*chosen)));
     if (!report.Ok()) {
         disabled.Enable();
         busy.reset();

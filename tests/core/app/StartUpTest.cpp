@@ -36,6 +36,12 @@ TEST(LongPath, SpellsEachComponentAsTheListingDoes) {
     EXPECT_EQ(ToLongPath("video files/./x/../TEST.mpg", dir.path()),
               root + "/Video Files/Test.MPG");
     EXPECT_EQ(ToLongPath(root + "/VIDEO FILES/"), root + "/Video Files/");
+    // ".." past a link is the parent of the folder the link leads to, as the kernel takes it.
+    std::filesystem::create_directories(dir / "Video Files" / "Sub");
+    std::filesystem::create_directory_symlink("Video Files/Sub", dir / "lnk");
+    test::WriteBytes(dir / "Test.MPG", "not the file the path leads to");
+    EXPECT_EQ(ToLongPath("LNK/../test.mpg", dir.path()),
+              std::filesystem::canonical(dir.path()).string() + "/Video Files/Test.MPG");
     // What is not found becomes an empty component.
     EXPECT_EQ(ToLongPath(root + "/Video Files/missing.mpg"), root + "/Video Files/");
     EXPECT_EQ(ToLongPath("//server/share/a.mpg"), "//server/share/a.mpg");

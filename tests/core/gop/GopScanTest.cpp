@@ -635,8 +635,12 @@ TEST(GopScan, Mpeg2StreamReadsMpeg1UntilItsFirstExtension) {
 
 TEST(GopReportFile, ShiftJisWithCrLfPutInPlaceWhole) {
     TempDir dir;
-    const auto target = GopReportPath(dir / "config" / "tolvane");  // the folder is made
+    const auto target = GopReportPath(dir / "config" / "tolvane");
     EXPECT_EQ(target.filename(), "GopViewTmp.txt");
+    // The report makes no folder (the window makes the program's own folder first).
+    EXPECT_FALSE(GopReportFile(target).Ok());
+    EXPECT_FALSE(std::filesystem::exists(dir / "config"));
+    std::filesystem::create_directories(target.parent_path());
     {
         GopReportFile report(target);
         ASSERT_TRUE(report.Ok());
