@@ -20,6 +20,7 @@
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "common/Sjis.h"
+#include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
@@ -793,7 +794,9 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
                   "書換えが終了しました。"}));
     EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
     EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
-    EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
+    const RecoveryReadResult saved = ReadRecoveryFile(dir / "clip.TVN");
+    EXPECT_EQ(saved.status, RecoveryReadStatus::Ok);
+    EXPECT_TRUE(saved.trailer && saved.trailer->streamName == "clip.mpg");
     EXPECT_EQ(ReadBytes(path).size(), original.size());
 
     ui.messages.clear();
