@@ -78,7 +78,8 @@ TEST(RecoveryTrailer, LayoutIsExactAndOnlyATrailerMayFollowTheRecord) {
         {"not a trailer", "some other bytes", RecoveryReadStatus::BadTrailer, std::nullopt},
     };
     for (const Case& c : cases) {
-        const RecoveryReadResult read = DecodeRecoveryRecord(EncodeRecoveryRecord(kRecord) + c.after);
+        const RecoveryReadResult read =
+            DecodeRecoveryRecord(EncodeRecoveryRecord(kRecord) + c.after);
         EXPECT_EQ(read.status, c.status) << c.name;
         EXPECT_EQ(read.trailer, c.trailer) << c.name;
         if (c.status == RecoveryReadStatus::Ok) {
@@ -181,8 +182,9 @@ TEST(RecoveryTrailer, AStreamSharingARecoveryFileNameNeitherTakesNorReplacesTheO
     for (const char* command : {"write", "batch"}) {
         const auto r = RunCli({command, "--bitrate", "1100000", upper});
         EXPECT_EQ(r.exitCode, 1) << command;
-        EXPECT_NE((r.out + r.err).find(command == std::string("write") ? refusal + reason : refusal),
-                  std::string::npos)
+        EXPECT_NE(
+            (r.out + r.err).find(command == std::string("write") ? refusal + reason : refusal),
+            std::string::npos)
             << r.out << r.err;
         EXPECT_TRUE(ReadBytes(upper) == original) << command;
         EXPECT_TRUE(ReadBytes(dir / "a.TVN") == saved) << command;
@@ -219,20 +221,36 @@ TEST(RecoveryTrailer, AStreamSharingARecoveryFileNameNeitherTakesNorReplacesTheO
 TEST(RecoveryTrailer, AFailedWriteThatLeftTheStreamAsItWasLeavesTheEarlierRecoveryFile) {
     struct Case {
         const char* name;
-        test::FaultyFileIo::Fault write;  // write 1 is the recovery file's, 2 and 3 the stream's
+        test::FaultyFileIo::Fault write;   // write 1 is the recovery file's, 2 and 3 the stream's
         test::FaultyFileIo::Fault rename;  // rename 1 puts the new recovery file in place
         InPlaceResult stream;
         RecoveryFileResult recovery;
         bool earlierKept;
     } cases[] = {
-        {"the stream's second write fails once", {3, false}, {}, InPlaceResult::NotWritten,
-         RecoveryFileResult::Withdrawn, true},
-        {"every write from the stream's first on fails", {2, true}, {},
-         InPlaceResult::NotWritten, RecoveryFileResult::Withdrawn, true},
-        {"the earlier one cannot be put back", {2, true}, {2, true}, InPlaceResult::NotWritten,
-         RecoveryFileResult::Written, false},
-        {"the stream is left changed", {3, true}, {}, InPlaceResult::Damaged,
-         RecoveryFileResult::Written, false},
+        {"the stream's second write fails once",
+         {3, false},
+         {},
+         InPlaceResult::NotWritten,
+         RecoveryFileResult::Withdrawn,
+         true},
+        {"every write from the stream's first on fails",
+         {2, true},
+         {},
+         InPlaceResult::NotWritten,
+         RecoveryFileResult::Withdrawn,
+         true},
+        {"the earlier one cannot be put back",
+         {2, true},
+         {2, true},
+         InPlaceResult::NotWritten,
+         RecoveryFileResult::Written,
+         false},
+        {"the stream is left changed",
+         {3, true},
+         {},
+         InPlaceResult::Damaged,
+         RecoveryFileResult::Written,
+         false},
     };
     for (const Case& c : cases) {
         RewrittenStream f;
@@ -243,14 +261,14 @@ TEST(RecoveryTrailer, AFailedWriteThatLeftTheStreamAsItWasLeavesTheEarlierRecove
         const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(&io), f.state, f.ui);
         EXPECT_EQ(outcome.stream, c.stream) << c.name;
         EXPECT_EQ(outcome.recovery, c.recovery) << c.name;
-        EXPECT_EQ(ReadBytes(f.recovery) == EncodeRecoveryRecord(kRecord), c.earlierKept)
-            << c.name;
+        EXPECT_EQ(ReadBytes(f.recovery) == EncodeRecoveryRecord(kRecord), c.earlierKept) << c.name;
         // No notice of a recovery file that is not there.
         EXPECT_EQ(f.ui.messages.front() == messages::kRecoveryWritten,
                   c.recovery == RecoveryFileResult::Written)
             << c.name;
         if (c.stream == InPlaceResult::Damaged) {  // the new recovery file gives the stream back
-            EXPECT_TRUE(RestoreHeaderBytes({f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo));
+            EXPECT_TRUE(
+                RestoreHeaderBytes({f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo));
             EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes) << c.name;
         }
         EXPECT_EQ(test::FolderListing(f.dir.path()),
