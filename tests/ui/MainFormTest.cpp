@@ -812,6 +812,20 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
         2);
 }
 
+TEST_F(MainFormTest, RestoreOfAStreamNamedDatFindsTheBatchsRecoveryFile) {
+    Loaded();
+    const std::string path = Copy("mplex-vcd.mpg", "clip.dat");
+    const std::string original = ReadBytes(path);
+    ASSERT_EQ(test::RunCli({"batch", "--fps", "25.000", "--write-frame-rate", path}).exitCode, 0);
+    ASSERT_FALSE(ReadBytes(path) == original);
+    Open(path);
+    EXPECT_EQ(form->RecoveryFilePath(), (dir / "clip.TVN").string());
+    ui.messages.clear();
+    Click("Recovery");
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"復元が終了しました。"});
+    EXPECT_TRUE(ReadBytes(path) == original);
+}
+
 TEST_F(MainFormTest, RewriteWithoutAFileDoesNothingAndAnUncheckedValueFailsWhole) {
     Loaded();
     ui.events.clear();
