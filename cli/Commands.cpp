@@ -35,7 +35,11 @@ std::string ProgramHelp(const std::vector<Subcommand>& commands) {
         "\n"
         "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options.\n"
         "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 a write failed part-way\n"
-        "and the file is changed (restore it from its recovery file).\n";
+        "and the file is changed (restore it from its recovery file).\n"
+        "A recovery file (FILE.TVN) ends in a trailer that names its stream (file name, size and "
+        "a\n"
+        "digest of the bytes around the headers): restore refuses, and write and batch never\n"
+        "replace, a recovery file that names another stream.\n";
     return text;
 }
 

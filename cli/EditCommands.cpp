@@ -16,9 +16,12 @@ namespace tolvane::cli {
 Subcommand RestoreCommand() {
     return {"restore", "restore FILE", "put back the header bytes saved in the recovery file",
             "Usage: tolvane-cli restore FILE\n"
-            "Put back the header bytes saved in FILE's recovery file (FILE.TVN for FILE.mpg).\n"
-            "A FILE that does not hold the start codes the saved bytes belong with (another\n"
-            "file's recovery file, or a file replaced since) is left as it was.\n",
+            "Put back the header bytes saved in FILE's recovery file (FILE.TVN for FILE.mpg;\n"
+            "for FILE.dat the FILE.dat.TVN of a batch when it is that file's). A FILE that does\n"
+            "not hold the start codes the saved bytes belong with (another file's recovery\n"
+            "file, or a file replaced since) is left as it was. A recovery file ends in a\n"
+            "trailer that names its stream (file name, size, a digest of the bytes around the\n"
+            "headers); one that names another stream is refused.\n",
             [](CLI::App& command) -> std::function<int()> {
                 auto files = std::make_shared<std::vector<std::string>>();
                 command.add_option("FILE", *files);
@@ -28,8 +31,7 @@ Subcommand RestoreCommand() {
                     if (files->size() != 1) return UsageError("restore", "needs exactly one FILE");
                     const std::string path = std::filesystem::absolute(files->front()).string();
                     MpegInfo current;
-                    const RestoreRequest request{path, RecoveryPathFor(path, /*replaceDat=*/true),
-                                                 false, nullptr};
+                    const RestoreRequest request{path, RecoveryFileToRestore(path), false, nullptr};
                     return ReportRestore(Output{}, request, RestoreHeaderBytes(request, current));
                 };
             }};
@@ -44,8 +46,9 @@ Subcommand BatchCommand() {
             "Rewrite every FILE with the Video-CD values (then VALUES), as the batch window does.\n"
             "By default each file keeps its own VBV buffer size, a Video-CD frame rate and a\n"
             "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
-            "those off. A file whose recovery file cannot be written is left as it was, unless\n"
-            "--no-recovery; a file named twice is rewritten once. Prints the error log, one\n"
+            "those off. A file whose recovery file cannot be written (or is another stream's)\n"
+            "is left as it was, unless --no-recovery; a file named twice is rewritten once. Prints "
+            "the error log, one\n"
             "entry a line; exit 1 when it has entries.\n\n") +
             kValuesHelp,
         [](CLI::App& command) -> std::function<int()> {

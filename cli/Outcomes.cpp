@@ -1,6 +1,7 @@
 #include "Outcomes.h"
 
 #include <csignal>
+#include <filesystem>
 
 #include "analysis/notices/OpenNotices.h"
 #include "editing/notices/EditNotices.h"
@@ -48,6 +49,7 @@ std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis
 int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome) {
     const bool recoveryWritten = outcome.recovery == RecoveryFileResult::Written;
     if (recoveryWritten) PrintLine(io.out, messages::kRecoveryWritten);
+    const bool kept = outcome.recovery == RecoveryFileResult::Withdrawn;
     if (outcome.recovery == RecoveryFileResult::Failed) {
         const std::string message = RecoveryFailedMessage(request.recoveryPath);
         std::string reason = outcome.recoveryReason;
@@ -68,7 +70,9 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
                      ChangedRemark(request.recoveryPath, recoveryWritten));
         return kExitDamaged;
     }
-    PrintFailure(io, RewriteFailedMessage(request.mpegPath, outcome), outcome.reason);
+    std::string reason = outcome.reason;
+    if (kept) reason += std::string(reason.empty() ? "" : "; ") + "the recovery file is as it was";
+    PrintFailure(io, RewriteFailedMessage(request.mpegPath, outcome), reason);
     return kExitFailed;
 }
 
@@ -86,6 +90,12 @@ int ReportRestore(const Output& io, const RestoreRequest& request, const Restore
         reason = request.recoveryPath + " is not a regular file";
     else if (outcome.failure == RestoreFailure::NotThisFile)
         reason = "the start codes or the bits a rewrite keeps differ from the recovery file's";
+    else if (outcome.failure == RestoreFailure::OtherStream)
+        reason =
+            outcome.recoveryStream == std::filesystem::path(request.mpegPath).filename().string()
+                ? "the recovery file names a stream of this name of another size or with "
+                  "other bytes around its headers"
+                : "the recovery file is that of " + outcome.recoveryStream;
     PrintFailure(io, RestoreFailedMessage(outcome), reason);
     return kExitFailed;
 }

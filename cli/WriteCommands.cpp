@@ -63,7 +63,9 @@ Subcommand WriteCommand() {
         std::string("Usage: tolvane-cli write FILE [VALUES] [--no-recovery]\n"
                     "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
                     "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
-                    "cannot be written, the stream is left as it was.\n\n") +
+                    "cannot be written, the stream is left as it was. It ends in a trailer that\n"
+                    "names FILE (file name, size, a digest of the bytes around the headers), and\n"
+                    "a FILE.TVN whose trailer names another stream is not replaced.\n\n") +
             kValuesHelp,
         [](CLI::App& command) -> std::function<int()> {
             auto s = std::make_shared<EditSession>();

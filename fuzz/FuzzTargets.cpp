@@ -80,10 +80,16 @@ int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
 
 int FuzzRecoveryRecord(const std::uint8_t* data, std::size_t size) {
     const RecoveryReadResult r = DecodeRecoveryRecord(AsText(data, size));
-    // A record that reads back must encode to the bytes it came from.
+    // A record that reads back must encode to the bytes it came from, and a trailer that reads
+    // back must read back the same once encoded again.
     if (r.status == RecoveryReadStatus::Ok) {
         const std::string encoded = EncodeRecoveryRecord(r.record);
         if (AsText(data, size).substr(0, encoded.size()) != encoded) std::abort();
+        if (r.trailer) {
+            const RecoveryReadResult again =
+                DecodeRecoveryRecord(encoded + EncodeRecoveryTrailer(*r.trailer));
+            if (again.status != RecoveryReadStatus::Ok || again.trailer != r.trailer) std::abort();
+        }
     }
     static_cast<void>(RecoveryPathFor(AsText(data, size), true));
     return 0;

@@ -110,19 +110,17 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
 
     // Written right before the file's first byte changes: a file that cannot be rewritten keeps
     // its recovery file as it was.
-    auto writeRecoveryFile = [&] {
-        if (!options.writeRecoveryFile) return true;
-        out.recoveryPath = RecoveryPathFor(path, /*replaceDat=*/false);
-        const RecoveryRecord record{static_cast<std::int32_t>(headers->sequenceHeaderPos), s,
-                                    static_cast<std::int32_t>(headers->audioHeaderPos), a};
-        const FileWriteResult written = WriteRecoveryFile(out.recoveryPath, record, io);
-        r.recovery = written ? RecoveryFileResult::Written : RecoveryFileResult::Failed;
-        r.recoveryReason = written.reason;
-        return written || !options.requireRecoveryFile;
-    };
-    const InPlaceOutcome written = file.Write(patches, expected, writeRecoveryFile);
+    if (options.writeRecoveryFile) out.recoveryPath = RecoveryPathFor(path, /*replaceDat=*/false);
+    RecoveryFileWriter recovery(out.recoveryPath, io);
+    const RecoveryRecord record{static_cast<std::int32_t>(headers->sequenceHeaderPos), s,
+                                static_cast<std::int32_t>(headers->audioHeaderPos), a};
+    const InPlaceOutcome written = file.Write(patches, expected, [&] {
+        return WriteRecoveryFileFor(file, path, record, recovery, r, options.writeRecoveryFile,
+                                    options.requireRecoveryFile);
+    });
     r.stream = written.result;
     r.reason = written.reason;
+    KeepOrWithdrawRecoveryFile(recovery, r);
     switch (written.failure) {
         case InPlaceFailure::None:
             break;

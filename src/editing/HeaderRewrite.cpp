@@ -1,5 +1,8 @@
 #include "editing/HeaderRewrite.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "editing/HeaderBytes.h"
 #include "editing/RecoveryFile.h"
 #include "editing/SameFileCheck.h"
@@ -62,22 +65,18 @@ RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo&
                                            BytePatch{info.AudioHeaderPos, bytes->audio}};
     const auto expected = RewriteExpectations(info.SequenceHeaderPos, info.SequenceHeaderBytes,
                                               info.AudioHeaderPos, info.AudioHeaderBytes);
-    // The recovery file is written once the stream is locked and checked, right before its
-    // first byte changes.
-    auto writeRecoveryFile = [&] {
-        if (!request.writeRecoveryFile) return true;
-        const RecoveryRecord record{info.SequenceHeaderPos, info.SequenceHeaderBytes,
-                                    info.AudioHeaderPos, info.AudioHeaderBytes};
-        const FileWriteResult written = WriteRecoveryFile(request.recoveryPath, record, io);
-        out.recovery = written ? RecoveryFileResult::Written : RecoveryFileResult::Failed;
-        out.recoveryReason = written.reason;
-        return written || !request.requireRecoveryFile;
-    };
-    const InPlaceOutcome written =
-        WriteBytesInPlace(request.mpegPath, patches, expected, io, writeRecoveryFile);
+    const RecoveryRecord record{info.SequenceHeaderPos, info.SequenceHeaderBytes,
+                                info.AudioHeaderPos, info.AudioHeaderBytes};
+    InPlaceFile file(request.mpegPath, io);
+    RecoveryFileWriter recovery(request.recoveryPath, io);
+    const InPlaceOutcome written = file.Write(patches, expected, [&] {
+        return WriteRecoveryFileFor(file, request.mpegPath, record, recovery, out,
+                                    request.writeRecoveryFile, request.requireRecoveryFile);
+    });
     out.stream = written.result;
     out.failure = RewriteFailureOf(written.failure);
     out.reason = written.reason;
+    KeepOrWithdrawRecoveryFile(recovery, out);
     return out;
 }
 
@@ -98,9 +97,17 @@ RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& info)
     info.AudioHeaderPos = read.record.audioHeaderPos;
     info.AudioHeaderBytes = read.record.audioHeaderBytes;
 
-    const std::array<BytePatch, 2> patches{
-        BytePatch{info.SequenceHeaderPos, info.SequenceHeaderBytes},
-        BytePatch{info.AudioHeaderPos, info.AudioHeaderBytes}};
+    if (read.trailer && file.Failure() == InPlaceFailure::None &&
+        !TrailerNamesStream(*read.trailer, file.fd(), request.mpegPath, read.record)) {
+        out.failure = RestoreFailure::OtherStream;
+        out.recoveryStream = read.trailer->streamName;
+        return out;
+    }
+    std::vector<BytePatch> patches{BytePatch{info.SequenceHeaderPos, info.SequenceHeaderBytes},
+                                   BytePatch{info.AudioHeaderPos, info.AudioHeaderBytes}};
+    if (read.trailer)
+        for (const SavedBytes& place : read.trailer->furtherPlaces)
+            patches.push_back({place.position, place.bytes});
     const auto expected = RestoreExpectations(info.SequenceHeaderPos, info.SequenceHeaderBytes,
                                               info.AudioHeaderPos, info.AudioHeaderBytes);
     const InPlaceOutcome written = file.Write(patches, expected);
@@ -108,6 +115,23 @@ RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& info)
     out.failure = RestoreFailureOf(written.failure);
     out.reason = written.reason;
     return out;
+}
+
+bool WriteRecoveryFileFor(const InPlaceFile& stream, const std::string& streamPath,
+                          const RecoveryRecord& record, RecoveryFileWriter& recovery,
+                          RewriteOutcome& out, bool asked, bool required) {
+    if (!asked) return true;
+    const auto trailer = TrailerForStream(stream.fd(), streamPath, record);
+    const bool written = trailer && recovery.Write(record, *trailer, stream.Identity());
+    out.recovery = written ? RecoveryFileResult::Written : RecoveryFileResult::Failed;
+    out.recoveryReason = !trailer ? std::strerror(errno) : written ? "" : recovery.Reason();
+    return written || !required;
+}
+
+void KeepOrWithdrawRecoveryFile(RecoveryFileWriter& recovery, RewriteOutcome& out) {
+    if (out.recovery == RecoveryFileResult::Written && out.stream == InPlaceResult::NotWritten &&
+        recovery.PutBackEarlier())
+        out.recovery = RecoveryFileResult::Withdrawn;
 }
 
 }  // namespace tolvane

@@ -26,9 +26,11 @@ struct RewriteRequest {
 };
 
 enum class RecoveryFileResult {
-    NotAsked,  // the option was off, or the rewrite was refused before
-    Written,   // written and flushed to disk before the stream was touched
-    Failed,    // could not be written; an earlier recovery file is as it was
+    NotAsked,   // the option was off, or the rewrite was refused before
+    Written,    // written and flushed to disk before the stream was touched
+    Failed,     // could not be written; an earlier recovery file is as it was
+    Withdrawn,  // written, but the stream's write failed and left it as it was, so the earlier
+                // recovery file was put back under its name
 };
 
 enum class RewriteFailure {
@@ -60,8 +62,11 @@ struct RewriteOutcome {
 // file's record), all or nothing. Every byte is computed first; then the MPEG file is opened and
 // locked against other writers, and checked to be still the file `current` was read from (the
 // start codes before both positions, the ten bytes as stored); only then is the recovery file
-// (when asked for) written from `current`'s stored bytes and flushed to disk, and then the
-// stream. A rewrite that cannot be made changes no file.
+// (when asked for) written from `current`'s stored bytes, with the trailer that names the stream,
+// and flushed to disk, and then the stream. A recovery file is not written over the stream itself
+// (a name that links to it) nor over another stream's recovery file. A rewrite that cannot be
+// made changes no file; a write of the stream that fails and leaves it as it was puts the earlier
+// recovery file back.
 RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo& current);
 
 struct RestoreRequest {
@@ -79,6 +84,8 @@ enum class RestoreFailure {
     Busy,             // another writer kept the file locked
     NotThisFile,      // the file does not hold the start codes and kept bits the saved bytes
                       // belong with: the recovery file is another file's, or the file was replaced
+    OtherStream,      // the recovery file's trailer names another stream (`recoveryStream`), or
+                      // this one at another size or with other bytes around its headers
     WriteFailed,      // the write failed (see `stream`)
 };
 
@@ -86,15 +93,27 @@ struct RestoreOutcome {
     RecoveryReadStatus recovery = RecoveryReadStatus::MissingOrTruncated;
     InPlaceResult stream = InPlaceResult::NotWritten;
     RestoreFailure failure = RestoreFailure::None;
-    std::string reason;  // the system's text, when it gave one
+    std::string reason;          // the system's text, when it gave one
+    std::string recoveryStream;  // the stream the trailer names (OtherStream)
 
     explicit operator bool() const { return stream == InPlaceResult::Written; }
 };
 
 // Locks the MPEG file against other writers, reads the recovery file into `current`'s two
-// positions and two byte groups and writes the saved bytes back into the MPEG file, all or
-// nothing: positions that do not lie inside the file (an audio position of 0 included), or a file
-// that does not hold the start codes before them and the bits a rewrite keeps, write nothing.
+// positions and two byte groups and writes the saved bytes back into the MPEG file (with the
+// further places its trailer lists), all or nothing: a trailer that names another stream,
+// positions that do not lie inside the file (an audio position of 0 included), or a file that
+// does not hold the start codes before them and the bits a rewrite keeps, write nothing.
 RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& current);
+
+// The step of a rewrite (the window's or the batch's) right before the stream's first byte
+// changes: when `asked`, writes `record` with the trailer naming the stream open and locked as
+// `stream` (under `streamPath`) through `recovery`, and tells `out` how that went. False (the
+// stream is then left alone) when it failed and was `required`.
+bool WriteRecoveryFileFor(const InPlaceFile& stream, const std::string& streamPath,
+                          const RecoveryRecord& record, RecoveryFileWriter& recovery,
+                          RewriteOutcome& out, bool asked, bool required);
+// The step after the stream's write: a stream left as it was gets its earlier recovery file back.
+void KeepOrWithdrawRecoveryFile(RecoveryFileWriter& recovery, RewriteOutcome& out);
 
 }  // namespace tolvane

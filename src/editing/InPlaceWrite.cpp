@@ -91,28 +91,33 @@ InPlaceOutcome InPlaceFile::Write(std::span<const BytePatch> patches,
     }
     if (beforeFirstWrite && !beforeFirstWrite()) return refuse(InPlaceFailure::Refused);
 
-    // Puts back the old bytes of the first `count` patches and flushes them: true when the file
-    // is as it was.
-    auto putBack = [&](std::size_t count) {
-        bool restored = true;
-        for (std::size_t j = 0; j < count; ++j)
-            restored = io_.WriteAt(descriptor, old[j], patches[j].position - 1) && restored;
-        return io_.Sync(descriptor) && restored;
+    // Puts back the old bytes of every patch (a write that failed may still have changed some of
+    // them), flushes them and reads every place back: true when the file is as it was. A flush
+    // that fails leaves it open what reached the disk, so the file then counts as changed.
+    auto putBack = [&] {
+        for (std::size_t j = 0; j < patches.size(); ++j)
+            static_cast<void>(io_.WriteAt(descriptor, old[j], patches[j].position - 1));
+        if (!io_.Sync(descriptor)) return false;
+        for (std::size_t j = 0; j < patches.size(); ++j) {
+            std::vector<std::uint8_t> now(old[j].size());
+            if (!PreadAll(descriptor, now.data(), now.size(), patches[j].position - 1) ||
+                now != old[j])
+                return false;
+        }
+        return true;
     };
-    auto failed = [&](std::size_t written) {
+    auto failed = [&] {
         out.failure = InPlaceFailure::WriteFailed;
         out.reason = std::strerror(errno);
-        out.result = putBack(written) ? InPlaceResult::NotWritten : InPlaceResult::Damaged;
+        out.result = putBack() ? InPlaceResult::NotWritten : InPlaceResult::Damaged;
         return out;
     };
     for (std::size_t i = 0; i < patches.size(); ++i) {
-        // The failed patch is put back too: part of it may have reached the file.
-        if (!io_.WriteAt(descriptor, patches[i].bytes, patches[i].position - 1))
-            return failed(i + 1);
+        if (!io_.WriteAt(descriptor, patches[i].bytes, patches[i].position - 1)) return failed();
     }
     // A failed flush leaves it open whether the new bytes reached the disk: the old ones are
     // written again and flushed, and only a second failure leaves the file changed.
-    if (!io_.Sync(descriptor)) return failed(patches.size());
+    if (!io_.Sync(descriptor)) return failed();
     out.result = InPlaceResult::Written;
     return out;
 }

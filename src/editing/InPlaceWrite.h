@@ -32,8 +32,10 @@ struct ExpectedBits {
 enum class InPlaceResult {
     Written,     // every patch is on disk
     NotWritten,  // the file is byte for byte as it was (it could not be opened or locked, a check
-                 // refused it, or a write failed and the old bytes were put back)
-    Damaged,     // a write failed and the old bytes could not all be put back
+                 // refused it, or a write failed and reading the places back after putting the
+                 // old bytes back showed them all there, flushed)
+    Damaged,     // a write failed and the places read back differ from before (or could not be
+                 // read back, or putting the old bytes back could not be flushed)
 };
 
 enum class InPlaceFailure {
@@ -74,11 +76,14 @@ class InPlaceFile {
     InPlaceFailure Failure() const { return failure_; }
     const std::string& Reason() const { return reason_; }
     int fd() const { return file_.fd.get(); }
+    // The open file's device and inode.
+    FileIdentity Identity() const { return IdentityOf(file_.info); }
 
     // Checks that every patch lies inside the file and that the file holds every expected bit,
     // reads the old bytes, calls `beforeFirstWrite` (which may refuse: nothing is written then),
     // and only then writes the patches in order and flushes them to disk. A write or flush that
-    // fails puts back the old bytes of every patch already written and flushes again.
+    // fails puts back the old bytes of every patch, flushes again and reads every patch's place
+    // back: the file counts as changed only when it then differs from before.
     InPlaceOutcome Write(std::span<const BytePatch> patches, std::span<const ExpectedBits> expected,
                          const std::function<bool()>& beforeFirstWrite = {});
 

@@ -50,11 +50,15 @@ mkdir -p "$template"
 cp "$fixtures/mplex-vcd.mpg" "$template/s.mpg"
 cp "$fixtures/mplex-vcd.mpg" "$template/a.mpg"
 cp "$fixtures/ffmpeg-ntsc-vcd.mpg" "$template/b.mpg"
-# An earlier generation of a recovery file (that of an earlier rewrite to 400 pixels).
-(
-    cd "$work" && cp "$fixtures/mplex-vcd.mpg" gen.mpg
-    "$cli" write gen.mpg --width 400 >/dev/null && "$cli" write gen.mpg --width 416 >/dev/null
-) && cp "$work/gen.TVN" "$template/s.TVN" && cp "$work/gen.TVN" "$template/a.TVN"
+# An earlier generation of a recovery file (that of an earlier rewrite to 400 pixels), made under
+# the stream's own name, which its trailer holds.
+for stream in s a; do
+    (
+        mkdir -p "$work/gen" && cd "$work/gen" && cp "$fixtures/mplex-vcd.mpg" "$stream.mpg"
+        "$cli" write "$stream.mpg" --width 400 >/dev/null
+        "$cli" write "$stream.mpg" --width 416 >/dev/null
+    ) && cp "$work/gen/$stream.TVN" "$template/$stream.TVN"
+done
 # A copy source of about 8 MB without its audio padding pack, and an earlier copy.
 one="$work/one.mpg"
 head -c 2324 "$fixtures/mplex-vcd.mpg" > "$one"

@@ -22,6 +22,7 @@
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "common/Sjis.h"
+#include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
@@ -795,7 +796,9 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
                   "書換えが終了しました。"}));
     EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
     EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
-    EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
+    const RecoveryReadResult saved = ReadRecoveryFile(dir / "clip.TVN");
+    EXPECT_EQ(saved.status, RecoveryReadStatus::Ok);
+    EXPECT_TRUE(saved.trailer && saved.trailer->streamName == "clip.mpg");
     EXPECT_EQ(ReadBytes(path).size(), original.size());
 
     ui.messages.clear();
@@ -809,6 +812,20 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
     EXPECT_EQ(
         std::count(ui.events.begin(), ui.events.end(), "ask: ファイルを書換え前の状態に戻します。"),
         2);
+}
+
+TEST_F(MainFormTest, RestoreOfAStreamNamedDatFindsTheBatchsRecoveryFile) {
+    Loaded();
+    const std::string path = Copy("mplex-vcd.mpg", "clip.dat");
+    const std::string original = ReadBytes(path);
+    ASSERT_EQ(test::RunCli({"batch", "--fps", "25.000", "--write-frame-rate", path}).exitCode, 0);
+    ASSERT_FALSE(ReadBytes(path) == original);
+    Open(path);
+    EXPECT_EQ(form->RecoveryFilePath(), (dir / "clip.TVN").string());
+    ui.messages.clear();
+    Click("Recovery");
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"復元が終了しました。"});
+    EXPECT_TRUE(ReadBytes(path) == original);
 }
 
 TEST_F(MainFormTest, RewriteWithoutAFileDoesNothingAndAnUncheckedValueFailsWhole) {

@@ -27,6 +27,7 @@
 #include "common/Numbers.h"
 #include "common/Version.h"
 #include "dat/ui/DatCommands.h"
+#include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
 #include "notify/Interaction.h"
@@ -524,7 +525,8 @@ void MainForm::RecoveryClick() {
     {
         BusyPointer busy;
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
-        if (!RestoreFromRecoveryFile({path, recoveryFilePath_, playbackShown}, state_,
+        // For a stream named X.dat the batch's X.dat.TVN may be the one that names it.
+        if (!RestoreFromRecoveryFile({path, RecoveryFileToRestore(path), playbackShown}, state_,
                                      interaction_)) {
             repaint();
             return;

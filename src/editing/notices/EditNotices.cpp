@@ -38,6 +38,7 @@ std::string RestoreRemark(const RestoreOutcome& outcome) {
         case RestoreFailure::Busy:
             return messages::kFileInUse;
         case RestoreFailure::NotThisFile:
+        case RestoreFailure::OtherStream:
             return messages::kRecoveryFileDoesNotMatch;
         default:
             return "";
@@ -88,6 +89,7 @@ std::string RecoveryFailedMessage(std::string_view recoveryPath) {
 std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
     switch (outcome.recovery) {
         case RecoveryReadStatus::WrongIdentification:
+        case RecoveryReadStatus::BadTrailer:
             return messages::kBadRecoveryFile;
         case RecoveryReadStatus::MissingOrTruncated:
             return messages::kNoRecoveryFile;
@@ -141,6 +143,7 @@ RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& st
                       RecoveryFailedMessage(request.recoveryPath)});
             break;
         case RecoveryFileResult::NotAsked:
+        case RecoveryFileResult::Withdrawn:  // the stream is as it was, and so is that file
             break;
     }
     if (!outcome) ReportRewriteFailed(request, outcome, state, ui);
@@ -157,6 +160,7 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
     const RestoreOutcome outcome = RestoreHeaderBytes(request, state.CurrentInfo);
     switch (outcome.recovery) {
         case RecoveryReadStatus::WrongIdentification:
+        case RecoveryReadStatus::BadTrailer:
             Tell(ui, {"\\h\\s[0]復元用ファイルが不正です。", messages::kBadRecoveryFile});
             return outcome;
         case RecoveryReadStatus::MissingOrTruncated:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editing/RecoveryFile.h"
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
 
@@ -41,7 +42,14 @@ TEST(CliWrite, RewriteProbesWithTheNewValuesAndRestoreGivesTheFileBack) {
               "しました。\n");
     EXPECT_EQ(std::filesystem::file_size(file), original.size());
     EXPECT_EQ(Probe(file), "sample_aspect_ratio=1:1|r_frame_rate=25/1|bit_rate=1000000\n");
-    EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"), 51u);
+    // The record, and the trailer naming the stream.
+    const RecoveryReadResult saved = ReadRecoveryFile(dir / "clip.TVN");
+    EXPECT_EQ(saved.status, RecoveryReadStatus::Ok);
+    ASSERT_TRUE(saved.trailer);
+    EXPECT_EQ(saved.trailer->streamName, "clip.mpg");
+    EXPECT_EQ(saved.trailer->streamSize, original.size());
+    EXPECT_EQ(std::filesystem::file_size(dir / "clip.TVN"),
+              51u + EncodeRecoveryTrailer(*saved.trailer).size());
 
     for (int i = 0; i < 2; ++i) {  // restoring twice changes nothing more
         EXPECT_EQ(RunCli({"restore", file.string()}).exitCode, 0);

@@ -94,6 +94,57 @@ TEST(DataSafety, APaddedCopyWhoseNameLeadsToTheSourceIsRefusedAndTheSourceKept) 
     }
 }
 
+TEST(DataSafety, ARecoveryFileNameThatLeadsToTheStreamNeverReplacesIt) {
+    const std::string original = ReadBytes(Fixture("mplex-vcd.mpg"));
+    for (const char* command : {"write", "batch"}) {
+        for (const bool hard : {false, true}) {
+            const std::string name = std::string(command) + (hard ? " hard link" : " symlink");
+            TempDir dir;
+            const auto stream = (dir / "s.mpg").string();
+            WriteBytes(stream, original);
+            if (hard)
+                std::filesystem::create_hard_link(stream, dir / "s.TVN");
+            else
+                std::filesystem::create_symlink("s.mpg", dir / "s.TVN");
+            auto run = [&](bool noRecovery) {
+                std::vector<std::string> args{command, "--fps", "25.000"};
+                if (command == std::string("batch")) args.push_back("--write-frame-rate");
+                if (noRecovery) args.push_back("--no-recovery");
+                args.push_back(stream);
+                return RunCli(args);
+            };
+            const auto r = run(false);
+            EXPECT_EQ(r.exitCode, 1) << name;
+            EXPECT_NE((r.out + r.err).find(RecoveryFailedMessage((dir / "s.TVN").string())),
+                      std::string::npos)
+                << name << r.out << r.err;
+            if (command == std::string("write")) {
+                EXPECT_NE(r.err.find("its name leads to the stream itself"), std::string::npos)
+                    << r.err;
+            }
+            EXPECT_TRUE(ReadBytes(stream) == original) << name;
+            // Asked to go on without it, the stream is rewritten in place and the link stays.
+            EXPECT_EQ(run(true).exitCode, 0) << name;
+            const std::string rewritten = ReadBytes(stream);
+            EXPECT_EQ(rewritten.size(), original.size()) << name;
+            EXPECT_FALSE(rewritten == original) << name;
+            EXPECT_EQ(std::filesystem::is_symlink(dir / "s.TVN"), !hard) << name;
+            EXPECT_TRUE(std::filesystem::equivalent(dir / "s.TVN", stream)) << name;
+            EXPECT_EQ(test::FolderListing(dir.path()), (std::vector<std::string>{"s.TVN", "s.mpg"}))
+                << name;
+        }
+    }
+    // The window tells the user and rewrites the stream without it.
+    ShownFile f;
+    std::filesystem::create_symlink(f.mpeg, f.recovery);
+    const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
+    EXPECT_TRUE(outcome);
+    EXPECT_EQ(outcome.recovery, RecoveryFileResult::Failed);
+    EXPECT_EQ(f.ui.messages.front(), RecoveryFailedMessage(f.recovery.string()));
+    EXPECT_EQ(ReadBytes(f.mpeg).size(), f.stream.bytes.size());
+    EXPECT_TRUE(std::filesystem::is_symlink(f.recovery));
+}
+
 // ---- A padded copy that fails or is stopped keeps an earlier copy whole.
 
 TEST(DataSafety, AFailedPaddedCopyLeavesTheEarlierCopyAndNoOtherFile) {
@@ -223,21 +274,21 @@ TEST(DataSafety, AFileReplacedAfterItsAnalysisIsNeitherWrittenNorSaved) {
 }
 
 TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
-    // Two streams sharing one base name, one recovery file: clip.mpg and clip.dat.
+    // Two streams sharing one base name, one recovery file: clip.mpg and clip.dat. The recovery
+    // file is of the record alone, as written before trailers named the stream.
     TempDir dir;
     const std::string mpg = ReadBytes(Fixture("mplex-vcd.mpg"));
     const std::string dat = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
     WriteBytes(dir / "clip.mpg", mpg);
     WriteBytes(dir / "clip.dat", dat);
-    ASSERT_EQ(RunCli({"write", (dir / "clip.mpg").string(), "--width", "320"}).exitCode, 0);
-    const std::string written = ReadBytes(dir / "clip.mpg");
     ASSERT_EQ(RunCli({"write", (dir / "clip.dat").string(), "--width", "480"}).exitCode, 0);
+    WriteBytes(dir / "clip.TVN", ReadBytes(dir / "clip.TVN").substr(0, 51));
     const auto r = RunCli({"restore", (dir / "clip.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(StartsWith(
         r.err, std::string(messages::kRestoreFailed) + messages::kRecoveryFileDoesNotMatch))
         << r.err;
-    EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == written);
+    EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == mpg);
     EXPECT_EQ(RunCli({"restore", (dir / "clip.dat").string()}).exitCode, 0);
     EXPECT_TRUE(ReadBytes(dir / "clip.dat") == dat);
 
@@ -459,48 +510,66 @@ TEST(DataSafety, AFailedFlushPutsTheOldBytesBackOrSaysTheFileIsChanged) {
     }
 }
 
-// The command line with its own system calls failing (strace injects the errors).
+// The command line with its own system calls failing (strace injects the errors), on a stream
+// rewritten once before: a failure says the file is changed only when it reads back changed, and
+// a write that leaves the stream as it was leaves the earlier recovery file as it was too.
 TEST(DataSafety, TheCommandLineSaysWhetherAFailedWriteChangedTheFile) {
     if (std::system("strace -qq -o /dev/null -e trace=none true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace cannot trace here";
     struct Case {
+        const char* command;
         const char* inject;
         int exitCode;
         bool partly;
     } cases[] = {
         // The recovery file's write is the first pwrite; the stream's two follow.
-        {"pwrite64:error=EIO:when=2+", 3, true},
-        {"pwrite64:error=EIO:when=3", 1, false},
+        {"write", "pwrite64:error=EIO:when=2+", 1, false},  // nothing reaches the stream
+        {"write", "pwrite64:error=EIO:when=2", 1, false},
+        {"write", "pwrite64:error=EIO:when=3", 1, false},
         // The recovery file and its folder are flushed first; the stream's flush is the third.
-        {"fsync:error=EIO:when=3+", 3, true},
-        {"fsync:error=EIO:when=3", 1, false},
-        {"fsync:error=EIO:when=1", 1, false},
+        // When flushing the old bytes back fails too, what reached the disk is unknown.
+        {"write", "fsync:error=EIO:when=3+", 3, true},
+        {"write", "fsync:error=EIO:when=3", 1, false},
+        {"write", "fsync:error=EIO:when=1", 1, false},
+        // A restore writes the stream's two places and nothing else.
+        {"restore", "pwrite64:error=EIO:when=1+", 1, false},
+        {"restore", "pwrite64:error=EIO:when=2+", 3, true},
     };
+    const std::string original = ReadBytes(Fixture("mplex-vcd.mpg"));
     for (const Case& c : cases) {
         TempDir dir;
-        const std::string original = ReadBytes(Fixture("mplex-vcd.mpg"));
-        WriteBytes(dir / "s.mpg", original);
+        const auto stream = (dir / "s.mpg").string();
+        WriteBytes(stream, original);
+        ASSERT_EQ(RunCli({"write", stream, "--width", "400"}).exitCode, 0);
+        const std::string before = ReadBytes(stream);
+        const std::string earlierRecovery = ReadBytes(dir / "s.TVN");
         const std::string syscall =
             std::string(c.inject).substr(0, std::string(c.inject).find(':'));
         // (The leak checker of a sanitizer build cannot work under a tracer.)
         const std::string command =
             "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + syscall +
-            " -e inject=" + c.inject + " " + TOLVANE_CLI_PATH + " write '" +
-            (dir / "s.mpg").string() + "' --width 320 >'" + (dir / "out").string() + "' 2>'" +
-            (dir / "err").string() + "'";
+            " -e inject=" + c.inject + " " + TOLVANE_CLI_PATH + " " + c.command + " '" + stream +
+            "'" + (c.command == std::string("write") ? " --width 320" : "") + " >'" +
+            (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
         const int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.inject;
+        const std::string name = std::string(c.command) + " " + c.inject;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << name;
         const std::string err = ReadBytes(dir / "err");
-        EXPECT_EQ(err.find(messages::kPartlyWritten) != std::string::npos, c.partly)
-            << c.inject << "\n"
-            << err;
+        EXPECT_EQ(err.find(messages::kPartlyWritten) != std::string::npos, c.partly) << name << "\n"
+                                                                                     << err;
+        EXPECT_TRUE(ReadBytes(dir / "s.TVN") == earlierRecovery || c.partly) << name;
         if (!c.partly) {
-            EXPECT_TRUE(ReadBytes(dir / "s.mpg") == original) << c.inject;
+            EXPECT_TRUE(ReadBytes(stream) == before) << name;
         } else {
             EXPECT_NE(err.find("restore it from its recovery file"), std::string::npos) << err;
-            EXPECT_EQ(RunCli({"restore", (dir / "s.mpg").string()}).exitCode, 0);
-            EXPECT_TRUE(ReadBytes(dir / "s.mpg") == original) << c.inject;
+            EXPECT_EQ(RunCli({"restore", stream}).exitCode, 0);
+            EXPECT_TRUE(ReadBytes(stream) ==
+                        (c.command == std::string("write") ? before : original))
+                << name;
         }
+        EXPECT_EQ(test::FolderListing(dir.path()),
+                  (std::vector<std::string>{"err", "out", "s.TVN", "s.mpg"}))
+            << name;
     }
 }
 

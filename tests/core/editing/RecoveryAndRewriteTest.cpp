@@ -122,7 +122,13 @@ TEST(HeaderRewrite, WritesTenBytesAfterTheRecoveryFileAndTellsTheUserInOrder) {
                          f.state.CurrentInfo.SequenceHeaderBytes,
                          static_cast<std::int32_t>(f.stream.audioHeaderPos),
                          f.state.CurrentInfo.AudioHeaderBytes};
-    EXPECT_EQ(ReadBytes(f.recovery), EncodeRecoveryRecord(saved));
+    // The record's bytes as they always were, then the trailer naming the stream.
+    EXPECT_EQ(ReadBytes(f.recovery).substr(0, 51), EncodeRecoveryRecord(saved));
+    const RecoveryReadResult read = ReadRecoveryFile(f.recovery);
+    ASSERT_TRUE(read.trailer);
+    EXPECT_EQ(read.trailer->streamName, "clip.mpg");
+    EXPECT_EQ(read.trailer->streamSize, f.stream.bytes.size());
+    EXPECT_TRUE(read.trailer->furtherPlaces.empty());
     EXPECT_EQ(f.ui.messages,
               (std::vector<std::string>{
                   "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",

@@ -127,7 +127,10 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     auto batchWriter = FailingWriter(3, true);
     BatchOptions options;
     options.io = &batchWriter;
-    const auto outcomes = RewriteBatch({f.mpeg.string()}, StartUpFieldValues, options);
+    FieldValues wider = StartUpFieldValues();
+    wider.FrameWidth = "480";  // so that the sequence header's write changes its bytes
+    const auto outcomes = RewriteBatch(
+        {f.mpeg.string()}, [&] { return wider; }, options);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].rewrite.stream, InPlaceResult::Damaged);
     EXPECT_EQ(BatchLog(outcomes),
