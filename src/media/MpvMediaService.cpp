@@ -452,6 +452,8 @@ void MpvMediaService::EnterFullScreen(Media& m) {
     SetProperty(m.player, "input-vo-keyboard", "yes");
     SetProperty(m.player, "input-cursor", "yes");
     SetProperty(m.player, "title", kFullScreenTitle);
+    // The screen's shape is nobody's choice of ratio: the picture keeps the stream's own there.
+    SetProperty(m.player, "keepaspect", "yes");
     SetProperty(m.player, "fullscreen", "yes");
     RecreateVideoOutput(m);
 }
@@ -459,6 +461,7 @@ void MpvMediaService::EnterFullScreen(Media& m) {
 void MpvMediaService::LeaveFullScreen(Media& m) {
     m.fullScreen = false;
     SetProperty(m.player, "fullscreen", "no");
+    SetProperty(m.player, "keepaspect", "no");
     SetProperty(m.player, "ontop", "no");
     SetProperty(m.player, "input-vo-keyboard", "no");
     SetProperty(m.player, "input-cursor", "no");
@@ -589,6 +592,9 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "idle", "yes");
     SetOption(h, "keep-open", "yes");
     SetOption(h, "pause", "yes");
+    // The picture fills the window it is given: the window's shape is the display ratio the user
+    // chose, which is not always the stream's own.
+    SetOption(h, "keepaspect", "no");
     // A video output that cannot be made would end the file (the player stops when no stream is
     // left to play); the null output after it keeps the positions and the sound going.
     SetOption(

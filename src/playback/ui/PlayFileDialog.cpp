@@ -40,8 +40,8 @@ const char* const kAlias = kPlaybackAlias;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-// The picture box: a black frame with a one-pixel border and, inside it, the native window that
-// the media service draws into.
+// The native window that the media service draws into. It fills the picture box, and the media
+// service fills it with the picture (keeping no aspect of its own).
 class PictureSurface : public QWidget {
   public:
     explicit PictureSurface(QWidget* parent) : QWidget(parent) {
@@ -56,9 +56,14 @@ class PictureSurface : public QWidget {
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
+// The picture box: a black frame with a one-pixel border. The surface inside it is a child of the
+// window itself, not of the box: a native window inside a widget without one of its own is moved
+// by the window system only when its own geometry changes, so a box that moved without changing
+// its size would leave the picture where it was. The box therefore places the surface over its
+// inside after every move and resize.
 class PictureBox : public QFrame {
   public:
-    explicit PictureBox(QWidget* parent) : QFrame(parent) {
+    PictureBox(QWidget* parent, QWidget* surface) : QFrame(parent), surface_(surface) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
         QPalette p = palette();
@@ -66,15 +71,21 @@ class PictureBox : public QFrame {
         p.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
         setPalette(p);
         setAutoFillBackground(true);
-        surface = new PictureSurface(this);
     }
-    QWidget* surface;
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QFrame::resizeEvent(event);
-        surface->setGeometry(contentsRect());
+        PlaceSurface();
     }
+    void moveEvent(QMoveEvent* event) override {
+        QFrame::moveEvent(event);
+        PlaceSurface();
+    }
+
+  private:
+    void PlaceSurface() { surface_->setGeometry(contentsRect().translated(pos())); }
+    QWidget* surface_;
 };
 
 }  // namespace
@@ -111,12 +122,12 @@ void PlayFileDialog::BuildControls() {
     viewBack_->setAttribute(Qt::WA_TransparentForMouseEvents);
     Place(viewBack_, kDesignViewBack);
 
-    auto* box = new PictureBox(this);
-    viewWindow_ = box;
-    viewWindow_->setObjectName("ViewWindow");
-    surface_ = box->surface;
+    surface_ = new PictureSurface(this);
     surface_->setObjectName("ViewWindowSurface");
+    viewWindow_ = new PictureBox(this, surface_);
+    viewWindow_->setObjectName("ViewWindow");
     Place(viewWindow_, kDesignViewWindow);
+    surface_->raise();
 
     playControl_ = new QFrame(this);
     playControl_->setObjectName("PlayControl");
