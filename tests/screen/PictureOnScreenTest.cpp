@@ -201,7 +201,8 @@ TEST_F(PictureOnScreenTest, ThePictureFollowsTheBoxWhenItMovesWithoutChangingSiz
          [&] { return ZoomOneBox(); }},
         {"fit to window again", [&] { Trigger("mnuViewSizeWindow"); },
          [&] { return RuleBox(4.0 / 3.0); }},
-        {"window size mode, wider", [&] {
+        {"window size mode, wider",
+         [&] {
              SelectRatio(2);
              window->resize(window->width() + 150, window->height());
          },

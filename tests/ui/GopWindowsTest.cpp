@@ -375,6 +375,12 @@ class GopAnalysisTest : public ::testing::Test {
     void SetUp() override { mainWindow.show(); }
     void TearDown() override { gop.CloseViewer(); }
 
+    // The hourglass over the main window, and not over a window that waits for the user.
+    void ExpectBusyOverTheMainWindowOnly(const QWidget& waiting) {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(mainWindow.cursor().shape(), Qt::WaitCursor);
+        EXPECT_NE(waiting.cursor().shape(), Qt::WaitCursor);
+    }
     // Closes the range window with its OK button once it is shown (after `edit`).
     void AnswerRangeWindow(std::function<void(QWidget&)> edit = {}) {
         Later([this, edit] {
@@ -382,6 +388,7 @@ class GopAnalysisTest : public ::testing::Test {
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->objectName(), "SerchGopSetStart");
             EXPECT_FALSE(mainWindow.isEnabled());
+            ExpectBusyOverTheMainWindowOnly(*window);
             rangeWindowSeen = true;
             if (edit) edit(*window);
             Control<QPushButton>(*window, "ExitSetStart")->click();
@@ -408,7 +415,15 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
     AnswerRangeWindow(
         [](QWidget& window) { Control<QLineEdit>(window, "SerchGopStart")->setText("50"); });
     gop.windowBytes = 20000;  // several windows, so events run between them
+    bool dialogSeen = false;
+    ui.whileFileDialogOpen = [&](const FileDialogRequest&) {
+        dialogSeen = true;
+        QWidget dialog;  // stands for the file dialog, a window of its own
+        ExpectBusyOverTheMainWindowOnly(dialog);
+    };
     gop.AnalyseGops(dialogFileName);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
 
     ASSERT_EQ(ui.dialogs.size(), 1u);
     const FileDialogRequest& dialog = ui.dialogs[0];

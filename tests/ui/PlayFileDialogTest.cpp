@@ -210,6 +210,38 @@ TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
               QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
 }
 
+TEST_F(PlayFileDialogTest, FrameAndTimeLabelsHoldTheirLongestNumbers) {
+    // 80 minutes of NTSC is 144,000 frames; a joined stream of several discs runs to seven
+    // digits, and its time to seven characters.
+    frames = 8888888;
+    lengthMs = 8888880;
+    Loaded();
+    position = 8888888;
+    window->RefreshPosition();
+    EXPECT_EQ(Text("TotalFrame"), "8888888");
+    EXPECT_EQ(Text("CurrentFrame"), "8888888");
+    EXPECT_EQ(Text("TotalTime"), "8888.88");
+    EXPECT_EQ(Text("CurrentTime"), "8888.88");
+    for (const char* name : {"CurrentFrame", "TotalFrame", "CurrentTime", "TotalTime"}) {
+        auto* label = Find<QLabel>(name);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << name;
+    }
+    // The controls of each row do not overlap, and the first row ends before the speed bar
+    // below its end begins.
+    const std::vector<std::vector<const char*>> rows = {
+        {"Label1", "CurrentFrame", "Label4", "TotalFrame", "Label2", "ValuePlaySpeed"},
+        {"Label3", "CurrentTime", "Label5", "TotalTime", "PlaySpeed", "MovieDisplayRatio"}};
+    for (const auto& row : rows) {
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            EXPECT_LE(Geometry(row[i - 1]).right(), Geometry(row[i]).left())
+                << row[i - 1] << " " << row[i];
+        }
+    }
+    EXPECT_LE(Geometry("TotalFrame").right(), Geometry("PlaySpeed").left());
+}
+
 TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     Loaded();
     window->show();

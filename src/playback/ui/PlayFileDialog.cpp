@@ -159,14 +159,17 @@ void PlayFileDialog::BuildControls() {
     connect(frameScroll_, &QScrollBar::valueChanged, this, &PlayFileDialog::PositionBarChanged);
     connect(frameScroll_, &QScrollBar::sliderMoved, this, &PlayFileDialog::PositionBarScrolled);
 
+    // The frame labels hold seven digits (a Video-CD of 80 minutes has 144,000 frames, a joined
+    // stream more) and the time labels seven characters, so the number columns are wider than
+    // designed, the "/" between them narrower, and the speed bar starts a little further right.
     label("Label1", QStringLiteral("フレーム番号"), Qt::AlignRight, 120, 405, 1095);
-    currentFrame_ = label("CurrentFrame", QStringLiteral("1"), Qt::AlignRight, 1320, 405, 615);
-    label("Label4", QStringLiteral("/"), Qt::AlignHCenter, 1920, 405, 255);
-    totalFrame_ = label("TotalFrame", QStringLiteral("1"), Qt::AlignLeft, 2160, 405, 615);
+    currentFrame_ = label("CurrentFrame", QStringLiteral("1"), Qt::AlignRight, 1215, 405, 825);
+    label("Label4", QStringLiteral("/"), Qt::AlignHCenter, 2040, 405, 195);
+    totalFrame_ = label("TotalFrame", QStringLiteral("1"), Qt::AlignLeft, 2235, 405, 840);
     label("Label3", QStringLiteral("時間(秒)"), Qt::AlignRight, 480, 600, 735);
-    currentTime_ = label("CurrentTime", QStringLiteral("0.00"), Qt::AlignRight, 1200, 600, 735);
-    label("Label5", QStringLiteral("/"), Qt::AlignHCenter, 1920, 600, 255);
-    totalTime_ = label("TotalTime", QStringLiteral("0.00"), Qt::AlignLeft, 2160, 600, 735);
+    currentTime_ = label("CurrentTime", QStringLiteral("0.00"), Qt::AlignRight, 1215, 600, 825);
+    label("Label5", QStringLiteral("/"), Qt::AlignHCenter, 2040, 600, 195);
+    totalTime_ = label("TotalTime", QStringLiteral("0.00"), Qt::AlignLeft, 2235, 600, 840);
     label("Label2", QStringLiteral("速度"), Qt::AlignRight, 3600, 405, 495);
     valuePlaySpeed_ =
         label("ValuePlaySpeed", QStringLiteral("100"), Qt::AlignHCenter, 4200, 405, 375);
@@ -178,7 +181,7 @@ void PlayFileDialog::BuildControls() {
     playSpeed_->setSingleStep(1);
     playSpeed_->setValue(kNormalSpeedPercent);
     playSpeed_->setTracking(false);
-    place(playSpeed_, 3000, 600, 2415, 180);
+    place(playSpeed_, 3075, 600, 2340, 180);
     connect(playSpeed_, &QScrollBar::valueChanged, this, &PlayFileDialog::SpeedBarChanged);
 
     movieDisplayRatio_ = new QComboBox(playControl_);
