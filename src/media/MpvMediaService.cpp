@@ -206,8 +206,11 @@ bool MpvMediaService::MakeWindowTopmost(const std::string& title) {
     return found;
 }
 
-void MpvMediaService::EndFullScreen(const std::string& alias) {
-    if (Media* m = Find(alias); m && m->player && m->fullScreen) LeaveFullScreen(*m);
+bool MpvMediaService::EndFullScreen(const std::string& alias) {
+    Media* m = Find(alias);
+    if (!m || !m->player || !m->fullScreen) return false;
+    LeaveFullScreen(*m);
+    return true;
 }
 
 std::optional<MpvMediaService::Picture> MpvMediaService::ShownPicture(const std::string& alias) {

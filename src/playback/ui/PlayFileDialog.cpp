@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -155,6 +156,9 @@ void PlayFileDialog::BuildControls() {
     frameScroll_->setSingleStep(1);
     // The value changes when a drag ends; while dragging, the thumb's place is the scroll event.
     frameScroll_->setTracking(false);
+    // Reached by Tab; its keys are the window's (see HandleKey).
+    frameScroll_->setFocusPolicy(Qt::StrongFocus);
+    frameScroll_->installEventFilter(this);
     place(frameScroll_, 120, 180, 7215, 180);
     connect(frameScroll_, &QScrollBar::valueChanged, this, &PlayFileDialog::PositionBarChanged);
     connect(frameScroll_, &QScrollBar::sliderMoved, this, &PlayFileDialog::PositionBarScrolled);
@@ -181,6 +185,10 @@ void PlayFileDialog::BuildControls() {
     playSpeed_->setSingleStep(1);
     playSpeed_->setValue(kNormalSpeedPercent);
     playSpeed_->setTracking(false);
+    playSpeed_->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys run the other way round by default; here Right and the wheel turned
+    // up make it faster.
+    playSpeed_->setInvertedControls(false);
     place(playSpeed_, 3075, 600, 2340, 180);
     connect(playSpeed_, &QScrollBar::valueChanged, this, &PlayFileDialog::SpeedBarChanged);
 
@@ -352,6 +360,8 @@ void PlayFileDialog::Load() {
     valuePlaySpeed_->setText(QString::number(kNormalSpeedPercent));
     CheckSpeedItemOf(0);
     StartPlaying();
+    // Space, the arrows and the other keys of the window work from the start.
+    frameScroll_->setFocus(Qt::OtherFocusReason);
 }
 
 void PlayFileDialog::closeEvent(QCloseEvent* event) {
@@ -503,6 +513,77 @@ void PlayFileDialog::SpeedItemClick(const SpeedItem& item) {
 
 void PlayFileDialog::PlaySpeedNormalClick() {
     SpeedItemClick(*SpeedItemOfPercent(kNormalSpeedPercent));
+}
+
+void PlayFileDialog::GoToFrame(std::int32_t frame) {
+    MediaCommands& media = *env_.media;
+    if (isPlaying_) {
+        refreshTimer_->stop();
+        media.MediaSeek(frame, kAlias);
+        refreshTimer_->start();
+        StartPlaying();
+        RefreshPosition();
+        return;
+    }
+    media.MediaSeek(frame, kAlias);
+    RefreshPosition();
+}
+
+bool PlayFileDialog::HandleKey(int key) {
+    const auto current = [this] {
+        return ReadWholeNumber(env_.media->MediaStatusPosition(kAlias));
+    };
+    const std::int32_t last = std::max(1, totalFrames_);
+    const std::int32_t tenth = std::max(1, totalFrames_ / 10);
+    switch (key) {
+        case Qt::Key_Space:
+            if (isPlaying_) {
+                PauseClick();
+            } else {
+                PlayClick();
+            }
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (isPlaying_) PauseClick();
+            if (key == Qt::Key_Left) {
+                FrameBackClick();
+            } else {
+                FrameForwardClick();
+            }
+            return true;
+        case Qt::Key_Home:
+            GoToFrame(1);
+            return true;
+        case Qt::Key_End:
+            GoToFrame(last);
+            return true;
+        case Qt::Key_PageUp:
+            GoToFrame(std::max(1, current() - tenth));
+            return true;
+        case Qt::Key_PageDown:
+            GoToFrame(std::min(last, current() + tenth));
+            return true;
+        case Qt::Key_Escape:
+            if (!env_.endFullScreen || !env_.endFullScreen()) close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PlayFileDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && HandleKey(event->key())) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool PlayFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The position bar would move by its own steps, which do nothing while the media plays.
+    if (watched == frameScroll_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && HandleKey(key->key())) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayFileDialog::mouseReleaseEvent(QMouseEvent* event) {
