@@ -1,8 +1,11 @@
 #include "media/MpvMediaService.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mpv/client.h>
+#include <mpv/stream_cb.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,9 +16,18 @@
 
 #include "common/AsciiCase.h"
 #include "common/Numbers.h"
+#include "media/ContinuousTimestamps.h"
 #include "syntax/CodeTables.h"
 
 namespace tolvane {
+
+namespace {
+// What the player's reader of a joined stream opens: the file and the shifts of its parts.
+struct JoinedView {
+    std::string path;
+    std::shared_ptr<const TimestampJoints> joints;
+};
+}  // namespace
 
 struct MpvMediaService::Media {
     std::string path;
@@ -29,6 +41,11 @@ struct MpvMediaService::Media {
     std::int32_t speed = 1000;
     std::string mode = "stopped";
     bool fullScreen = false;  // the picture is in the player's own full-screen window
+    // A stream joined of parts whose clocks restart: the player reads it through a view whose time
+    // stamps run on across the joints (no joints for a stream of one part). Found when the first
+    // player starts.
+    JoinedView joined;
+    bool jointsSought = false;
 
     double Fps() const { return static_cast<double>(rateNum) / static_cast<double>(rateDen); }
 };
@@ -52,6 +69,7 @@ struct MpvApi {
     decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
     decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
     decltype(&mpv_wait_event) wait_event = nullptr;
+    decltype(&mpv_stream_cb_add_ro) stream_cb_add_ro = nullptr;
 };
 
 const MpvApi* LoadMpv() {
@@ -80,6 +98,7 @@ const MpvApi* LoadMpv() {
         bind(loaded.set_wakeup_callback, "mpv_set_wakeup_callback");
         bind(loaded.terminate_destroy, "mpv_terminate_destroy");
         bind(loaded.wait_event, "mpv_wait_event");
+        bind(loaded.stream_cb_add_ro, "mpv_stream_cb_add_ro");
         return complete ? &loaded : nullptr;
     }();
     return api;
@@ -146,6 +165,61 @@ std::string GetString(mpv_handle* h, const char* name) {
 bool GetFlag(mpv_handle* h, const char* name) {
     int flag = 0;
     return Mpv().get_property(h, name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
+}
+
+// The player's view of a joined stream: the file's bytes with the time stamps of every part
+// after the first shifted to run on. libmpv calls these from its own threads; each opening has
+// its own descriptor and read position.
+constexpr const char* kJoinedProtocol = "tolvane-joined";
+
+struct JoinedReader {
+    int fd = -1;
+    std::int64_t position = 0;
+    std::shared_ptr<const TimestampJoints> joints;
+};
+
+std::int64_t ReadJoined(void* cookie, char* buf, std::uint64_t nbytes) {
+    auto* r = static_cast<JoinedReader*>(cookie);
+    ssize_t got = 0;
+    do {
+        got = ::pread(r->fd, buf, nbytes, static_cast<off_t>(r->position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    ShiftTimestamps(*r->joints, r->position, reinterpret_cast<unsigned char*>(buf),
+                    static_cast<std::size_t>(got));
+    r->position += got;
+    return got;
+}
+
+std::int64_t SeekJoined(void* cookie, std::int64_t offset) {
+    auto* r = static_cast<JoinedReader*>(cookie);
+    if (offset < 0) return MPV_ERROR_GENERIC;
+    r->position = offset;
+    return offset;
+}
+
+std::int64_t JoinedSize(void* cookie) {
+    struct stat st {};
+    if (::fstat(static_cast<JoinedReader*>(cookie)->fd, &st) != 0) return MPV_ERROR_UNSUPPORTED;
+    return st.st_size;
+}
+
+void CloseJoined(void* cookie) {
+    auto* r = static_cast<JoinedReader*>(cookie);
+    ::close(r->fd);
+    delete r;
+}
+
+int OpenJoined(void* userData, char*, mpv_stream_cb_info* info) {
+    const auto* view = static_cast<const JoinedView*>(userData);
+    const int fd = ::open(view->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return MPV_ERROR_LOADING_FAILED;
+    info->cookie = new JoinedReader{fd, 0, view->joints};
+    info->read_fn = ReadJoined;
+    info->seek_fn = SeekJoined;
+    info->size_fn = JoinedSize;
+    info->close_fn = CloseJoined;
+    return 0;
 }
 
 }  // namespace
@@ -615,7 +689,25 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         Mpv().terminate_destroy(h);
         return kMediaErrHardware;
     }
-    const char* args[] = {"loadfile", m.path.c_str(), nullptr};
+    if (!m.jointsSought) {
+        m.jointsSought = true;
+        const int fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const auto ticks = static_cast<std::int64_t>(std::llround(
+                90000.0 * static_cast<double>(m.rateDen) / static_cast<double>(m.rateNum)));
+            if (auto joints = FindTimestampJoints(fd, ticks); joints && joints->Parts() > 1) {
+                m.joined.path = m.path;
+                m.joined.joints = std::make_shared<const TimestampJoints>(std::move(*joints));
+            }
+            ::close(fd);
+        }
+    }
+    std::string url = m.path;
+    if (m.joined.joints) {
+        Mpv().stream_cb_add_ro(h, kJoinedProtocol, &m.joined, OpenJoined);
+        url = std::string(kJoinedProtocol) + "://joined";
+    }
+    const char* args[] = {"loadfile", url.c_str(), nullptr};
     int error = 0;
     if (Mpv().command(h, args) < 0 || !WaitForEvent(h, MPV_EVENT_FILE_LOADED, &error)) {
         Mpv().terminate_destroy(h);
