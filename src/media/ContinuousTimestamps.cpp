@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tolvane {
 namespace {
@@ -18,7 +19,8 @@ class BlockReader {
   public:
     explicit BlockReader(int fd) : fd_(fd) {}
     const unsigned char* At(std::int64_t pos, std::size_t n) {
-        if (pos < start_ || pos + static_cast<std::int64_t>(n) > start_ + static_cast<std::int64_t>(size_)) {
+        if (pos < start_ ||
+            pos + static_cast<std::int64_t>(n) > start_ + static_cast<std::int64_t>(size_)) {
             if (!Fill(pos)) return nullptr;
             if (static_cast<std::int64_t>(n) > static_cast<std::int64_t>(size_)) return nullptr;
         }
@@ -72,6 +74,35 @@ struct PartFacts {
     std::int64_t pictures = 0;
 };
 
+// Picture start codes (00 00 01 00) in one payload of the video stream. `zeros` (the zero bytes
+// that ended the payloads before) and `prefix` (they ended with 00 00 01) carry a start code that
+// is split between payloads from one call to the next.
+std::int64_t CountPictureStarts(const unsigned char* d, std::size_t n, int& zeros, bool& prefix) {
+    std::int64_t found = 0;
+    // The first bytes one by one: they may finish a start code begun before, or one whose 01
+    // lies at 0 or 1 after zeros carried over.
+    const std::size_t head = std::min<std::size_t>(n, 3);
+    for (std::size_t k = 0; k < head; ++k) {
+        if (prefix && d[k] == 0x00) ++found;
+        prefix = k < 2 && zeros >= 2 && d[k] == 0x01;
+        zeros = d[k] == 0 ? zeros + 1 : 0;
+    }
+    if (n < 3) return found;
+    // The rest by its 01 bytes (at 2 or later, its two zeros in this payload), counted when a 00
+    // follows within this payload; one at the very end carries over.
+    const unsigned char* at = d + 2;
+    const unsigned char* const last = d + n;
+    while ((at = static_cast<const unsigned char*>(
+                std::memchr(at, 0x01, static_cast<std::size_t>(last - at))))) {
+        if (at[-1] == 0 && at[-2] == 0 && at + 1 < last && at[1] == 0x00) ++found;
+        ++at;
+    }
+    prefix = d[n - 1] == 0x01 && d[n - 2] == 0 && d[n - 3] == 0;
+    zeros = 0;
+    for (std::size_t k = n; k > 0 && d[k - 1] == 0 && zeros < 3; --k) ++zeros;
+    return found;
+}
+
 }  // namespace
 
 std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTicks) {
@@ -123,7 +154,8 @@ std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTic
         if (code == 0xBD || (code >= 0xC0 && code <= 0xEF)) {
             std::int64_t q = pos + 6;
             const unsigned char* b = nullptr;
-            for (int stuffing = 0; (b = in.At(q, 1)) && *b == 0xFF && stuffing < 16; ++stuffing) ++q;
+            for (int stuffing = 0; (b = in.At(q, 1)) && *b == 0xFF && stuffing < 16; ++stuffing)
+                ++q;
             if (b && (*b & 0xC0) == 0x40) q += 2;  // buffer scale and size
             const unsigned char* t = in.At(q, 10);
             const std::uint32_t part = static_cast<std::uint32_t>(parts.size() - 1);
@@ -143,14 +175,12 @@ std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTic
                 }
             }
             const unsigned char* data =
-                code == 0xE0 && end > payload ? in.At(payload, static_cast<std::size_t>(end - payload))
-                                              : nullptr;
-            for (std::int64_t k = 0; data && k < end - payload; ++k) {
-                const unsigned char c = data[k];
-                if (startCodePrefix && c == 0x00) ++parts.back().pictures;
-                startCodePrefix = zeros >= 2 && c == 0x01;
-                zeros = c == 0 ? zeros + 1 : 0;
-            }
+                code == 0xE0 && end > payload
+                    ? in.At(payload, static_cast<std::size_t>(end - payload))
+                    : nullptr;
+            if (data)
+                parts.back().pictures += CountPictureStarts(
+                    data, static_cast<std::size_t>(end - payload), zeros, startCodePrefix);
         }
         pos = end;
     }
@@ -177,9 +207,9 @@ std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTic
 void ShiftTimestamps(const TimestampJoints& joints, std::int64_t position, unsigned char* bytes,
                      std::size_t size) {
     const std::int64_t end = position + static_cast<std::int64_t>(size);
-    auto it = std::lower_bound(
-        joints.fields.begin(), joints.fields.end(), position - 4,
-        [](const TimestampField& f, std::int64_t at) { return f.offset < at; });
+    auto it =
+        std::lower_bound(joints.fields.begin(), joints.fields.end(), position - 4,
+                         [](const TimestampField& f, std::int64_t at) { return f.offset < at; });
     for (; it != joints.fields.end() && it->offset < end; ++it) {
         const std::int64_t shift = joints.shift[it->part];
         if (shift == 0) continue;

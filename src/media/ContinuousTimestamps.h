@@ -16,10 +16,10 @@ namespace tolvane {
 
 // A five-byte time stamp field of the file (a pack's clock reference, a packet's PTS or DTS).
 struct TimestampField {
-    std::int64_t offset = 0;    // of its first byte
-    std::uint64_t value = 0;    // 33 bits, 90 kHz
-    std::uint8_t prefix = 0;    // the high four bits of its first byte
-    std::uint32_t part = 0;     // the joined part it lies in
+    std::int64_t offset = 0;  // of its first byte
+    std::uint64_t value = 0;  // 33 bits, 90 kHz
+    std::uint8_t prefix = 0;  // the high four bits of its first byte
+    std::uint32_t part = 0;   // the joined part it lies in
 };
 
 struct TimestampJoints {

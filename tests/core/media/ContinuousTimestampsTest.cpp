@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "media/ContinuousTimestamps.h"
+#include "media/VideoStreamWalk.h"
 #include "support/Fixtures.h"
+#include "support/StreamBuilder.h"
 
 namespace tolvane {
 namespace {
@@ -26,9 +28,10 @@ std::optional<TimestampJoints> JointsOf(const std::filesystem::path& file) {
 // The times of the decoded video pictures, as ffprobe reads them from the stream (a picture
 // whose packet has no time stamp of its own gets the decoding time stamp).
 std::vector<long long> PictureTimes(const std::filesystem::path& file) {
-    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries "
-                                "frame=best_effort_timestamp -of csv=p=0 '" +
-                                file.string() + "'";
+    const std::string command =
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "frame=best_effort_timestamp -of csv=p=0 '" +
+        file.string() + "'";
     std::vector<long long> times;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return times;
@@ -66,6 +69,35 @@ TEST(ContinuousTimestamps, SingleStreamsHaveOnePartAndOthersAreLeftAlone) {
     }
 }
 
+// Pictures are counted in the first video stream's payload only, also where a start code is split
+// between two of its packets (with other packets between them); only clocks that run back start
+// a part.
+TEST(ContinuousTimestamps, PicturesOfAPartAreCountedAcrossPacketBoundaries) {
+    const std::string picture = PictureStart();
+    const std::string v = BufferAndPts();
+    const std::string stream =
+        Pack(Packet(0xE0, v, SequenceHeader() + GopHeader() + picture + Bytes({0x11, 0x00, 0x00})),
+             200) +
+        Pack(Packet(0xC0, v, picture + picture) + Packet(0xBE, "", picture), 300) +
+        Pack(Packet(0xE1, v, picture), 100) +
+        Pack(Packet(0xE0, v, Bytes({0x01, 0x00, 0x22, 0x22, 0x00})), 100) +
+        Pack(Packet(0xE0, Bytes({0xFF, 0xFF, 0x0F}), Bytes({0x00, 0x01, 0x00, 0x33}) + picture),
+             100) +
+        Pack(Packet(0xE0, v, Bytes({0x00, 0x00, 0x01}) + Bytes({0x00, 0x00, 0x01}) + picture),
+             100) +
+        Bytes({0x00, 0x00, 0x01, 0xB9});
+    TempDir dir;
+    WriteBytes(dir / "s.mpg", stream);
+    const auto joints = JointsOf(dir / "s.mpg");
+    ASSERT_TRUE(joints);
+    EXPECT_EQ(joints->Parts(), 1u);
+    // The first, the one split 00 00 | 01 00, the one split 00 | 00 01 00 and the picture after
+    // it; in the last packet 00 00 01 00 00 01 00 00 01 00 holds three. The frame-count walk
+    // agrees.
+    EXPECT_EQ(joints->pictures, std::vector<std::int64_t>{7});
+    EXPECT_EQ(WalkVideoStream((dir / "s.mpg").string())->pictures, 7);
+}
+
 TEST(ContinuousTimestamps, AJoinedStreamRunsOnOneFramePeriodAfterEachPart) {
     const auto file = Fixture("joined-three-parts.mpg");
     const auto joints = JointsOf(file);
@@ -96,7 +128,8 @@ TEST(ContinuousTimestamps, AJoinedStreamRunsOnOneFramePeriodAfterEachPart) {
     std::vector<long long> before = PictureTimes(file);
     ASSERT_EQ(shifted.size(), 62u);
     std::sort(shifted.begin(), shifted.end());
-    for (std::size_t i = 1; i < shifted.size(); ++i) EXPECT_EQ(shifted[i] - shifted[i - 1], 3003) << i;
+    for (std::size_t i = 1; i < shifted.size(); ++i)
+        EXPECT_EQ(shifted[i] - shifted[i - 1], 3003) << i;
     std::sort(before.begin(), before.end());
     EXPECT_NE(std::adjacent_find(before.begin(), before.end()), before.end());
 }
