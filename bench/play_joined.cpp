@@ -53,10 +53,9 @@ class SilentInteraction : public tolvane::Interaction {
 // Frame `frame` (1-based, in decoding's display order) of the file as ffmpeg decodes it, as
 // 32-bit B, G, R, unused.
 std::string DecodedFrame(const std::string& file, int frame) {
-    const std::string command = "ffmpeg -v error -i '" + file +
-                                "' -map 0:v:0 -fps_mode passthrough -vf 'select=eq(n\\," +
-                                std::to_string(frame - 1) +
-                                ")' -frames:v 1 -f rawvideo -pix_fmt bgr0 -";
+    const std::string command =
+        "ffmpeg -v error -i '" + file + "' -map 0:v:0 -fps_mode passthrough -vf 'select=eq(n\\," +
+        std::to_string(frame - 1) + ")' -frames:v 1 -f rawvideo -pix_fmt bgr0 -";
     std::string picture(352 * 240 * 4, '\0');
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {};
