@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     const char* const names[] = {"4x3", "16x9", "window", "aspect"};
     for (int mode = 0; mode < 4; ++mode) {
         tolvane::test::TempDir dir;
-        tolvane::test::WriteBytes(dir / "tolvane.ini", "[Play]\r\nMovieDisplayRatio=" +
-                                                           std::to_string(mode) +
-                                                           "\r\nMpegPlaySize=0\r\n");
+        tolvane::test::WriteBytes(
+            dir / "tolvane.ini",
+            "[Play]\r\nMovieDisplayRatio=" + std::to_string(mode) + "\r\nMpegPlaySize=0\r\n");
         tolvane::SettingsFile settings{
             tolvane::SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
         tolvane::ProgramState state;

@@ -3,6 +3,7 @@
 // picture of the stream as ffmpeg decodes it, in display order.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -189,6 +190,22 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
         window.RefreshPosition();
     }
     EXPECT_GE(currentFrame->text().toInt(), 30);
+    // Repeat at double speed from the last part: playing wraps to the first part, and a pause
+    // there stands on the picture the label shows.
+    window.findChild<QAction*>("mnuPlaySpeed200")->trigger();
+    window.findChild<QAction*>("mnuPlayRepeat")->trigger();
+    Q_EMIT bar->sliderMoved(55);  // a drag of the thumb while playing: seeks and plays on
+    window.RefreshPosition();
+    EXPECT_GE(currentFrame->text().toInt(), 55);
+    int lowest = 62;
+    for (int i = 0; i < 200 && lowest >= 20; ++i) {
+        QTest::qWait(20);
+        window.RefreshPosition();
+        lowest = std::min(lowest, currentFrame->text().toInt());
+    }
+    EXPECT_LT(lowest, 20);
+    click("FilePlayPause");
+    expectShown(currentFrame->text().toInt());
     host.Close();
 }
 
