@@ -1,9 +1,6 @@
 #include "media/MpvMediaService.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <mpv/client.h>
-#include <mpv/stream_cb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,22 +9,15 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <type_traits>
 
 #include "common/AsciiCase.h"
 #include "common/Numbers.h"
 #include "media/ContinuousTimestamps.h"
+#include "media/JoinedStreamReader.h"
+#include "media/MpvLibrary.h"
 #include "syntax/CodeTables.h"
 
 namespace tolvane {
-
-namespace {
-// What the player's reader of a joined stream opens: the file and the shifts of its parts.
-struct JoinedView {
-    std::string path;
-    std::shared_ptr<const TimestampJoints> joints;
-};
-}  // namespace
 
 struct MpvMediaService::Media {
     std::string path;
@@ -51,61 +41,6 @@ struct MpvMediaService::Media {
 };
 
 namespace {
-
-// libmpv is loaded when the first player starts, not when the program starts: it pulls in a few
-// hundred shared libraries, and opening a file and asking for its length need none of them.
-struct MpvApi {
-    decltype(&mpv_command) command = nullptr;
-    decltype(&mpv_command_ret) command_ret = nullptr;
-    decltype(&mpv_free_node_contents) free_node_contents = nullptr;
-    decltype(&mpv_create) create = nullptr;
-    decltype(&mpv_free) free = nullptr;
-    decltype(&mpv_get_property) get_property = nullptr;
-    decltype(&mpv_get_property_string) get_property_string = nullptr;
-    decltype(&mpv_initialize) initialize = nullptr;
-    decltype(&mpv_set_option_string) set_option_string = nullptr;
-    decltype(&mpv_set_property) set_property = nullptr;
-    decltype(&mpv_set_property_string) set_property_string = nullptr;
-    decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
-    decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
-    decltype(&mpv_wait_event) wait_event = nullptr;
-    decltype(&mpv_stream_cb_add_ro) stream_cb_add_ro = nullptr;
-};
-
-const MpvApi* LoadMpv() {
-    static const MpvApi* api = []() -> const MpvApi* {
-        void* lib = nullptr;
-        for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"})
-            if ((lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-        if (!lib) return nullptr;
-        static MpvApi loaded;
-        bool complete = true;
-        auto bind = [&](auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, symbol));
-            complete = complete && fn != nullptr;
-        };
-        bind(loaded.command, "mpv_command");
-        bind(loaded.command_ret, "mpv_command_ret");
-        bind(loaded.free_node_contents, "mpv_free_node_contents");
-        bind(loaded.create, "mpv_create");
-        bind(loaded.free, "mpv_free");
-        bind(loaded.get_property, "mpv_get_property");
-        bind(loaded.get_property_string, "mpv_get_property_string");
-        bind(loaded.initialize, "mpv_initialize");
-        bind(loaded.set_option_string, "mpv_set_option_string");
-        bind(loaded.set_property, "mpv_set_property");
-        bind(loaded.set_property_string, "mpv_set_property_string");
-        bind(loaded.set_wakeup_callback, "mpv_set_wakeup_callback");
-        bind(loaded.terminate_destroy, "mpv_terminate_destroy");
-        bind(loaded.wait_event, "mpv_wait_event");
-        bind(loaded.stream_cb_add_ro, "mpv_stream_cb_add_ro");
-        return complete ? &loaded : nullptr;
-    }();
-    return api;
-}
-
-// Only called once a player exists, that is after LoadMpv() succeeded.
-const MpvApi& Mpv() { return *LoadMpv(); }
 
 // Splits a command into words at blanks; a word in double quotes may hold blanks. Only the file
 // path of "open" is quoted, and a file name here may itself hold double quotes, so the quoted
@@ -165,61 +100,6 @@ std::string GetString(mpv_handle* h, const char* name) {
 bool GetFlag(mpv_handle* h, const char* name) {
     int flag = 0;
     return Mpv().get_property(h, name, MPV_FORMAT_FLAG, &flag) >= 0 && flag != 0;
-}
-
-// The player's view of a joined stream: the file's bytes with the time stamps of every part
-// after the first shifted to run on. libmpv calls these from its own threads; each opening has
-// its own descriptor and read position.
-constexpr const char* kJoinedProtocol = "tolvane-joined";
-
-struct JoinedReader {
-    int fd = -1;
-    std::int64_t position = 0;
-    std::shared_ptr<const TimestampJoints> joints;
-};
-
-std::int64_t ReadJoined(void* cookie, char* buf, std::uint64_t nbytes) {
-    auto* r = static_cast<JoinedReader*>(cookie);
-    ssize_t got = 0;
-    do {
-        got = ::pread(r->fd, buf, nbytes, static_cast<off_t>(r->position));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return -1;
-    ShiftTimestamps(*r->joints, r->position, reinterpret_cast<unsigned char*>(buf),
-                    static_cast<std::size_t>(got));
-    r->position += got;
-    return got;
-}
-
-std::int64_t SeekJoined(void* cookie, std::int64_t offset) {
-    auto* r = static_cast<JoinedReader*>(cookie);
-    if (offset < 0) return MPV_ERROR_GENERIC;
-    r->position = offset;
-    return offset;
-}
-
-std::int64_t JoinedSize(void* cookie) {
-    struct stat st {};
-    if (::fstat(static_cast<JoinedReader*>(cookie)->fd, &st) != 0) return MPV_ERROR_UNSUPPORTED;
-    return st.st_size;
-}
-
-void CloseJoined(void* cookie) {
-    auto* r = static_cast<JoinedReader*>(cookie);
-    ::close(r->fd);
-    delete r;
-}
-
-int OpenJoined(void* userData, char*, mpv_stream_cb_info* info) {
-    const auto* view = static_cast<const JoinedView*>(userData);
-    const int fd = ::open(view->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return MPV_ERROR_LOADING_FAILED;
-    info->cookie = new JoinedReader{fd, 0, view->joints};
-    info->read_fn = ReadJoined;
-    info->seek_fn = SeekJoined;
-    info->size_fn = JoinedSize;
-    info->close_fn = CloseJoined;
-    return 0;
 }
 
 }  // namespace
@@ -703,10 +583,7 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         }
     }
     std::string url = m.path;
-    if (m.joined.joints) {
-        Mpv().stream_cb_add_ro(h, kJoinedProtocol, &m.joined, OpenJoined);
-        url = std::string(kJoinedProtocol) + "://joined";
-    }
+    if (m.joined.joints) url = ServeJoinedStream(h, m.joined);
     const char* args[] = {"loadfile", url.c_str(), nullptr};
     int error = 0;
     if (Mpv().command(h, args) < 0 || !WaitForEvent(h, MPV_EVENT_FILE_LOADED, &error)) {
