@@ -26,7 +26,6 @@ struct MpvApi {
     decltype(&mpv_stream_cb_add_ro) stream_cb_add_ro = nullptr;
 };
 
-
 // Loads the library on the first call (safe on any thread); nothing when it or one of the
 // functions is missing.
 const MpvApi* LoadMpv();
