@@ -45,10 +45,10 @@ done
 joined="$here/bench/data/joined-parts.mpg"
 if [ ! -f "$joined" ]; then
     i=0
-    for spec in 0:6 60:8 120:10 180:12 240:14; do
+    for hue_seconds in 0:6 60:8 120:10 180:12 240:14; do
         ffmpeg -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 \
-            -f lavfi -i sine=frequency=440:sample_rate=44100 -vf "hue=h=${spec%%:*}" \
-            -t "${spec##*:}" -target ntsc-vcd -metadata comment= "$here/bench/data/part$i.mpg"
+            -f lavfi -i sine=frequency=440:sample_rate=44100 -vf "hue=h=${hue_seconds%%:*}" \
+            -t "${hue_seconds##*:}" -target ntsc-vcd -metadata comment= "$here/bench/data/part$i.mpg"
         i=$((i + 1))
     done
     parts=()
