@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,11 @@
 #include "editing/RecoveryFile.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
+<<<<<<< HEAD
+=======
+#include "media/ContinuousTimestamps.h"
+#include "media/VideoStreamWalk.h"
+>>>>>>> playback
 #include "settings/SettingsFile.h"
 
 namespace tolvane::fuzz {
@@ -74,6 +80,18 @@ int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
     for (const std::size_t block : {kMinimumWalkBlockSize, std::size_t{1} << 16}) {
         const auto walk = WalkVideoStream(fd, block);
         if (!walk) std::abort();
+    }
+    // The joints of a stream joined by cat, and the player's view of it read in small pieces (time
+    // stamp fields cut at every place): the same bytes as the whole input shifted at once.
+    if (const auto joints = FindTimestampJoints(fd, 3003)) {
+        std::string whole(AsText(data, size));
+        ShiftTimestamps(*joints, 0, reinterpret_cast<unsigned char*>(whole.data()), whole.size());
+        std::string pieces(AsText(data, size));
+        for (std::size_t at = 0; at < size; at += 7)
+            ShiftTimestamps(*joints, static_cast<std::int64_t>(at),
+                            reinterpret_cast<unsigned char*>(pieces.data()) + at,
+                            std::min<std::size_t>(7, size - at));
+        if (pieces != whole) std::abort();
     }
     return 0;
 }

@@ -13,7 +13,8 @@ using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
 
 // The file analysis: kind test, stream scanner and frame-count walk (over a descriptor, once with
 // the smallest read windows so headers land on their boundaries, once with the usual ones), then
-// the shown comment, its mascot script, the report and the bit-rate estimate.
+// the shown comment, its mascot script, the report and the bit-rate estimate; and the joints of a
+// joined stream with the player's view of it read in pieces.
 int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size);
 // The recovery file's record.
 int FuzzRecoveryRecord(const std::uint8_t* data, std::size_t size);

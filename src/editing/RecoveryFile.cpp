@@ -1,14 +1,13 @@
 #include "editing/RecoveryFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
-
-#include "common/FileLock.h"
 
 namespace tolvane {
 namespace {
@@ -336,9 +335,9 @@ void RecoveryFileWriter::KeepEarlierAside() {
     FileDescriptor earlier(::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (earlier.get() < 0 || ::fstat(earlier.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    // Locked, so that another run clearing up leftover temporary files leaves it alone; without
-    // the lock it is still kept.
-    static_cast<void>(LockFile(earlier.get(), LockKind::Shared, std::chrono::milliseconds(0)));
+    // Locked the way temporary files are held (flock), so that another run clearing up leftover
+    // temporary files leaves it alone; without the lock it is still kept.
+    static_cast<void>(::flock(earlier.get(), LOCK_SH | LOCK_NB));
     const std::filesystem::path folder =
         target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
     for (int i = 0; i < 100; ++i) {

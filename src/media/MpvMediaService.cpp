@@ -1,18 +1,20 @@
 #include "media/MpvMediaService.h"
 
-#include <dlfcn.h>
-#include <mpv/client.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <type_traits>
 
 #include "common/AsciiCase.h"
 #include "common/Numbers.h"
+#include "media/ContinuousTimestamps.h"
+#include "media/JoinedStreamReader.h"
+#include "media/MpvLibrary.h"
 #include "syntax/CodeTables.h"
 
 namespace tolvane {
@@ -29,64 +31,16 @@ struct MpvMediaService::Media {
     std::int32_t speed = 1000;
     std::string mode = "stopped";
     bool fullScreen = false;  // the picture is in the player's own full-screen window
+    // A stream joined of parts whose clocks restart: the player reads it through a view whose time
+    // stamps run on across the joints (no joints for a stream of one part). Found when the first
+    // player starts.
+    JoinedView joined;
+    bool jointsSought = false;
 
     double Fps() const { return static_cast<double>(rateNum) / static_cast<double>(rateDen); }
 };
 
 namespace {
-
-// libmpv is loaded when the first player starts, not when the program starts: it pulls in a few
-// hundred shared libraries, and opening a file and asking for its length need none of them.
-struct MpvApi {
-    decltype(&mpv_command) command = nullptr;
-    decltype(&mpv_command_ret) command_ret = nullptr;
-    decltype(&mpv_free_node_contents) free_node_contents = nullptr;
-    decltype(&mpv_create) create = nullptr;
-    decltype(&mpv_free) free = nullptr;
-    decltype(&mpv_get_property) get_property = nullptr;
-    decltype(&mpv_get_property_string) get_property_string = nullptr;
-    decltype(&mpv_initialize) initialize = nullptr;
-    decltype(&mpv_set_option_string) set_option_string = nullptr;
-    decltype(&mpv_set_property) set_property = nullptr;
-    decltype(&mpv_set_property_string) set_property_string = nullptr;
-    decltype(&mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
-    decltype(&mpv_terminate_destroy) terminate_destroy = nullptr;
-    decltype(&mpv_wait_event) wait_event = nullptr;
-};
-
-const MpvApi* LoadMpv() {
-    static const MpvApi* api = []() -> const MpvApi* {
-        void* lib = nullptr;
-        for (const char* name : {"libmpv.so.2", "libmpv.so.1", "libmpv.so"})
-            if ((lib = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-        if (!lib) return nullptr;
-        static MpvApi loaded;
-        bool complete = true;
-        auto bind = [&](auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, symbol));
-            complete = complete && fn != nullptr;
-        };
-        bind(loaded.command, "mpv_command");
-        bind(loaded.command_ret, "mpv_command_ret");
-        bind(loaded.free_node_contents, "mpv_free_node_contents");
-        bind(loaded.create, "mpv_create");
-        bind(loaded.free, "mpv_free");
-        bind(loaded.get_property, "mpv_get_property");
-        bind(loaded.get_property_string, "mpv_get_property_string");
-        bind(loaded.initialize, "mpv_initialize");
-        bind(loaded.set_option_string, "mpv_set_option_string");
-        bind(loaded.set_property, "mpv_set_property");
-        bind(loaded.set_property_string, "mpv_set_property_string");
-        bind(loaded.set_wakeup_callback, "mpv_set_wakeup_callback");
-        bind(loaded.terminate_destroy, "mpv_terminate_destroy");
-        bind(loaded.wait_event, "mpv_wait_event");
-        return complete ? &loaded : nullptr;
-    }();
-    return api;
-}
-
-// Only called once a player exists, that is after LoadMpv() succeeded.
-const MpvApi& Mpv() { return *LoadMpv(); }
 
 // Splits a command into words at blanks; a word in double quotes may hold blanks. Only the file
 // path of "open" is quoted, and a file name here may itself hold double quotes, so the quoted
@@ -206,8 +160,11 @@ bool MpvMediaService::MakeWindowTopmost(const std::string& title) {
     return found;
 }
 
-void MpvMediaService::EndFullScreen(const std::string& alias) {
-    if (Media* m = Find(alias); m && m->player && m->fullScreen) LeaveFullScreen(*m);
+bool MpvMediaService::EndFullScreen(const std::string& alias) {
+    Media* m = Find(alias);
+    if (!m || !m->player || !m->fullScreen) return false;
+    LeaveFullScreen(*m);
+    return true;
 }
 
 std::optional<MpvMediaService::Picture> MpvMediaService::ShownPicture(const std::string& alias) {
@@ -451,6 +408,8 @@ void MpvMediaService::EnterFullScreen(Media& m) {
     SetProperty(m.player, "input-vo-keyboard", "yes");
     SetProperty(m.player, "input-cursor", "yes");
     SetProperty(m.player, "title", kFullScreenTitle);
+    // The screen's shape is nobody's choice of ratio: the picture keeps the stream's own there.
+    SetProperty(m.player, "keepaspect", "yes");
     SetProperty(m.player, "fullscreen", "yes");
     RecreateVideoOutput(m);
 }
@@ -458,6 +417,7 @@ void MpvMediaService::EnterFullScreen(Media& m) {
 void MpvMediaService::LeaveFullScreen(Media& m) {
     m.fullScreen = false;
     SetProperty(m.player, "fullscreen", "no");
+    SetProperty(m.player, "keepaspect", "no");
     SetProperty(m.player, "ontop", "no");
     SetProperty(m.player, "input-vo-keyboard", "no");
     SetProperty(m.player, "input-cursor", "no");
@@ -588,6 +548,9 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
     SetOption(h, "idle", "yes");
     SetOption(h, "keep-open", "yes");
     SetOption(h, "pause", "yes");
+    // The picture fills the window it is given: the window's shape is the display ratio the user
+    // chose, which is not always the stream's own.
+    SetOption(h, "keepaspect", "no");
     // A video output that cannot be made would end the file (the player stops when no stream is
     // left to play); the null output after it keeps the positions and the sound going.
     SetOption(
@@ -605,7 +568,22 @@ std::int32_t MpvMediaService::StartPlayer(Media& m) {
         Mpv().terminate_destroy(h);
         return kMediaErrHardware;
     }
-    const char* args[] = {"loadfile", m.path.c_str(), nullptr};
+    if (!m.jointsSought) {
+        m.jointsSought = true;
+        const int fd = ::open(m.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const auto ticks = static_cast<std::int64_t>(std::llround(
+                90000.0 * static_cast<double>(m.rateDen) / static_cast<double>(m.rateNum)));
+            if (auto joints = FindTimestampJoints(fd, ticks); joints && joints->Parts() > 1) {
+                m.joined.path = m.path;
+                m.joined.joints = std::make_shared<const TimestampJoints>(std::move(*joints));
+            }
+            ::close(fd);
+        }
+    }
+    std::string url = m.path;
+    if (m.joined.joints) url = ServeJoinedStream(h, m.joined);
+    const char* args[] = {"loadfile", url.c_str(), nullptr};
     int error = 0;
     if (Mpv().command(h, args) < 0 || !WaitForEvent(h, MPV_EVENT_FILE_LOADED, &error)) {
         Mpv().terminate_destroy(h);

@@ -73,8 +73,9 @@ class MpvMediaService : public MediaService {
     static constexpr const char* kFullScreenTitle = "ActiveMovie Window";
     // Puts the full-screen window of that title on top of all others; false when none is shown.
     bool MakeWindowTopmost(const std::string& title);
-    // Returns the picture of a full-screen alias to its window, as Esc does.
-    void EndFullScreen(const std::string& alias);
+    // Returns the picture of a full-screen alias to its window, as Esc does; false when the alias
+    // shows no full-screen picture.
+    bool EndFullScreen(const std::string& alias);
 
     // The picture a player shows now, as 32-bit pixels B, G, R, unused; nothing when the alias
     // has no running player.

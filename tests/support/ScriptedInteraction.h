@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class ScriptedInteraction : public Interaction {
     bool mascotAvailable = false;
     std::deque<bool> okCancelAnswers;                    // empty: OK
     std::deque<std::optional<std::string>> fileAnswers;  // empty: cancelled
+    // Runs while a file dialog is open, before it answers.
+    std::function<void(const FileDialogRequest&)> whileFileDialogOpen;
 
     void ShowMessage(const std::string& text) override {
         events.push_back("message: " + text);
@@ -58,6 +61,7 @@ class ScriptedInteraction : public Interaction {
   private:
     std::optional<std::string> NextFile(const FileDialogRequest& request) {
         dialogs.push_back(request);
+        if (whileFileDialogOpen) whileFileDialogOpen(request);
         if (fileAnswers.empty()) return std::nullopt;
         auto answer = fileAnswers.front();
         fileAnswers.pop_front();

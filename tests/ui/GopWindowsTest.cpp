@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 
 #include "analysis/ProgramState.h"
@@ -159,6 +160,40 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
         EXPECT_EQ(end->text(), c.endShown) << c.start << "/" << c.end;
         window.close();
     }
+}
+
+TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
+    state.RangeStartPercent = 10;
+    state.RangeEndPercent = 98;
+    SerchGopSetStart window(state, nullptr);
+    Open(window);
+    auto wheel = [](QLineEdit* field, int delta) {
+        QWheelEvent event(QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &event);
+    };
+    struct Case {
+        QLineEdit* field;
+        std::function<void()> turn;
+        const char* shown;
+    } cases[] = {
+        {start, [&] { QTest::keyClick(start, Qt::Key_Up); }, "11"},
+        {start, [&] { QTest::keyClick(start, Qt::Key_Down); }, "10"},
+        {start, [&] { wheel(start, 120); }, "11"},
+        {start, [&] { wheel(start, -120); }, "10"},
+        {end, [&] { wheel(end, 120); }, "99"},
+        {end, [&] { QTest::keyClick(end, Qt::Key_Up); }, "100"},
+        {end, [&] { QTest::keyClick(end, Qt::Key_Up); }, "100"},  // its upper bound
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        c.field->setFocus();
+        c.turn();
+        EXPECT_EQ(c.field->text().toStdString(), c.shown);
+    }
+    start->setText("0");
+    QTest::keyClick(start, Qt::Key_Down);  // its lower bound
+    EXPECT_EQ(start->text(), "0");
 }
 
 TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
@@ -324,6 +359,86 @@ TEST_F(GopViewTest, TextSearchStartsTenCharactersAfterTheCaretIgnoringCase) {
     EXPECT_EQ(Beeps(), 2);
 }
 
+TEST_F(GopViewTest, SearchKeysSelectTheMatchInTheMiddleAndSayWhenNothingIsFound) {
+    std::string body;
+    for (int i = 0; i < 300; ++i)
+        body += "GOPH--------------B8----------------\n  GOP No." + std::to_string(i) +
+                "\n  Closed GOP " + (i % 100 == 7 ? "True" : "False") + "\n     I : 0\n";
+    GOPView view(settings, ui);
+    Activate(view);
+    view.Load(QString::fromStdString(Report(body).string()));
+    const QString text = Text(view)->toPlainText();
+    view.SetCaretPosition(0);
+    auto* field = Control<QLineEdit>(view, "SerchTextText");
+
+    // Ctrl+F puts the focus in the search field with its text selected, ready to be replaced.
+    field->setText("old");
+    QTest::keySequence(&view, QKeySequence::Find);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), "old");
+    QTest::keyClicks(field, "gop no.150");
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto expectFound = [&](int at, const QString& match) {
+        QPlainTextEdit* area = Text(view);
+        EXPECT_EQ(area->textCursor().selectedText(), match);
+        EXPECT_EQ(view.CaretPosition(), at + match.size());
+        // The match's line stands in the middle of the view, give or take a line.
+        const int middle = area->viewport()->height() / 2;
+        const QRect line = area->cursorRect();
+        EXPECT_LE(std::abs(line.center().y() - middle), line.height()) << line.center().y();
+    };
+    expectFound(text.indexOf("GOP No.150"), "GOP No.150");
+
+    // F3 finds the next match from the caret on, wherever the focus is: after GOP No.150 the
+    // closed GOP of No.207, then from the top those of No.7 and No.107.
+    field->setText("closed gop true");
+    QTest::keyClick(&view, Qt::Key_F3);
+    expectFound(text.indexOf("Closed GOP True", text.indexOf("GOP No.150")), "Closed GOP True");
+    EXPECT_TRUE(ui.messages.empty());
+    view.SetCaretPosition(0);
+    QTest::keyClick(Text(view), Qt::Key_F3);
+    const int first = text.indexOf("Closed GOP True");
+    expectFound(first, "Closed GOP True");
+    QTest::keyClick(Text(view), Qt::Key_F3);
+    expectFound(text.indexOf("Closed GOP True", first + 1), "Closed GOP True");
+    QTest::keyClick(Text(view), Qt::Key_F3);
+
+    // Nothing further: the user is told, and the match stays selected.
+    QTest::keyClick(Text(view), Qt::Key_F3);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"見つかりません。"});
+    EXPECT_EQ(Text(view)->textCursor().selectedText(), "Closed GOP True");
+}
+
+TEST_F(GopViewTest, TheReportIsSavedAsLoadedUnderTheUsersName) {
+    GOPView view(settings, ui);
+    Activate(view);
+    const auto report = Report(kThreeGops);
+    view.Load(QString::fromStdString(report.string()));
+    const std::string loaded = ReadBytes(report);
+    WriteBytes(report, "a later report");  // the saved copy is the one shown
+
+    const auto target = dir / "mine.txt";
+    ui.fileAnswers.push_back(target.string());
+    QTest::keySequence(&view, QKeySequence::Save);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].title, "名前を付けて保存");
+    EXPECT_TRUE(ui.dialogs[0].overwritePrompt);
+    EXPECT_EQ(ReadBytes(target), loaded);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Cancelled: nothing written. A name that cannot be written: the message, and the earlier
+    // file of that name is as it was.
+    ui.fileAnswers.push_back(std::nullopt);
+    Control<QAction>(view, "SaveReportAs")->trigger();
+    EXPECT_TRUE(ui.messages.empty());
+    std::filesystem::create_directory(dir / "folder");
+    ui.fileAnswers.push_back((dir / "folder").string());
+    Control<QAction>(view, "SaveReportAs")->trigger();
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"テキストファイルの書き込みに失敗しました。"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_EQ(test::FolderListing(dir / "folder"), std::vector<std::string>{});
+}
+
 TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     {
         GOPView view(settings, ui);
@@ -375,6 +490,12 @@ class GopAnalysisTest : public ::testing::Test {
     void SetUp() override { mainWindow.show(); }
     void TearDown() override { gop.CloseViewer(); }
 
+    // The hourglass over the main window, and not over a window that waits for the user.
+    void ExpectBusyOverTheMainWindowOnly(const QWidget& waiting) {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(mainWindow.cursor().shape(), Qt::WaitCursor);
+        EXPECT_NE(waiting.cursor().shape(), Qt::WaitCursor);
+    }
     // Closes the range window with its OK button once it is shown (after `edit`).
     void AnswerRangeWindow(std::function<void(QWidget&)> edit = {}) {
         Later([this, edit] {
@@ -382,6 +503,7 @@ class GopAnalysisTest : public ::testing::Test {
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->objectName(), "SerchGopSetStart");
             EXPECT_FALSE(mainWindow.isEnabled());
+            ExpectBusyOverTheMainWindowOnly(*window);
             rangeWindowSeen = true;
             if (edit) edit(*window);
             Control<QPushButton>(*window, "ExitSetStart")->click();
@@ -408,7 +530,15 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
     AnswerRangeWindow(
         [](QWidget& window) { Control<QLineEdit>(window, "SerchGopStart")->setText("50"); });
     gop.windowBytes = 20000;  // several windows, so events run between them
+    bool dialogSeen = false;
+    ui.whileFileDialogOpen = [&](const FileDialogRequest&) {
+        dialogSeen = true;
+        QWidget dialog;  // stands for the file dialog, a window of its own
+        ExpectBusyOverTheMainWindowOnly(dialog);
+    };
     gop.AnalyseGops(dialogFileName);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(mainWindow.cursor().shape(), Qt::ArrowCursor);
 
     ASSERT_EQ(ui.dialogs.size(), 1u);
     const FileDialogRequest& dialog = ui.dialogs[0];

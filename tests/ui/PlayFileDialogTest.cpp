@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -208,6 +209,38 @@ TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
     for (QAction* a : Find<QMenu>("mnuViewSize")->actions()) sizes << a->text();
     EXPECT_EQ(sizes,
               QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
+}
+
+TEST_F(PlayFileDialogTest, FrameAndTimeLabelsHoldTheirLongestNumbers) {
+    // 80 minutes of NTSC is 144,000 frames; a joined stream of several discs runs to seven
+    // digits, and its time to seven characters.
+    frames = 8888888;
+    lengthMs = 8888880;
+    Loaded();
+    position = 8888888;
+    window->RefreshPosition();
+    EXPECT_EQ(Text("TotalFrame"), "8888888");
+    EXPECT_EQ(Text("CurrentFrame"), "8888888");
+    EXPECT_EQ(Text("TotalTime"), "8888.88");
+    EXPECT_EQ(Text("CurrentTime"), "8888.88");
+    for (const char* name : {"CurrentFrame", "TotalFrame", "CurrentTime", "TotalTime"}) {
+        auto* label = Find<QLabel>(name);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << name;
+    }
+    // The controls of each row do not overlap, and the first row ends before the speed bar
+    // below its end begins.
+    const std::vector<std::vector<const char*>> rows = {
+        {"Label1", "CurrentFrame", "Label4", "TotalFrame", "Label2", "ValuePlaySpeed"},
+        {"Label3", "CurrentTime", "Label5", "TotalTime", "PlaySpeed", "MovieDisplayRatio"}};
+    for (const auto& row : rows) {
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            EXPECT_LE(Geometry(row[i - 1]).right(), Geometry(row[i]).left())
+                << row[i - 1] << " " << row[i];
+        }
+    }
+    EXPECT_LE(Geometry("TotalFrame").right(), Geometry("PlaySpeed").left());
 }
 
 TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
@@ -475,6 +508,90 @@ TEST_F(PlayFileDialogTest, SpeedBarItemsAndTheDevicesRefusal) {
     Click("PlaySpeedNormal");
     EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1000", "set mpeg speed 1000"}));
     EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
+}
+
+TEST_F(PlayFileDialogTest, KeysPlayPauseStepAndMove) {
+    int fullScreenEnds = 0;
+    bool fullScreen = false;
+    PlaybackEnvironment env = Env();
+    env.endFullScreen = [&] {
+        ++fullScreenEnds;
+        const bool was = fullScreen;
+        fullScreen = false;
+        return was;
+    };
+    window = std::make_unique<PlayFileDialog>(env);
+    window->Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The position bar has the focus from the start; its keys are the window's.
+    ASSERT_EQ(QApplication::focusWidget(), Find<QWidget>("FrameScroll"));
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    struct Case {
+        const char* name;
+        bool playing;  // before the key
+        int from;
+        Qt::Key key;
+        int to;
+        bool playingAfter;
+    } cases[] = {
+        {"space pauses", true, 10, Qt::Key_Space, 10, false},
+        {"space plays", false, 10, Qt::Key_Space, 10, true},
+        {"right steps", false, 10, Qt::Key_Right, 11, false},
+        {"left steps", false, 10, Qt::Key_Left, 9, false},
+        {"right while playing pauses, then steps", true, 20, Qt::Key_Right, 21, false},
+        {"left at the first frame stays", false, 1, Qt::Key_Left, 1, false},
+        {"home", false, 30, Qt::Key_Home, 1, false},
+        {"end", false, 30, Qt::Key_End, 60, false},
+        {"home while playing plays on from there", true, 30, Qt::Key_Home, 1, true},
+        {"page down: a tenth", false, 30, Qt::Key_PageDown, 36, false},
+        {"page up: a tenth", false, 30, Qt::Key_PageUp, 24, false},
+        {"page down stops at the end", false, 57, Qt::Key_PageDown, 60, false},
+        {"page up stops at the start", false, 3, Qt::Key_PageUp, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.playing != window->IsPlaying()) Click(c.playing ? "FilePlayStart" : "FilePlayPause");
+        position = c.from;
+        window->RefreshPosition();
+        const std::size_t mark = Mark();
+        press(c.key);
+        EXPECT_EQ(position, c.to);
+        EXPECT_EQ(Text("CurrentFrame"), std::to_string(c.to));
+        EXPECT_EQ(window->IsPlaying(), c.playingAfter);
+        if (c.playing && c.playingAfter) {
+            const Commands sent = Sent(mark);
+            EXPECT_NE(std::find(sent.begin(), sent.end(), "play mpeg"), sent.end());
+        }
+    }
+
+    // Tab reaches the speed bar, whose arrows change the speed and move no frame.
+    for (int i = 0; i < 20 && QApplication::focusWidget() != Find<QWidget>("PlaySpeed"); ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Find<QWidget>("PlaySpeed"));
+    position = 30;
+    const std::size_t mark = Mark();
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Left);
+    EXPECT_EQ(Sent(mark),
+              (Commands{"set mpeg speed 1010", "set mpeg speed 1020", "set mpeg speed 1010"}));
+    // Space there still plays or pauses.
+    const bool playing = window->IsPlaying();
+    press(Qt::Key_Space);
+    EXPECT_NE(window->IsPlaying(), playing);
+
+    // Esc ends the full-screen picture and leaves the window open; otherwise it closes the window.
+    fullScreen = true;
+    press(Qt::Key_Escape);
+    EXPECT_EQ(fullScreenEnds, 1);
+    EXPECT_TRUE(window->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(fullScreenEnds, 2);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(std::count(service.commands.begin(), service.commands.end(), "close mpeg"), 1);
 }
 
 TEST_F(PlayFileDialogTest, RightButtonOverThePictureOrBackgroundOpensThePopupOnly) {

@@ -3,9 +3,11 @@
 // picture of the stream as ffmpeg decodes it, in display order.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -22,10 +24,11 @@
 namespace tolvane {
 namespace {
 
-// Every picture of the stream's video as 32-bit B, G, R, unused, by ffmpeg.
+// Every picture of the stream's video as 32-bit B, G, R, unused, by ffmpeg (each decoded picture
+// once, whatever its time stamp says).
 std::vector<std::string> DecodedPictures(const std::filesystem::path& file, int width, int height) {
-    const std::string command =
-        "ffmpeg -v error -i '" + file.string() + "' -map 0:v:0 -f rawvideo -pix_fmt bgr0 -";
+    const std::string command = "ffmpeg -v error -i '" + file.string() +
+                                "' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr0 -";
     std::vector<std::string> pictures;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return pictures;
@@ -137,6 +140,73 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     EXPECT_TRUE(window.IsPlaying());
     host.Close();
     EXPECT_FALSE(host.IsShown());
+}
+
+// Three Video-CD streams of 20, 25 and 17 frames in different colours joined by cat: the clock
+// and the time stamps start again at each joint. Steps across both joints, seeks into every part
+// and the last picture show the picture asked for.
+TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
+    const auto file = test::Fixture("joined-three-parts.mpg");
+    const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
+    ASSERT_EQ(decoded.size(), 62u);
+    MpvPlayback playback;
+    PlaybackWindowHost& host = playback.Play(file);
+    ASSERT_TRUE(host.IsShown());
+    PlayFileDialog& window = *host.Window();
+    EXPECT_EQ(window.TotalFrames(), 62);
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
+    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
+    auto expectShown = [&](int frame) {
+        EXPECT_EQ(currentFrame->text().toInt(), frame);
+        const auto shown = playback.service.ShownPicture("mpeg");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
+    };
+    click("FilePlayStop");
+    expectShown(1);
+    for (int f = 2; f <= 62; ++f) {
+        SCOPED_TRACE(f);
+        click("SeekForward1Frame");
+        expectShown(f);
+    }
+    for (int f : {50, 47, 46, 45, 44, 22, 21, 20, 19}) {
+        SCOPED_TRACE(f);
+        bar->setValue(f + 1);
+        click("SeekBack1Frame");
+        expectShown(f);
+    }
+    for (int f : {5, 21, 33, 46, 55, 62, 1, 45, 20, 30}) {
+        SCOPED_TRACE(f);
+        bar->setValue(f);
+        expectShown(f);
+    }
+    // Playing from the first part runs on into the second: the position keeps counting.
+    bar->setValue(15);
+    click("FilePlayStart");
+    for (int i = 0; i < 100 && window.findChild<QLabel*>("CurrentFrame")->text().toInt() < 30;
+         ++i) {
+        QTest::qWait(20);
+        window.RefreshPosition();
+    }
+    EXPECT_GE(currentFrame->text().toInt(), 30);
+    // Repeat at double speed from the last part: playing wraps to the first part, and a pause
+    // there stands on the picture the label shows.
+    window.findChild<QAction*>("mnuPlaySpeed200")->trigger();
+    window.findChild<QAction*>("mnuPlayRepeat")->trigger();
+    Q_EMIT bar->sliderMoved(55);  // a drag of the thumb while playing: seeks and plays on
+    window.RefreshPosition();
+    EXPECT_GE(currentFrame->text().toInt(), 55);
+    int lowest = 62;
+    for (int i = 0; i < 200 && lowest >= 20; ++i) {
+        QTest::qWait(20);
+        window.RefreshPosition();
+        lowest = std::min(lowest, currentFrame->text().toInt());
+    }
+    EXPECT_LT(lowest, 20);
+    click("FilePlayPause");
+    expectShown(currentFrame->text().toInt());
+    host.Close();
 }
 
 // ffmpeg's Video-CD stream (I and P pictures), mplex's (open GOPs with B pictures) and ffmpeg's

@@ -4,15 +4,17 @@
 
 namespace tolvane {
 
-PlaybackEnvironment PlaybackEnvironmentOf(
-    MainForm& form, const SettingsFile& settings, const ProgramState& state,
-    std::function<bool(const std::string&)> makeWindowTopmost) {
+PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
+                                          const ProgramState& state,
+                                          std::function<bool(const std::string&)> makeWindowTopmost,
+                                          std::function<bool()> endFullScreen) {
     PlaybackEnvironment env;
     env.media = &form.Media();
     env.settings = &settings;
     env.state = &state;
     env.aspectRatioText = [&form] { return form.AspectRatioText(); };
     env.makeWindowTopmost = std::move(makeWindowTopmost);
+    env.endFullScreen = std::move(endFullScreen);
     return env;
 }
 

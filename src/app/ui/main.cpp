@@ -17,6 +17,7 @@
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
+#include "playback/PlaybackOpen.h"
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlayFileDialog.h"
 #include "settings/SettingsFile.h"
@@ -91,10 +92,12 @@ int main(int argc, char** argv) {
     };
     // The playback window: at most one, closed before every analysis and at unload.
     tolvane::PlaybackWindowHost player(
-        tolvane::PlaybackEnvironmentOf(form, settings, state,
-                                       [&mediaService](const std::string& title) {
-                                           return mediaService.MakeWindowTopmost(title);
-                                       }),
+        tolvane::PlaybackEnvironmentOf(
+            form, settings, state,
+            [&mediaService](const std::string& title) {
+                return mediaService.MakeWindowTopmost(title);
+            },
+            [&mediaService] { return mediaService.EndFullScreen(tolvane::kPlaybackAlias); }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, player);
 

@@ -1,7 +1,9 @@
 #include "gop/ui/GOPView.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -11,8 +13,10 @@
 #include <cstdio>
 
 #include "common/Files.h"
+#include "common/NewFile.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "gop/notices/GopNotices.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/Twips.h"
@@ -99,9 +103,32 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     search_->setObjectName("SerchText");
     search_->setToolTip(QStringLiteral("指定した文字列で、解析結果の内容を検索します。"));
     connect(search_, &QPushButton::clicked, this, &GOPView::SearchText);
+    connect(searchText_, &QLineEdit::returnPressed, this, &GOPView::SearchText);
     exit_ = new QPushButton(QStringLiteral("閉じる"), this);
     exit_->setObjectName("ExitView");
     connect(exit_, &QPushButton::clicked, this, &QWidget::close);
+
+    // Find, find next and save under a name of the user's, from anywhere in the window.
+    auto* find = new QAction(this);
+    find->setObjectName("FindInReport");
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, &GOPView::FocusSearchField);
+    addAction(find);
+    auto* findNext = new QAction(this);
+    findNext->setObjectName("FindNextInReport");
+    findNext->setShortcut(Qt::Key_F3);
+    findNext->setShortcutContext(Qt::WindowShortcut);
+    connect(findNext, &QAction::triggered, this, &GOPView::SearchText);
+    addAction(findNext);
+    saveAs_ = new QAction(QStringLiteral("名前を付けて保存(&A)..."), this);
+    saveAs_->setObjectName("SaveReportAs");
+    saveAs_->setShortcut(QKeySequence::Save);
+    saveAs_->setShortcutContext(Qt::WindowShortcut);
+    connect(saveAs_, &QAction::triggered, this, &GOPView::SaveReportAs);
+    addAction(saveAs_);
+    textArea_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(textArea_, &QWidget::customContextMenuRequested, this, &GOPView::ShowTextMenu);
 
     setMinimumSize(TwipsToPixelsX(this, kMinimumWidth - kFrameWidth),
                    TwipsToPixelsY(this, kMinimumHeight - kFrameHeight));
@@ -171,6 +198,7 @@ void GOPView::closeEvent(QCloseEvent* event) {
 
 bool GOPView::Load(const QString& path) {
     const auto bytes = ReadWholeFile(path.toStdString());
+    bytes_ = bytes ? *bytes : std::string();
     text_ = bytes ? ReportText(*bytes) : QString();
     textArea_->setPlainText(text_);
     const int summary = text_.indexOf(QLatin1String(kSummaryLastLine), 0, Qt::CaseInsensitive);
@@ -190,15 +218,21 @@ void GOPView::SetCaretPosition(int position) {
     textArea_->setTextCursor(cursor);
 }
 
-void GOPView::FindFrom(const QString& needle, int from) {
+bool GOPView::FindFrom(const QString& needle, int from) {
     const int found = from <= text_.size() ? text_.indexOf(needle, from, Qt::CaseInsensitive) : -1;
     if (found < 0) {
         interaction_.Beep();
-    } else {
-        SetCaretPosition(found + static_cast<int>(needle.size()));
-        textArea_->ensureCursorVisible();
+        textArea_->setFocus();
+        return false;
     }
+    // Selected from its start, so that the caret stands after it where the next search begins.
+    QTextCursor cursor = textArea_->textCursor();
+    cursor.setPosition(found);
+    cursor.setPosition(found + static_cast<int>(needle.size()), QTextCursor::KeepAnchor);
+    textArea_->setTextCursor(cursor);
+    textArea_->centerCursor();
     textArea_->setFocus();
+    return true;
 }
 
 void GOPView::JumpToNextClosedGop() { FindFrom(QLatin1String(kClosedGop), CaretPosition()); }
@@ -209,7 +243,35 @@ void GOPView::SearchText() {
         interaction_.Beep();
         return;
     }
-    FindFrom(needle, CaretPosition() + kSearchOffset);
+    // The beep alone goes unheard on most desktops.
+    if (!FindFrom(needle, CaretPosition() + kSearchOffset))
+        interaction_.ShowMessage(gop_notices::kNotFound);
+}
+
+void GOPView::FocusSearchField() {
+    searchText_->setFocus(Qt::ShortcutFocusReason);
+    searchText_->selectAll();
+}
+
+void GOPView::ShowTextMenu(const QPoint& at) {
+    QMenu* menu = textArea_->createStandardContextMenu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(saveAs_);
+    menu->popup(textArea_->viewport()->mapToGlobal(at));
+}
+
+void GOPView::SaveReportAs() {
+    FileDialogRequest request;
+    request.title = "名前を付けて保存";
+    request.filter = "テキストファイル (*.TXT)|*.TXT|すべてのファイル (*.*)|*.*";
+    request.defaultExtension = ".txt";
+    request.fileName = "GopView.txt";
+    request.overwritePrompt = true;
+    const auto path = interaction_.AskSaveFileName(request);
+    if (!path || path->empty()) return;
+    if (!WriteFileAtomically(*path, bytes_))
+        interaction_.ShowMessage(gop_notices::kReportSaveFailed);
 }
 
 }  // namespace tolvane

@@ -80,7 +80,8 @@ GopAnalysis::GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile&
 std::filesystem::path GopAnalysis::ReportPath() const { return GopReportPath(settings_.Folder()); }
 
 void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
-    std::optional<BusyPointer> busy(std::in_place);
+    // Over the main window only: the file dialog and the range window wait for the user.
+    BusyPointerOver busy(mainWindow_);
     state_.StopFlag = 0;
     DisabledWindow disabled(mainWindow_);
 
@@ -93,7 +94,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
     GopReportFile report(reportPath, IdentityOf(std::filesystem::path(*chosen)));
     if (!report.Ok()) {
         disabled.Enable();
-        busy.reset();
+        busy.Restore();
         interaction_.ShowMessage(gop_notices::kReportUnwritable);
         return;
     }
@@ -114,7 +115,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
         progress.hide();
         progress.close();
     }
-    busy.reset();
+    busy.Restore();
 
     WriteGopSummary(result.state, *chosen, report);
     if (!report.Commit()) {

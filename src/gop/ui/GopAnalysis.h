@@ -27,7 +27,8 @@ class GopAnalysis {
 
     // The click of mnuViewGOP. `dialogFileName` is the name that the main window's shared file
     // dialog holds: it is offered again and keeps the chosen file.
-    //  1. busy pointer, StopFlag 0, the main window disabled;
+    //  1. busy pointer over the main window (not over the dialog and the range window), StopFlag
+    //     0, the main window disabled;
     //  2. the open dialog "MPEGファイルの選択" (cancel ends here);
     //  3. the report file created beside "GopViewTmp.txt" (on failure the message
     //     "テンポラリファイルに書き込みができません。" and the end);

@@ -1,10 +1,12 @@
 #include "gop/ui/SerchGopSetStart.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "analysis/ProgramState.h"
 #include "common/Numbers.h"
@@ -129,7 +131,21 @@ void SerchGopSetStart::ApplyOrderRule(QLineEdit* field) {
 bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && (field == start_ || field == end_)) {
-        if (event->type() == QEvent::FocusIn) {
+        UpDownSpinner* arrows = field == start_ ? startUpDown_ : endUpDown_;
+        // Up and Down, and the wheel, step the field as its arrows do.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                key == Qt::Key_Up ? arrows->StepUp() : arrows->StepDown();
+                return true;
+            }
+        } else if (event->type() == QEvent::Wheel) {
+            const int turned = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            if (turned != 0) {
+                turned > 0 ? arrows->StepUp() : arrows->StepDown();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
             // Typing replaces the whole text; after a click, once the click has placed the caret.
             QTimer::singleShot(0, field, [field] {
                 if (field->hasFocus()) field->selectAll();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -40,8 +41,8 @@ const char* const kAlias = kPlaybackAlias;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-// The picture box: a black frame with a one-pixel border and, inside it, the native window that
-// the media service draws into.
+// The native window that the media service draws into. It fills the picture box, and the media
+// service fills it with the picture (keeping no aspect of its own).
 class PictureSurface : public QWidget {
   public:
     explicit PictureSurface(QWidget* parent) : QWidget(parent) {
@@ -56,9 +57,14 @@ class PictureSurface : public QWidget {
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
+// The picture box: a black frame with a one-pixel border. The surface inside it is a child of the
+// window itself, not of the box: a native window inside a widget without one of its own is moved
+// by the window system only when its own geometry changes, so a box that moved without changing
+// its size would leave the picture where it was. The box therefore places the surface over its
+// inside after every move and resize.
 class PictureBox : public QFrame {
   public:
-    explicit PictureBox(QWidget* parent) : QFrame(parent) {
+    PictureBox(QWidget* parent, QWidget* surface) : QFrame(parent), surface_(surface) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
         QPalette p = palette();
@@ -66,15 +72,21 @@ class PictureBox : public QFrame {
         p.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
         setPalette(p);
         setAutoFillBackground(true);
-        surface = new PictureSurface(this);
     }
-    QWidget* surface;
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
         QFrame::resizeEvent(event);
-        surface->setGeometry(contentsRect());
+        PlaceSurface();
     }
+    void moveEvent(QMoveEvent* event) override {
+        QFrame::moveEvent(event);
+        PlaceSurface();
+    }
+
+  private:
+    void PlaceSurface() { surface_->setGeometry(contentsRect().translated(pos())); }
+    QWidget* surface_;
 };
 
 }  // namespace
@@ -111,12 +123,12 @@ void PlayFileDialog::BuildControls() {
     viewBack_->setAttribute(Qt::WA_TransparentForMouseEvents);
     Place(viewBack_, kDesignViewBack);
 
-    auto* box = new PictureBox(this);
-    viewWindow_ = box;
-    viewWindow_->setObjectName("ViewWindow");
-    surface_ = box->surface;
+    surface_ = new PictureSurface(this);
     surface_->setObjectName("ViewWindowSurface");
+    viewWindow_ = new PictureBox(this, surface_);
+    viewWindow_->setObjectName("ViewWindow");
     Place(viewWindow_, kDesignViewWindow);
+    surface_->raise();
 
     playControl_ = new QFrame(this);
     playControl_->setObjectName("PlayControl");
@@ -144,18 +156,24 @@ void PlayFileDialog::BuildControls() {
     frameScroll_->setSingleStep(1);
     // The value changes when a drag ends; while dragging, the thumb's place is the scroll event.
     frameScroll_->setTracking(false);
+    // Reached by Tab; its keys are the window's (see HandleKey).
+    frameScroll_->setFocusPolicy(Qt::StrongFocus);
+    frameScroll_->installEventFilter(this);
     place(frameScroll_, 120, 180, 7215, 180);
     connect(frameScroll_, &QScrollBar::valueChanged, this, &PlayFileDialog::PositionBarChanged);
     connect(frameScroll_, &QScrollBar::sliderMoved, this, &PlayFileDialog::PositionBarScrolled);
 
+    // The frame labels hold seven digits (a Video-CD of 80 minutes has 144,000 frames, a joined
+    // stream more) and the time labels seven characters, so the number columns are wider than
+    // designed, the "/" between them narrower, and the speed bar starts a little further right.
     label("Label1", QStringLiteral("フレーム番号"), Qt::AlignRight, 120, 405, 1095);
-    currentFrame_ = label("CurrentFrame", QStringLiteral("1"), Qt::AlignRight, 1320, 405, 615);
-    label("Label4", QStringLiteral("/"), Qt::AlignHCenter, 1920, 405, 255);
-    totalFrame_ = label("TotalFrame", QStringLiteral("1"), Qt::AlignLeft, 2160, 405, 615);
+    currentFrame_ = label("CurrentFrame", QStringLiteral("1"), Qt::AlignRight, 1215, 405, 825);
+    label("Label4", QStringLiteral("/"), Qt::AlignHCenter, 2040, 405, 195);
+    totalFrame_ = label("TotalFrame", QStringLiteral("1"), Qt::AlignLeft, 2235, 405, 840);
     label("Label3", QStringLiteral("時間(秒)"), Qt::AlignRight, 480, 600, 735);
-    currentTime_ = label("CurrentTime", QStringLiteral("0.00"), Qt::AlignRight, 1200, 600, 735);
-    label("Label5", QStringLiteral("/"), Qt::AlignHCenter, 1920, 600, 255);
-    totalTime_ = label("TotalTime", QStringLiteral("0.00"), Qt::AlignLeft, 2160, 600, 735);
+    currentTime_ = label("CurrentTime", QStringLiteral("0.00"), Qt::AlignRight, 1215, 600, 825);
+    label("Label5", QStringLiteral("/"), Qt::AlignHCenter, 2040, 600, 195);
+    totalTime_ = label("TotalTime", QStringLiteral("0.00"), Qt::AlignLeft, 2235, 600, 840);
     label("Label2", QStringLiteral("速度"), Qt::AlignRight, 3600, 405, 495);
     valuePlaySpeed_ =
         label("ValuePlaySpeed", QStringLiteral("100"), Qt::AlignHCenter, 4200, 405, 375);
@@ -167,7 +185,11 @@ void PlayFileDialog::BuildControls() {
     playSpeed_->setSingleStep(1);
     playSpeed_->setValue(kNormalSpeedPercent);
     playSpeed_->setTracking(false);
-    place(playSpeed_, 3000, 600, 2415, 180);
+    playSpeed_->setFocusPolicy(Qt::StrongFocus);
+    // A scroll bar's keys run the other way round by default; here Right and the wheel turned
+    // up make it faster.
+    playSpeed_->setInvertedControls(false);
+    place(playSpeed_, 3075, 600, 2340, 180);
     connect(playSpeed_, &QScrollBar::valueChanged, this, &PlayFileDialog::SpeedBarChanged);
 
     movieDisplayRatio_ = new QComboBox(playControl_);
@@ -338,6 +360,8 @@ void PlayFileDialog::Load() {
     valuePlaySpeed_->setText(QString::number(kNormalSpeedPercent));
     CheckSpeedItemOf(0);
     StartPlaying();
+    // Space, the arrows and the other keys of the window work from the start.
+    frameScroll_->setFocus(Qt::OtherFocusReason);
 }
 
 void PlayFileDialog::closeEvent(QCloseEvent* event) {
@@ -489,6 +513,77 @@ void PlayFileDialog::SpeedItemClick(const SpeedItem& item) {
 
 void PlayFileDialog::PlaySpeedNormalClick() {
     SpeedItemClick(*SpeedItemOfPercent(kNormalSpeedPercent));
+}
+
+void PlayFileDialog::GoToFrame(std::int32_t frame) {
+    MediaCommands& media = *env_.media;
+    if (isPlaying_) {
+        refreshTimer_->stop();
+        media.MediaSeek(frame, kAlias);
+        refreshTimer_->start();
+        StartPlaying();
+        RefreshPosition();
+        return;
+    }
+    media.MediaSeek(frame, kAlias);
+    RefreshPosition();
+}
+
+bool PlayFileDialog::HandleKey(int key) {
+    const auto current = [this] {
+        return ReadWholeNumber(env_.media->MediaStatusPosition(kAlias));
+    };
+    const std::int32_t last = std::max(1, totalFrames_);
+    const std::int32_t tenth = std::max(1, totalFrames_ / 10);
+    switch (key) {
+        case Qt::Key_Space:
+            if (isPlaying_) {
+                PauseClick();
+            } else {
+                PlayClick();
+            }
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (isPlaying_) PauseClick();
+            if (key == Qt::Key_Left) {
+                FrameBackClick();
+            } else {
+                FrameForwardClick();
+            }
+            return true;
+        case Qt::Key_Home:
+            GoToFrame(1);
+            return true;
+        case Qt::Key_End:
+            GoToFrame(last);
+            return true;
+        case Qt::Key_PageUp:
+            GoToFrame(std::max(1, current() - tenth));
+            return true;
+        case Qt::Key_PageDown:
+            GoToFrame(std::min(last, current() + tenth));
+            return true;
+        case Qt::Key_Escape:
+            if (!env_.endFullScreen || !env_.endFullScreen()) close();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PlayFileDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier && HandleKey(event->key())) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool PlayFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    // The position bar would move by its own steps, which do nothing while the media plays.
+    if (watched == frameScroll_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && HandleKey(key->key())) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayFileDialog::mouseReleaseEvent(QMouseEvent* event) {

@@ -41,6 +41,8 @@ struct PlaybackEnvironment {
     // Finds a top-level window by its title and puts it on top of all others; false when there is
     // none.
     std::function<bool(const std::string& title)> makeWindowTopmost;
+    // Ends the media service's full-screen picture; false when none is shown.
+    std::function<bool()> endFullScreen;
 };
 
 // The title of the media service's own full-screen window.
@@ -90,11 +92,20 @@ class PlayFileDialog : public QWidget {
     void ControlFrameClick(bool nowChecked);
     void FullScreenClick();
 
+    // Keys: Space plays or pauses; Left and Right step a frame back and forward (pausing first);
+    // Home and End go to the first and the last frame, Page Up and Page Down a tenth of the
+    // media back and forward; Esc ends the full-screen picture, or else closes the window. The
+    // position bar takes these keys as the window does; the speed bar and the ratio list keep
+    // their arrows, and a focused button its Space.
+    bool HandleKey(int key);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
@@ -109,6 +120,8 @@ class PlayFileDialog : public QWidget {
     void CheckViewSizeItem(QAction* item);
     QAction* ViewSizeItemOf(float factor) const;
     void StartPlaying(const char* extraFlag = nullptr);
+    // Moves to a frame as a drag of the position bar does: playing goes on from there.
+    void GoToFrame(std::int32_t frame);
     void TellPicture();
 
     // Geometry in twips. "Window" sizes are outer sizes (frame included), "client" sizes inner.
