@@ -22,11 +22,7 @@
 #include "editing/RecoveryFile.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
-<<<<<<< HEAD
-=======
 #include "media/ContinuousTimestamps.h"
-#include "media/VideoStreamWalk.h"
->>>>>>> playback
 #include "settings/SettingsFile.h"
 
 namespace tolvane::fuzz {

@@ -66,11 +66,33 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// Whether the folder holds `file` under a name other than a temporary one: a second name that a
+// killed run left on a file it kept aside (an earlier recovery file linked under a temporary name
+// until the new one was in place), whose bytes stay under that name when the temporary one goes.
+bool KeptUnderAnotherName(int dirFd, const struct stat& file) {
+    const int again = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (again < 0) return false;
+    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(again));
+    if (!dir) {
+        ::close(again);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (IsTemporaryName(entry->d_name) || entry->d_ino != file.st_ino) continue;
+        struct stat named {};
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(named.st_mode) && IdentityOf(named) == IdentityOf(file))
+            return true;
+    }
+    return false;
+}
+
 // Removes the temporary files of this program in `folder` that no process holds: left by a kill
 // (or a power cut) between creating one and renaming it. Only regular files of the user's own
-// with no other name are taken, each only while the sweep holds its lock and sees that the name
-// still leads to it. A writer that created a file under a name being swept finds it gone once it
-// has its lock, and takes another name. Nothing here ever fails a write.
+// are taken, with no other name or with one other name in the same folder that is not a
+// temporary one (the bytes stay there), each only while the sweep holds its lock and sees that
+// the name still leads to it. A writer that created a file under a name being swept finds it gone
+// once it has its lock, and takes another name. Nothing here ever fails a write.
 void SweepAbandonedTemporaries(const std::filesystem::path& folder) {
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) return;
@@ -81,7 +103,7 @@ void SweepAbandonedTemporaries(const std::filesystem::path& folder) {
         // A look before opening: a device is never opened.
         struct stat named {};
         if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(named.st_mode) || named.st_uid != user || named.st_nlink != 1)
+            !S_ISREG(named.st_mode) || named.st_uid != user || named.st_nlink > 2)
             continue;
         const FileDescriptor fd(
             ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -90,7 +112,8 @@ void SweepAbandonedTemporaries(const std::filesystem::path& folder) {
         }, now{};
         if (::fstat(fd.get(), &held) == 0 &&
             ::fstatat(dirFd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            IdentityOf(held) == IdentityOf(now) && held.st_nlink == 1)
+            IdentityOf(held) == IdentityOf(now) &&
+            (held.st_nlink == 1 || (held.st_nlink == 2 && KeptUnderAnotherName(dirFd, held))))
             ::unlinkat(dirFd, entry->d_name, 0);
     }
 }

@@ -204,7 +204,8 @@ TEST(NewFile, AnAbandonedTemporaryFileIsSweptAndAHeldOneKept) {
         {".tolvabc123", true},  {".tolv0z9y8x", true},   {".tolvABC123", false},
         {".tolvabc12", false},  {".tolvabc1234", false}, {"x.tolvabc123", false},
         {".tolvheld00", false},  // held by a process (this one)
-        {".tolvhard00", false},  // has another name too
+        {".tolvhard00", true},   // its other name in the folder keeps the bytes
+        {".tolvhard01", false},  // its other name lies in another folder
         {".tolvlink00", false},  // a link
         {".tolvfifo00", false},  // not a regular file (and never waited on)
     };
@@ -214,10 +215,13 @@ TEST(NewFile, AnAbandonedTemporaryFileIsSweptAndAHeldOneKept) {
             std::filesystem::create_symlink("x.tolvabc123", dir / name);
         else if (name == ".tolvfifo00")
             ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
-        else if (name != ".tolvhard00")
+        else if (name.rfind(".tolvhard", 0) != 0)
             WriteBytes(dir / name, "left behind");
     }
     std::filesystem::create_hard_link(dir / "x.tolvabc123", dir / ".tolvhard00");
+    std::filesystem::create_directory(dir / "elsewhere");
+    WriteBytes(dir / "elsewhere" / "kept.mpg", "kept");
+    std::filesystem::create_hard_link(dir / "elsewhere" / "kept.mpg", dir / ".tolvhard01");
     const FileDescriptor held(::open((dir / ".tolvheld00").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
 

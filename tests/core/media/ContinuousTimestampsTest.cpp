@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "demux/VideoStreamWalk.h"
 #include "media/ContinuousTimestamps.h"
-#include "media/VideoStreamWalk.h"
 #include "support/Fixtures.h"
 #include "support/StreamBuilder.h"
 
