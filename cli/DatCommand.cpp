@@ -28,11 +28,12 @@ constexpr const char* kDatUsage =
 
 int ConvertDat(const std::string& source, const std::string& target) {
     std::string reason;
+    const Output sourceIo{stdout, stderr, source};
     switch (CheckDatSource(source, &reason)) {
         case DatSourceKind::Unreadable:
-            return Fail(dat_notices::kBadFileName, reason);
+            return Fail(sourceIo, dat_notices::kBadFileName, reason);
         case DatSourceKind::NotDat:
-            return Fail(dat_notices::kNotDat, "");
+            return Fail(sourceIo, dat_notices::kNotDat, "");
         case DatSourceKind::Dat:
             break;
     }
@@ -71,8 +72,12 @@ int ConvertDat(const std::string& source, const std::string& target) {
         std::fputs("tolvane-cli dat2mpg: interrupted, nothing written\n", stderr);
         return 128 + InterruptingSignal();
     }
+    // A failure is the source's when reading it failed, else the target's.
+    const bool sourceFailed = result.outcome == DatOutcome::SourceUnreadable ||
+                              result.outcome == DatOutcome::ReadFailed;
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
-        return Fail(notice->message, result.reason);
+        return Fail(Output{stdout, stderr, sourceFailed ? source : target}, notice->message,
+                    result.reason);
     return kExitOk;
 }
 
