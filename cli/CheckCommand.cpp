@@ -19,10 +19,12 @@ namespace {
 constexpr const char* kCheckHelp =
     "Usage: tolvane-cli check [--json | --json-lines] FILE...\n"
     "\n"
-    "Judge each FILE against the Video-CD (NTSC) check list, on the values the main window\n"
-    "shows right after opening it. Prints the twelve rows, each failed row followed by its\n"
+    "Judge each FILE against the Video-CD (NTSC) check list, on the file's own header values\n"
+    "(as the desktop program judges a file it has just opened). Prints the twelve rows, each "
+    "failed row followed by its\n"
     "explanation. For several files each file's rows follow a line naming it, and the output\n"
-    "ends with one line a file: \"pass\" or \"fail\", a tab and the file. Exit status 0 when every\n"
+    "ends with one line a file: \"pass\" or \"fail\", a tab and the file. Exit status 0 when "
+    "every\n"
     "row of every file passes, 1 otherwise.\n"
     "\n"
     "  --json        print each file's judgement as a JSON object (an array of them for several\n"
@@ -83,9 +85,8 @@ int CheckFile(const std::string& path, JsonMode mode, bool named, RecordPrinter&
 }  // namespace
 
 Subcommand CheckCommand() {
-    return {"check", "check [--json] FILE...",
-            "judge files against the Video-CD (NTSC) check list", kCheckHelp,
-            [](CLI::App& command) -> std::function<int()> {
+    return {"check", "check [--json] FILE...", "judge files against the Video-CD (NTSC) check list",
+            kCheckHelp, [](CLI::App& command) -> std::function<int()> {
                 struct Args {
                     JsonOptions json;
                     std::vector<std::string> files;

@@ -81,7 +81,8 @@ int MissingOperands(const CLI::App& command) {
 }
 
 int Run(int argc, char** argv) {
-    if (argc == 2 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
+    if (argc == 2 &&
+        (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
         std::printf("tolvane-cli %s (revision %d)\n", VersionText(), Revision());
         return kExitOk;
     }

@@ -73,8 +73,8 @@ int ConvertDat(const std::string& source, const std::string& target) {
         return 128 + InterruptingSignal();
     }
     // A failure is the source's when reading it failed, else the target's.
-    const bool sourceFailed = result.outcome == DatOutcome::SourceUnreadable ||
-                              result.outcome == DatOutcome::ReadFailed;
+    const bool sourceFailed =
+        result.outcome == DatOutcome::SourceUnreadable || result.outcome == DatOutcome::ReadFailed;
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
         return Fail(Output{stdout, stderr, sourceFailed ? source : target}, notice->message,
                     result.reason);

@@ -54,10 +54,12 @@ Subcommand BatchCommand() {
     return {
         "batch", "batch [OPTIONS] FILE...", "rewrite many files with the Video-CD values",
         std::string(
-            "Usage: tolvane-cli batch [-q] [--json] [--no-recovery] [--write-vbv] [--write-frame-rate] "
+            "Usage: tolvane-cli batch [-q] [--json] [--no-recovery] [--write-vbv] "
+            "[--write-frame-rate] "
             "[--write-mode] [VALUES] FILE...\n"
-            "Rewrite every FILE with the Video-CD values (then VALUES), as the batch window does.\n"
-            "By default each file keeps its own VBV buffer size, a Video-CD frame rate and a\n"
+            "Rewrite every FILE with the Video-CD values (then VALUES), as the desktop program's\n"
+            "batch rewrite does. By default each file keeps its own VBV buffer size, a Video-CD\n"
+            "frame rate and a\n"
             "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
             "those off. A file whose recovery file cannot be written is left as it was, unless\n"
             "--no-recovery; a file named twice is rewritten once. Prints the error log, one\n"
@@ -67,7 +69,7 @@ Subcommand BatchCommand() {
             "  --json        print one JSON object: Files (each with FilePath, Rewritten,\n"
             "                RecoveryFilePath, RecoveryFileWritten and FileChanged), Log and\n"
             "                ExitStatus\n\n") +
-            kValuesHelp,
+            ValuesHelp(),
         [](CLI::App& command) -> std::function<int()> {
             struct Args {
                 std::vector<std::string> files;
@@ -104,7 +106,8 @@ Subcommand BatchCommand() {
                     CatchInterruptions();
                     TerminalProgress progress("一括書換え中...", a->outcome.quiet,
                                               /*counted=*/true);
-                    outcomes = RewriteBatch(files, [&] { return fields; }, options, &progress);
+                    outcomes = RewriteBatch(
+                        files, [&] { return fields; }, options, &progress);
                 }
                 // Stopped between two files: the files done are reported, the rest untouched.
                 if (InterruptingSignal() != 0) {

@@ -135,8 +135,8 @@ class JsonScan : public GopScanListener {
                          {"Elapsed", nullptr},       {"ElapsedNotGivenBecause", nullptr}};
         // A time code is turned into elapsed time only at a known rate and without drop frames.
         if (!frame.converted)
-            timeCode["ElapsedNotGivenBecause"] = g.dropFrame ? "drop-frame time code"
-                                                             : "no frame rate known";
+            timeCode["ElapsedNotGivenBecause"] =
+                g.dropFrame ? "drop-frame time code" : "no frame rate known";
         if (frame.converted)
             timeCode["Elapsed"] =
                 std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
@@ -382,8 +382,7 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
 
 Subcommand GopCommand() {
     return {"gop", "gop [OPTIONS] FILE...", "the GOP analysis report of a range of each file",
-            kGopUsage,
-            [](CLI::App& command) -> std::function<int()> {
+            kGopUsage, [](CLI::App& command) -> std::function<int()> {
                 auto args = std::make_shared<GopArgs>();
                 command.add_option("--start", args->start);
                 command.add_option("--end", args->end);

@@ -8,8 +8,8 @@
 
 #include "Commands.h"
 #include "Decoded.h"
-#include "Records.h"
 #include "OpenForCli.h"
+#include "Records.h"
 #include "analysis/OpenFile.h"
 
 namespace tolvane::cli {
@@ -18,8 +18,9 @@ namespace {
 constexpr const char* kInfoHelp =
     "Usage: tolvane-cli info [--json | --json-lines] FILE...\n"
     "\n"
-    "Analyse each FILE (an MPEG-1 program stream) as opening it in the main window does and\n"
-    "print its analysis report; the reports of several files follow one another, each naming\n"
+    "Analyse each FILE (an MPEG-1 program stream) as the desktop program does when it opens\n"
+    "the file, and print its analysis report; the reports of several files follow one another, "
+    "each naming\n"
     "its file. The exit status is the worst of the files': a stream without video is reported,\n"
     "then fails (exit 1).\n"
     "\n"
@@ -107,8 +108,8 @@ int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
     // A stream without video is reported as it is, then fails.
     if (status == kExitOk && HasNoVideo(a)) status = FailNoVideo(io);
     if (mode != JsonMode::Text) {
-        Json record = status == kExitOk || a.result == OpenResult::Analysed ? Record(a)
-                                                                            : NewRecord(path);
+        Json record =
+            status == kExitOk || a.result == OpenResult::Analysed ? Record(a) : NewRecord(path);
         AddOutcome(record, status, lines);
         printer.Print(record);
     }

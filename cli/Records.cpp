@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace tolvane::cli {
 namespace {
@@ -68,9 +70,15 @@ Json NumberOfText(std::string_view text) {
     std::string plain;
     for (const char c : text)
         if (c != ',') plain += c;
-    if (plain.empty()) return nullptr;
-    Json number = Json::parse(plain, nullptr, /*allow_exceptions=*/false);
-    return number.is_number() ? number : Json(nullptr);
+    if (plain.empty() || plain.size() > 40) return nullptr;
+    char* end = nullptr;
+    if (plain.find_first_of(".eE") == std::string::npos) {
+        const long long whole = std::strtoll(plain.c_str(), &end, 10);
+        if (end == plain.c_str() + plain.size()) return whole;
+    }
+    const double value = std::strtod(plain.c_str(), &end);
+    if (end != plain.c_str() + plain.size() || !std::isfinite(value)) return nullptr;
+    return value;
 }
 
 RecordPrinter::RecordPrinter(JsonMode mode, std::size_t records)

@@ -19,9 +19,9 @@ TerminalProgress::~TerminalProgress() {
 bool TerminalProgress::Progressed(std::uint64_t done, std::uint64_t total) {
     if (show_ && total > 0) {
         const std::string figure =
-            counted_ ? std::to_string(done) + "/" + std::to_string(total)
-                     : Format0_00(static_cast<double>(done) / static_cast<double>(total) * 100) +
-                           "%";
+            counted_
+                ? std::to_string(done) + "/" + std::to_string(total)
+                : Format0_00(static_cast<double>(done) / static_cast<double>(total) * 100) + "%";
         const std::string text = label_ + figure;
         if (text != shown_) {
             std::fprintf(stderr, "\r%s", text.c_str());

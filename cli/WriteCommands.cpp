@@ -72,7 +72,7 @@ Subcommand WriteCommand() {
                     "Rewrite FILE's headers in place with its own values changed by VALUES.\n"
                     "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
                     "cannot be written, the stream is left as it was.\n\n") +
-            kOutcomeHelp + "\n" + kValuesHelp,
+            kOutcomeHelp + "\n" + ValuesHelp(),
         [](CLI::App& command) -> std::function<int()> {
             auto s = std::make_shared<EditSession>();
             Declare(command, *s, true);
@@ -102,7 +102,7 @@ Subcommand PadCommand() {
                         "failure leaves no new file and an earlier FILE_Tolv.MPG as it was. An\n"
                         "output name that leads to FILE itself (a link) is refused. Progress goes\n"
                         "to stderr when it is a terminal.\n\n") +
-                kOutcomeHelp + "\n" + kValuesHelp,
+                kOutcomeHelp + "\n" + ValuesHelp(),
             [](CLI::App& command) -> std::function<int()> {
                 auto s = std::make_shared<EditSession>();
                 Declare(command, *s, false);
@@ -118,8 +118,8 @@ Subcommand PadCommand() {
                         const std::string output = PaddedCopyPath(s->files[0]);
                         record["OutputPath"] = output;
                         TerminalProgress progress("書込み中...", io.quiet);
-                        const PaddedCopyRequest request{s->files[0], output,    s->analysis.info,
-                                                        s->fields,   nullptr,   &progress};
+                        const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
+                                                        s->fields,   nullptr, &progress};
                         return ReportCopy(io, request, WritePaddedCopy(request));
                     };
                     return ReportOutcome(s->outcome, s->files[0], pad);
