@@ -24,7 +24,8 @@ std::string ShellWord(std::string_view text) {
     const bool plain = !text.empty() && text.find_first_not_of(
                                             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                             "0123456789_-./+,:=@%") == std::string_view::npos;
-    if (plain) return std::string(text);
+    // A name that starts like an option is given as ./NAME.
+    if (plain) return text.front() == '-' ? "./" + std::string(text) : std::string(text);
     std::string word = "'";
     for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return word + "'";
@@ -72,12 +73,14 @@ std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis
     return std::nullopt;
 }
 
+std::string RecoveryWrittenNotice(std::string_view mpegPath) {
+    return "復元用ファイルを書き込みました。tolvane-cli restore " + ShellWord(mpegPath) +
+           " で書換る前の状態に戻せます。";
+}
+
 int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome) {
     const bool recoveryWritten = outcome.recovery == RecoveryFileResult::Written;
-    // The window's notice points at its restore button; here the restore is a command.
-    if (recoveryWritten)
-        PrintNotice(io, "復元用ファイルを書き込みました。tolvane-cli restore " +
-                            ShellWord(request.mpegPath) + " で書換る前の状態に戻せます。");
+    if (recoveryWritten) PrintNotice(io, RecoveryWrittenNotice(request.mpegPath));
     if (outcome.recovery == RecoveryFileResult::Failed) {
         const std::string message = RecoveryFailedMessage(request.recoveryPath);
         std::string reason = outcome.recoveryReason;

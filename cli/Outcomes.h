@@ -34,7 +34,7 @@ struct Output {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     // The file a failure line names: "tolvane-cli: FILE: MESSAGE: REASON" ("" for none).
-    std::string file;
+    std::string file = {};
     bool quiet = false;  // -q: the notices on stdout are left out (failures never are)
     // When set, notices are gathered here instead of printed (stdout then holds JSON), and
     // failures are gathered as well as printed.
@@ -60,6 +60,10 @@ int InterruptingSignal();
 // An analysis that cannot be shown: its failure line and the exit status. Nothing for a shown
 // file, after printing on stderr that the frame count could not be had, if so.
 std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis);
+
+// The recovery file's notice on the command line, which points at the restore command where the
+// window's points at its button.
+std::string RecoveryWrittenNotice(std::string_view mpegPath);
 
 // The rewrite: the recovery file's notice on stdout (its failure on stderr), then the rewrite's
 // failure on stderr (with the system's reason) or "書換えが終了しました。" on stdout.

@@ -25,7 +25,9 @@ TEST(CliDat2Mpg, ConvertsAVideoCdDatBackToItsStream) {
     EXPECT_EQ(RunCli({"info", (dir / "out.mpg").string()}).exitCode, 0);
     const auto info = RunCli({"info", Fixture("ffmpeg-ntsc-vcd.DAT").string()});
     EXPECT_EQ(info.exitCode, 1);
-    EXPECT_EQ(info.err, "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n");
+    EXPECT_EQ(info.err, test::FailureLine(Fixture("ffmpeg-ntsc-vcd.DAT").string(),
+                                          "ＭＰＥＧファイルが不正です。: DAT file, convert it "
+                                          "with dat2mpg\n"));
 }
 
 TEST(CliDat2Mpg, RefusalsAndUsage) {
@@ -44,20 +46,26 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
         int exitCode;
         std::string err;
     } cases[] = {
-        {{"dat2mpg", path("wave.DAT"), path("o.mpg")}, 1, "ファイルの形式が違います。\n"},
+        // A failure names the source when reading it failed, else the target.
+        {{"dat2mpg", path("wave.DAT"), path("o.mpg")},
+         1,
+         FailureLine(path("wave.DAT"), "ファイルの形式が違います。\n")},
         {{"dat2mpg", path("short.DAT"), path("o.mpg")},
          1,
-         "ファイル名が不正です。: shorter than 15 bytes\n"},
+         FailureLine(path("short.DAT"), "ファイル名が不正です。: shorter than 15 bytes\n")},
         {{"dat2mpg", path("none.DAT"), path("o.mpg")},
          1,
-         "ファイル名が不正です。: No such file or directory\n"},
-        {{"dat2mpg", path("a.DAT"), path("a.DAT")}, 1, "変換元のDATファイルには出力できません。\n"},
+         FailureLine(path("none.DAT"), "ファイル名が不正です。: No such file or directory\n")},
+        {{"dat2mpg", path("a.DAT"), path("a.DAT")},
+         1,
+         FailureLine(path("a.DAT"), "変換元のDATファイルには出力できません。\n")},
         {{"dat2mpg", path("a.DAT"), path("link.mpg")},
          1,
-         "変換元のDATファイルには出力できません。\n"},
+         FailureLine(path("link.mpg"), "変換元のDATファイルには出力できません。\n")},
         {{"dat2mpg", path("a.DAT"), path("none/o.mpg")},
          1,
-         "ファイルの書き込みに失敗しました。: No such file or directory\n"},
+         FailureLine(path("none/o.mpg"),
+                     "ファイルの書き込みに失敗しました。: No such file or directory\n")},
         {{"dat2mpg", path("a.DAT")}, 2, ""},
         {{"dat2mpg", "--fast", path("a.DAT"), path("o.mpg")},
          2,

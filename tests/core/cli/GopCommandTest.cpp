@@ -50,7 +50,8 @@ TEST(GopCommand, PrintsTheReportOrWritesTheReportFile) {
 TEST(GopCommand, RangeIsPulledToItsBoundsAndRounded) {
     TempDir dir;
     const auto file = dir / "filler.mpg";
-    WriteBytes(file, std::string(1000, '\x55'));
+    // No header to report, but a start code (the program end code) at the end: an MPEG file.
+    WriteBytes(file, std::string(996, '\x55') + std::string("\x00\x00\x01\xB9", 4));
     struct Case {
         std::vector<std::string> range;
         std::int64_t first, last;
@@ -118,19 +119,28 @@ TEST(GopCommand, RefusalsAndFailures) {
     } cases[] = {
         {{"gop", (dir / "missing.mpg").string()},
          1,
-         "ファイル名が不正です。: No such file or directory\n"},
-        {{"gop", (dir / "fifo").string()}, 1, "ファイル名が不正です。: not a regular file\n"},
-        {{"gop", "-o", file.string(), file.string()}, 1, "ファイル名が不正です。"},
-        {{"gop", "-o", (dir / "fifo").string(), file.string()}, 1, "ファイル名が不正です。"},
+         FailureLine((dir / "missing.mpg").string(),
+                     "ファイル名が不正です。: No such file or directory\n")},
+        {{"gop", (dir / "fifo").string()},
+         1,
+         FailureLine((dir / "fifo").string(), "ファイル名が不正です。: not a regular file\n")},
+        {{"gop", "-o", file.string(), file.string()},
+         1,
+         FailureLine(file.string(), "ファイル名が不正です。")},
+        {{"gop", "-o", (dir / "fifo").string(), file.string()},
+         1,
+         FailureLine((dir / "fifo").string(), "ファイル名が不正です。")},
         {{"gop", "-o", (dir / "no" / "such" / "x.txt").string(), (dir / "missing.mpg").string()},
          1,
-         "ファイル名が不正です。"},
+         FailureLine((dir / "missing.mpg").string(), "ファイル名が不正です。")},
         {{"gop", "--start", "abc", file.string()}, 2, "tolvane-cli gop: --start"},
         {{"gop", file.string(), "--end"}, 2, "tolvane-cli gop: "},
         {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()},
          2,
          "tolvane-cli gop: -o and --json"},
-        {{"gop", file.string(), file.string()}, 2, "Usage"},
+        {{"gop", "-o", (dir / "r.txt").string(), file.string(), file.string()},
+         2,
+         "tolvane-cli gop: -o writes the report of one FILE"},
         {{"gop", "--frames", file.string()}, 2, "tolvane-cli gop: unknown option"},
         {{"gop"}, 2, "Usage"},
     };
