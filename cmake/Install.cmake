@@ -1,5 +1,6 @@
 # Install rules: the two programs in bin; their desktop entry, icon (SVG and PNG sizes), MIME type,
-# AppStream metainfo, manual pages, bash completion and the Debian documentation files in share.
+# AppStream metainfo, manual pages, bash, zsh and fish completion and the Debian documentation
+# files in share.
 # Generated files are made under <build>/data by the target tolvane_data, part of every build.
 include(GNUInstallDirs)
 
@@ -54,6 +55,10 @@ install(FILES ${TOLVANE_DATA_BUILD_DIR}/man/tolvane-cli.1.gz DESTINATION ${CMAKE
 
 install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/tolvane-cli
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/_tolvane-cli
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/tolvane-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
 if(TARGET tolvane)
     install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
