@@ -18,6 +18,7 @@
 #include "Commands.h"
 #include "Decoded.h"
 #include "Records.h"
+#include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "gop/GopReport.h"
@@ -259,7 +260,7 @@ std::optional<int> RefuseNonMpeg(const Output& io, const std::string& path,
                                  const GopScanResult& result) {
     if (result.end != GopScanEnd::Completed || !MetNothing(result.state) || HoldsStartCode(path))
         return std::nullopt;
-    return Fail(io, gop_notices::kBadFileName, "no MPEG start code in the file");
+    return Fail(io, messages::kBadMpegFile, "no MPEG start code in the file");
 }
 
 // The command line as given (the percentages as texts, checked here).

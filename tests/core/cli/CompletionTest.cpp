@@ -32,9 +32,9 @@ std::vector<std::string> Words(const std::string& shell, const std::string& scri
     const TempDir binFolder;
     const auto bin = binFolder.path();
     std::filesystem::create_symlink(TOLVANE_CLI_PATH, bin / "tolvane-cli");
-    const std::string command = "cd " + SingleQuoted(folder.string()) + " && PATH=" +
-                                SingleQuoted(bin.string()) + ":\"$PATH\" " + shell + " -c " +
-                                SingleQuoted(script) + " 2>/dev/null";
+    const std::string command = "cd " + SingleQuoted(folder.string()) +
+                                " && PATH=" + SingleQuoted(bin.string()) + ":\"$PATH\" " + shell +
+                                " -c " + SingleQuoted(script) + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
