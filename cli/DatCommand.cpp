@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Records.h"
 #include "common/Numbers.h"
 #include "dat/DatConversion.h"
 #include "dat/DatNotices.h"
@@ -18,17 +19,28 @@ namespace tolvane::cli {
 namespace {
 
 constexpr const char* kDatUsage =
-    "Usage: tolvane-cli dat2mpg SOURCE TARGET\n"
+    "Usage: tolvane-cli dat2mpg [-q] [--json] SOURCE TARGET\n"
     "\n"
     "Convert a Video-CD DAT file to MPEG, as the desktop program's DAT->MPEG menu command does:\n"
     "the 2,324-byte packs of SOURCE are copied one after the other into TARGET, up to the pack\n"
     "that ends the program. TARGET is written under a temporary name beside it and put in place\n"
     "at the end; a failure or an interruption leaves an earlier TARGET as it was. A TARGET that\n"
-    "is SOURCE itself is refused. Progress goes to stderr when it is a terminal.\n";
+    "is SOURCE itself is refused. Progress goes to stderr when it is a terminal.\n"
+    "\n"
+    "  -q, --quiet   leave out the progress; failures are still told\n"
+    "  --json        print the outcome as one JSON object: FilePath (SOURCE), OutputPath\n"
+    "                (TARGET), ExitStatus and the Failures (also told on stderr)\n";
 
-int ConvertDat(const std::string& source, const std::string& target) {
+// `io` with its failure lines about `file`.
+Output About(const Output& io, const std::string& file) {
+    Output about = io;
+    about.file = file;
+    return about;
+}
+
+int ConvertDat(const Output& io, const std::string& source, const std::string& target) {
     std::string reason;
-    const Output sourceIo{stdout, stderr, source};
+    const Output sourceIo = About(io, source);
     switch (CheckDatSource(source, &reason)) {
         case DatSourceKind::Unreadable:
             return Fail(sourceIo, dat_notices::kBadFileName, reason);
@@ -43,7 +55,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
     DatConversionOptions options;
     options.keepPacksOnStop = false;
 
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !io.quiet && ::isatty(STDERR_FILENO) == 1;
     std::string shown;
     const DatConversion result = ConvertDatFile(
         source, target,
@@ -76,8 +88,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
     const bool sourceFailed =
         result.outcome == DatOutcome::SourceUnreadable || result.outcome == DatOutcome::ReadFailed;
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
-        return Fail(Output{stdout, stderr, sourceFailed ? source : target}, notice->message,
-                    result.reason);
+        return Fail(About(io, sourceFailed ? source : target), notice->message, result.reason);
     return kExitOk;
 }
 
@@ -86,13 +97,24 @@ int ConvertDat(const std::string& source, const std::string& target) {
 Subcommand Dat2MpgCommand() {
     return {"dat2mpg", "dat2mpg SOURCE TARGET", "convert a Video-CD DAT file to MPEG", kDatUsage,
             [](CLI::App& command) -> std::function<int()> {
-                auto files = std::make_shared<std::vector<std::string>>();
-                command.add_option("FILE", *files);
-                return [files, &command] {
+                struct Args {
+                    std::vector<std::string> files;
+                    OutcomeOptions outcome;
+                };
+                auto args = std::make_shared<Args>();
+                command.add_option("FILE", args->files);
+                args->outcome.AddTo(command);
+                return [args, &command] {
                     if (auto refused = RefuseLeftOvers(command, "SOURCE and TARGET"))
                         return *refused;
-                    if (files->size() != 2) return MissingOperands(command);
-                    return ConvertDat((*files)[0], (*files)[1]);
+                    if (args->files.size() != 2) return MissingOperands(command);
+                    const std::string& source = args->files[0];
+                    const std::string& target = args->files[1];
+                    return ReportOutcome(args->outcome, source,
+                                         [&](const Output& io, Json& record) {
+                                             record["OutputPath"] = target;
+                                             return ConvertDat(io, source, target);
+                                         });
                 };
             }};
 }

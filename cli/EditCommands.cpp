@@ -132,6 +132,7 @@ Subcommand BatchCommand() {
                                              o.rewrite.stream == InPlaceResult::Damaged}});
                 record["Log"] = lines.notices;
                 record["ExitStatus"] = status;
+                record["Failures"] = lines.failures;
                 RecordPrinter(JsonMode::Document, 1).Print(record);
                 return status;
             };

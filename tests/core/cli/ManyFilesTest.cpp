@@ -40,7 +40,8 @@ TEST(ManyFiles, CheckNamesEachFileAndEndsWithOneLineAFile) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out.rfind(f.good + ":\nビデオパディングパック ・・・ 問題なし\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\n" + f.bad + ":\n"), std::string::npos);
-    const std::string summary = "\npass\t" + f.good + "\nfail\t" + f.bad + "\nfail\t" + f.missing + "\n";
+    const std::string summary =
+        "\npass\t" + f.good + "\nfail\t" + f.bad + "\nfail\t" + f.missing + "\n";
     ASSERT_GE(r.out.size(), summary.size());
     EXPECT_EQ(r.out.substr(r.out.size() - summary.size()), summary);
     EXPECT_EQ(r.err, FailureLine(f.missing, "ファイル名が不正です。: No such file or directory\n"));
@@ -72,7 +73,8 @@ TEST(ManyFiles, JsonIsAnArrayOrOneLineAFileWithTheWorstExitStatus) {
         const auto lines = RunCli({command, "--json-lines", f.good, f.bad});
         std::istringstream in(lines.out);
         std::vector<nlohmann::json> parsed;
-        for (std::string line; std::getline(in, line);) parsed.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            parsed.push_back(nlohmann::json::parse(line));
         ASSERT_EQ(parsed.size(), 2u);
         EXPECT_EQ(parsed[0]["FilePath"], f.good);
         EXPECT_EQ(parsed[1]["FilePath"], f.bad);

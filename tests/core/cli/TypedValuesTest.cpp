@@ -76,10 +76,11 @@ TEST(TypedValues, ARefusedValueListsTheAcceptedOnesAndHelpListsThemWhole) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
 
     // Typed values reach the file.
-    ASSERT_EQ(test::RunCli({"write", "-q", file.string(), "--fps", "25", "--mode", "Mono",
-                            "--sampling", "48k", "--audio-bitrate", "192"})
-                  .exitCode,
-              0);
+    const auto quiet = test::RunCli({"write", "-q", file.string(), "--fps", "25", "--mode", "Mono",
+                                     "--sampling", "48k", "--audio-bitrate", "192"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");  // -q: no notices
+    EXPECT_EQ(quiet.err, "");
     const std::string json = test::RunCli({"info", "--json", file.string()}).out;
     for (const char* field : {"\"FrameRateCode\": 3,", "\"AudioMode\": \"mono\",",
                               "\"SamplingRateHz\": 48000,", "\"AudioBitRateBps\": 192000,"})
@@ -112,14 +113,16 @@ TEST(TypedValues, CalcRefusesWhatItCannotCompute) {
         std::vector<std::string> typed, meant;
     } same[] = {
         {{"calc", "--disc", "DVD"}, {"calc", "--disc", "dvd", "--media", "dvd"}},
-        {{"calc", "--compute", "Size", "--disc", "Data"}, {"calc", "--compute", "size", "--disc", "data"}},
+        {{"calc", "--compute", "Size", "--disc", "Data"},
+         {"calc", "--compute", "size", "--disc", "data"}},
     };
     for (const auto& c : same) {
         const auto typed = test::RunCli(c.typed);
         EXPECT_EQ(typed.exitCode, 0) << typed.err;
         EXPECT_EQ(typed.out, test::RunCli(c.meant).out);
     }
-    EXPECT_NE(test::RunCli({"calc", "--disc", "dvd"}).out, test::RunCli({"calc", "--disc", "dvd", "--media", "1"}).out);
+    EXPECT_NE(test::RunCli({"calc", "--disc", "dvd"}).out,
+              test::RunCli({"calc", "--disc", "dvd", "--media", "1"}).out);
 }
 
 }  // namespace
