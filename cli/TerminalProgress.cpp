@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Outcomes.h"
@@ -19,8 +20,9 @@ TerminalProgress::~TerminalProgress() {
 bool TerminalProgress::Progressed(std::uint64_t done, std::uint64_t total) {
     if (show_ && total > 0) {
         const std::string figure =
+            // Counted units are told before each one: the figure is the one under way.
             counted_
-                ? std::to_string(done) + "/" + std::to_string(total)
+                ? std::to_string(std::min(done + 1, total)) + "/" + std::to_string(total)
                 : Format0_00(static_cast<double>(done) / static_cast<double>(total) * 100) + "%";
         const std::string text = label_ + figure;
         if (text != shown_) {

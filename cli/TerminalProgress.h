@@ -10,8 +10,8 @@ namespace tolvane::cli {
 
 class TerminalProgress : public ProgressObserver {
   public:
-    // `label` goes before the figure. With `counted`, the figure is "done/total" (files) rather
-    // than a percentage.
+    // `label` goes before the figure. With `counted`, the figure is "k/total", k the unit under
+    // way (a file of a batch), rather than a percentage.
     TerminalProgress(std::string label, bool quiet, bool counted = false);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress&) = delete;

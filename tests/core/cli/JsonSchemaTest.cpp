@@ -171,8 +171,8 @@ TEST(JsonSchema, WritingCommandsAndTheCalculator) {
     ExpectKeys(pad, {{"/OutputPath", Type::String}});
     EXPECT_EQ(pad["OutputPath"], (dir / "p_Tolv.MPG").string());
 
-    const json dat = Parsed(RunCli({"dat2mpg", "--json", Fixture("ffmpeg-ntsc-vcd.DAT").string(),
-                                    (dir / "d.mpg").string()}));
+    const json dat = Parsed(RunCli(
+        {"dat2mpg", "--json", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "d.mpg").string()}));
     ExpectKeys(dat, {{"/OutputPath", Type::String}});
 
     WriteBytes(dir / "bad.mpg", "not an mpeg file");
