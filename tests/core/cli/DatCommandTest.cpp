@@ -87,9 +87,9 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
 
     const auto help = RunCli({"--help"});
     EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
-    EXPECT_EQ(
-        RunCli({"dat2mpg", "--help"}).out.rfind("Usage: tolvane-cli dat2mpg SOURCE TARGET\n", 0),
-        0u);
+    EXPECT_EQ(RunCli({"dat2mpg", "--help"})
+                  .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] SOURCE TARGET\n", 0),
+              0u);
 }
 
 TEST(CliDat2Mpg, TellsOfACutOffLastPack) {

@@ -21,8 +21,8 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // What the terminal shows of `arguments`: stdout and stderr as script(1) records them.
 std::string OnATerminal(const std::string& arguments) {
-    const std::string command = "script -qec " + Quoted(std::string(TOLVANE_CLI_PATH) + " " +
-                                                        arguments) +
+    const std::string command = "script -qec " +
+                                Quoted(std::string(TOLVANE_CLI_PATH) + " " + arguments) +
                                 " /dev/null </dev/null 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
@@ -41,8 +41,8 @@ TEST(TerminalProgress, PadAndBatchShowItOnATerminalUnlessQuiet) {
     WriteBytes(dir / "a.mpg", ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")));
     WriteBytes(dir / "b.mpg", ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")));
     const std::string p = Quoted((dir / "p.mpg").string());
-    const std::string files = Quoted((dir / "a.mpg").string()) + " " +
-                              Quoted((dir / "b.mpg").string());
+    const std::string files =
+        Quoted((dir / "a.mpg").string()) + " " + Quoted((dir / "b.mpg").string());
 
     const std::string pad = OnATerminal("pad " + p);
     EXPECT_NE(pad.find("\r書込み中...100.00%"), std::string::npos) << pad;
