@@ -1,41 +1,124 @@
-// tolvane-cli check FILE: the Video-CD check list over the values the main window shows right
-// after opening the file.
+// tolvane-cli check FILE...: the Video-CD check list over the values the main window shows right
+// after opening each file.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
 #include "OpenForCli.h"
+#include "Records.h"
 #include "analysis/OpenFile.h"
 #include "editing/notices/CheckListReport.h"
 
 namespace tolvane::cli {
+namespace {
+
+constexpr const char* kCheckHelp =
+    "Usage: tolvane-cli check [--json | --json-lines] FILE...\n"
+    "\n"
+    "Judge each FILE against the Video-CD (NTSC) check list, on the file's own header values\n"
+    "(as the desktop program judges a file it has just opened). Prints the twelve rows, each "
+    "failed row followed by its\n"
+    "explanation. For several files each file's rows follow a line naming it, and the output\n"
+    "ends with one line a file: \"pass\" or \"fail\", a tab and the file. Exit status 0 when "
+    "every\n"
+    "row of every file passes, 1 otherwise.\n"
+    "\n"
+    "  --json        print each file's judgement as a JSON object (an array of them for several\n"
+    "                files): Passed, and Rules with each row's Number (from 1), Caption, Passed,\n"
+    "                Result and Explanation\n"
+    "  --json-lines  the same records as JSON Lines, one a line\n";
+
+Json Record(const std::string& path, const CheckListResult& result) {
+    Json record = NewRecord(path);
+    record["Passed"] = result.allPassed;
+    Json rules = Json::array();
+    int number = 0;
+    for (const CheckRowResult& row : result.rows) {
+        std::string caption = row.caption;
+        // The caption ends in " ・・・ " before the result.
+        const auto dots = caption.find(" ・・・");
+        if (dots != std::string::npos) caption.resize(dots);
+        rules.push_back({{"Number", ++number},
+                         {"Name", row.name},
+                         {"Caption", caption},
+                         {"Passed", row.passed},
+                         {"Result", row.passed ? kCheckPassed : kCheckFailed},
+                         {"Explanation", row.explanation}});
+    }
+    record["Rules"] = std::move(rules);
+    return record;
+}
+
+// One file judged: its rows (or record) printed, its exit status given.
+int CheckFile(const std::string& path, JsonMode mode, bool named, RecordPrinter& printer) {
+    OutcomeLines lines;
+    const Output io{stdout, stderr, path, false, mode == JsonMode::Text ? nullptr : &lines};
+    FileAnalysis a;
+    if (auto code = OpenForCli(io, path, a)) {
+        if (mode != JsonMode::Text) {
+            Json record = NewRecord(path);
+            record["Passed"] = false;
+            AddOutcome(record, *code, lines);
+            printer.Print(record);
+        }
+        return *code;
+    }
+    const CheckListResult result =
+        JudgeCheckList(FieldValuesFromRecord(a.info), CheckListFileValuesOf(a.info));
+    const int status = result.allPassed ? kExitOk : kExitFailed;
+    if (mode == JsonMode::Text) {
+        const std::string text = (named ? path + ":\n" : std::string()) + FormatCheckList(result);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    } else {
+        Json record = Record(path, result);
+        AddOutcome(record, status, lines);
+        printer.Print(record);
+    }
+    return status;
+}
+
+}  // namespace
 
 Subcommand CheckCommand() {
-    return {
-        "check", "check FILE", "judge the file against the Video-CD (NTSC) check list",
-        "Usage: tolvane-cli check FILE\n"
-        "\n"
-        "Judge FILE against the Video-CD (NTSC) check list, on the values the main window shows\n"
-        "right after opening it. Prints the twelve rows, each failed row followed by its\n"
-        "explanation. Exit status 0 when every row passes, 1 otherwise.\n",
-        [](CLI::App& command) -> std::function<int()> {
-            auto files = std::make_shared<std::vector<std::string>>();
-            command.add_option("FILE", *files);
-            return [files, &command] {
-                if (auto refused = RefuseLeftOvers(command, "one FILE")) return *refused;
-                if (files->size() != 1) return MissingOperands(command);
-                FileAnalysis a;
-                if (auto code = OpenForCli(files->front(), a)) return *code;
-                const CheckListResult result =
-                    JudgeCheckList(FieldValuesFromRecord(a.info), CheckListFileValuesOf(a.info));
-                const std::string text = FormatCheckList(result);
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                return result.allPassed ? kExitOk : kExitFailed;
-            };
-        }};
+    return {"check", "check [--json] FILE...", "judge files against the Video-CD (NTSC) check list",
+            kCheckHelp, [](CLI::App& command) -> std::function<int()> {
+                struct Args {
+                    JsonOptions json;
+                    std::vector<std::string> files;
+                };
+                auto args = std::make_shared<Args>();
+                args->json.AddTo(command);
+                command.add_option("FILE", args->files);
+                return [args, &command] {
+                    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+                    if (args->files.empty()) return MissingOperands(command);
+                    const JsonMode mode = args->json.Mode();
+                    const bool many = args->files.size() > 1;
+                    RecordPrinter printer(mode, args->files.size());
+                    int status = kExitOk;
+                    std::vector<std::pair<int, std::string>> verdicts;
+                    for (std::size_t k = 0; k < args->files.size(); ++k) {
+                        if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
+                        const std::string& file = args->files[k];
+                        const int code = CheckFile(file, mode, many, printer);
+                        verdicts.emplace_back(code, file);
+                        status = Worst(status, code);
+                    }
+                    // The list an archivist keeps: one line a file.
+                    if (many && mode == JsonMode::Text) {
+                        std::fputc('\n', stdout);
+                        for (const auto& [code, file] : verdicts)
+                            std::printf("%s\t%s\n", code == kExitOk ? "pass" : "fail",
+                                        file.c_str());
+                    }
+                    return status;
+                };
+            }};
 }
 
 }  // namespace tolvane::cli

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string_view>
+
+#include "common/Version.h"
 
 namespace tolvane::cli {
 namespace {
@@ -33,7 +36,8 @@ std::string ProgramHelp(const std::vector<Subcommand>& commands) {
         "of your own or of the folder's owner) and never when it leads to no file; no output ever\n"
         "replaces the stream it is made from, and no command creates folders.\n"
         "\n"
-        "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options.\n"
+        "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options;\n"
+        "'tolvane-cli --version' (or -V) prints the version.\n"
         "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 a write failed part-way\n"
         "and the file is changed (restore it from its recovery file).\n"
         "A recovery file (FILE.TVN) ends in a trailer that names its stream (file name, size and "
@@ -86,6 +90,11 @@ int MissingOperands(const CLI::App& command) {
 }
 
 int Run(int argc, char** argv) {
+    if (argc == 2 &&
+        (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
+        std::printf("tolvane-cli %s (revision %d)\n", VersionText(), Revision());
+        return kExitOk;
+    }
     const std::vector<Subcommand> commands{InfoCommand(),    CheckCommand(),   WriteCommand(),
                                            RestoreCommand(), PadCommand(),     BatchCommand(),
                                            GopCommand(),     Dat2MpgCommand(), CalcCommand()};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Records.h"
 #include "common/Numbers.h"
 #include "dat/DatConversion.h"
 #include "dat/DatNotices.h"
@@ -18,7 +19,7 @@ namespace tolvane::cli {
 namespace {
 
 constexpr const char* kDatUsage =
-    "Usage: tolvane-cli dat2mpg SOURCE TARGET\n"
+    "Usage: tolvane-cli dat2mpg [-q] [--json] SOURCE TARGET\n"
     "\n"
     "Convert a Video-CD DAT file to MPEG, as the desktop program's DAT->MPEG menu command does:\n"
     "the 2,324-byte packs of SOURCE are copied one after the other into TARGET, up to the pack\n"
@@ -27,15 +28,27 @@ constexpr const char* kDatUsage =
     "is SOURCE itself is refused. A last pack cut off by the end of SOURCE is appended as far as\n"
     "it goes, and a line on stderr says so (exit status 0). A SOURCE without any pack is a\n"
     "failure (exit status 1) that leaves TARGET alone. Progress goes to stderr when it is a\n"
-    "terminal.\n";
+    "terminal.\n"
+    "\n"
+    "  -q, --quiet   leave out the progress; failures are still told\n"
+    "  --json        print the outcome as one JSON object: FilePath (SOURCE), OutputPath\n"
+    "                (TARGET), ExitStatus and the Failures (also told on stderr)\n";
 
-int ConvertDat(const std::string& source, const std::string& target) {
+// `io` with its failure lines about `file`.
+Output About(const Output& io, const std::string& file) {
+    Output about = io;
+    about.file = file;
+    return about;
+}
+
+int ConvertDat(const Output& io, const std::string& source, const std::string& target) {
     std::string reason;
+    const Output sourceIo = About(io, source);
     switch (CheckDatSource(source, &reason)) {
         case DatSourceKind::Unreadable:
-            return Fail(dat_notices::kBadFileName, reason);
+            return Fail(sourceIo, dat_notices::kBadFileName, reason);
         case DatSourceKind::NotDat:
-            return Fail(dat_notices::kNotDat, "");
+            return Fail(sourceIo, dat_notices::kNotDat, "");
         case DatSourceKind::Dat:
             break;
     }
@@ -45,7 +58,7 @@ int ConvertDat(const std::string& source, const std::string& target) {
     DatConversionOptions options;
     options.keepPacksOnStop = false;
 
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = !io.quiet && ::isatty(STDERR_FILENO) == 1;
     std::string shown;
     const DatConversion result = ConvertDatFile(
         source, target,
@@ -69,12 +82,16 @@ int ConvertDat(const std::string& source, const std::string& target) {
         std::fputs("tolvane-cli dat2mpg: interrupted, nothing written\n", stderr);
         return 128 + InterruptingSignal();
     }
+    // A failure is the source's when reading it failed or it holds no pack, else the target's.
+    const bool sourceFailed = result.outcome == DatOutcome::SourceUnreadable ||
+                              result.outcome == DatOutcome::ReadFailed ||
+                              result.outcome == DatOutcome::NoPack;
     if (const auto notice = dat_notices::NoticeFor(result.outcome))
-        return Fail(notice->message, result.reason);
+        return Fail(About(io, sourceFailed ? source : target), notice->message, result.reason);
     // A cut-off last pack is told, and the conversion still succeeded: the target holds all the
     // source has.
     if (result.shortPackBytes > 0)
-        PrintFailure({}, dat_notices::kCutPack.message,
+        PrintFailure(About(io, source), dat_notices::kCutPack.message,
                      std::to_string(result.shortPackBytes) + " of 2324 bytes appended as read");
     return kExitOk;
 }
@@ -84,13 +101,24 @@ int ConvertDat(const std::string& source, const std::string& target) {
 Subcommand Dat2MpgCommand() {
     return {"dat2mpg", "dat2mpg SOURCE TARGET", "convert a Video-CD DAT file to MPEG", kDatUsage,
             [](CLI::App& command) -> std::function<int()> {
-                auto files = std::make_shared<std::vector<std::string>>();
-                command.add_option("FILE", *files);
-                return [files, &command] {
+                struct Args {
+                    std::vector<std::string> files;
+                    OutcomeOptions outcome;
+                };
+                auto args = std::make_shared<Args>();
+                command.add_option("FILE", args->files);
+                args->outcome.AddTo(command);
+                return [args, &command] {
                     if (auto refused = RefuseLeftOvers(command, "SOURCE and TARGET"))
                         return *refused;
-                    if (files->size() != 2) return MissingOperands(command);
-                    return ConvertDat((*files)[0], (*files)[1]);
+                    if (args->files.size() != 2) return MissingOperands(command);
+                    const std::string& source = args->files[0];
+                    const std::string& target = args->files[1];
+                    return ReportOutcome(args->outcome, source,
+                                         [&](const Output& io, Json& record) {
+                                             record["OutputPath"] = target;
+                                             return ConvertDat(io, source, target);
+                                         });
                 };
             }};
 }

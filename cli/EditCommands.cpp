@@ -1,11 +1,14 @@
 // restore and batch: header edits that need no stream analysis.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "Records.h"
+#include "TerminalProgress.h"
 #include "Values.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
@@ -14,49 +17,68 @@
 namespace tolvane::cli {
 
 Subcommand RestoreCommand() {
-    return {"restore", "restore FILE", "put back the header bytes saved in the recovery file",
-            "Usage: tolvane-cli restore FILE\n"
-            "Put back the header bytes saved in FILE's recovery file (FILE.TVN for FILE.mpg;\n"
-            "for FILE.dat the FILE.dat.TVN of a batch when it is that file's). A FILE that does\n"
-            "not hold the start codes the saved bytes belong with (another file's recovery\n"
-            "file, or a file replaced since) is left as it was. A recovery file ends in a\n"
-            "trailer that names its stream (file name, size, a digest of the bytes around the\n"
-            "headers); one that names another stream is refused.\n",
-            [](CLI::App& command) -> std::function<int()> {
-                auto files = std::make_shared<std::vector<std::string>>();
-                command.add_option("FILE", *files);
-                return [files, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "exactly one FILE"))
-                        return *refused;
-                    if (files->size() != 1) return UsageError("restore", "needs exactly one FILE");
-                    const std::string path = std::filesystem::absolute(files->front()).string();
+    return {
+        "restore", "restore FILE", "put back the header bytes saved in the recovery file",
+        std::string("Usage: tolvane-cli restore [-q] [--json] FILE\n"
+                    "Put back the header bytes saved in FILE's recovery file (FILE.TVN for\n"
+                    "FILE.mpg; for FILE.dat the FILE.dat.TVN of a batch when it is that\n"
+                    "file's). A FILE that does not hold the start codes the saved bytes belong\n"
+                    "with (another file's recovery file, or a file replaced since) is left as\n"
+                    "it was. A recovery file ends in a trailer that names its stream (file\n"
+                    "name, size, a digest of the bytes around the headers); one that names\n"
+                    "another stream is refused.\n\n") +
+            kOutcomeHelp,
+        [](CLI::App& command) -> std::function<int()> {
+            struct Args {
+                std::vector<std::string> files;
+                OutcomeOptions outcome;
+            };
+            auto args = std::make_shared<Args>();
+            command.add_option("FILE", args->files);
+            args->outcome.AddTo(command);
+            return [args, &command] {
+                if (auto refused = RefuseLeftOvers(command, "exactly one FILE")) return *refused;
+                if (args->files.size() != 1) return UsageError("restore", "needs exactly one FILE");
+                const std::string& given = args->files.front();
+                return ReportOutcome(args->outcome, given, [&](const Output& io, Json& record) {
+                    const std::string path = std::filesystem::absolute(given).string();
                     MpegInfo current;
                     const RestoreRequest request{path, RecoveryFileToRestore(path), false, nullptr};
-                    return ReportRestore(Output{}, request, RestoreHeaderBytes(request, current));
-                };
-            }};
+                    record["RecoveryFilePath"] = request.recoveryPath;
+                    return ReportRestore(io, request, RestoreHeaderBytes(request, current));
+                });
+            };
+        }};
 }
 
 Subcommand BatchCommand() {
     return {
         "batch", "batch [OPTIONS] FILE...", "rewrite many files with the Video-CD values",
         std::string(
-            "Usage: tolvane-cli batch [--no-recovery] [--write-vbv] [--write-frame-rate] "
+            "Usage: tolvane-cli batch [-q] [--json] [--no-recovery] [--write-vbv] "
+            "[--write-frame-rate] "
             "[--write-mode] [VALUES] FILE...\n"
-            "Rewrite every FILE with the Video-CD values (then VALUES), as the batch window does.\n"
-            "By default each file keeps its own VBV buffer size, a Video-CD frame rate and a\n"
+            "Rewrite every FILE with the Video-CD values (then VALUES), as the desktop program's\n"
+            "batch rewrite does. By default each file keeps its own VBV buffer size, a Video-CD\n"
+            "frame rate and a\n"
             "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
             "those off. A file whose recovery file cannot be written (or is another stream's)\n"
             "is left as it was, unless --no-recovery; a file named twice is rewritten once. Prints "
             "the error log, one\n"
-            "entry a line; exit 1 when it has entries.\n\n") +
-            kValuesHelp,
+            "entry a line; exit 1 when it has entries. Progress goes to stderr when it is a\n"
+            "terminal.\n\n"
+            "  -q, --quiet   leave out the progress\n"
+            "  --json        print one JSON object: Files (each with FilePath, Rewritten,\n"
+            "                RecoveryFilePath, RecoveryFileWritten and FileChanged), Log and\n"
+            "                ExitStatus\n\n") +
+            ValuesHelp(),
         [](CLI::App& command) -> std::function<int()> {
             struct Args {
                 std::vector<std::string> files;
                 ValueOptions values;
                 bool noRecovery = false, writeVbv = false, writeFrameRate = false,
                      writeMode = false;
+                OutcomeOptions outcome;
             };
             auto a = std::make_shared<Args>();
             command.add_option("FILE", a->files);
@@ -65,6 +87,7 @@ Subcommand BatchCommand() {
             command.add_flag("--write-frame-rate", a->writeFrameRate);
             command.add_flag("--write-mode", a->writeMode);
             a->values.AddTo(command);
+            a->outcome.AddTo(command);
             return [a, &command] {
                 if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
                 if (a->files.empty()) return UsageError("batch", "needs at least one FILE");
@@ -80,8 +103,40 @@ Subcommand BatchCommand() {
                 std::vector<std::string> files;
                 for (const std::string& f : a->files)
                     files.push_back(std::filesystem::absolute(f).string());
-                return ReportBatch(Output{}, RewriteBatch(
-                                                 files, [&] { return fields; }, options));
+                std::vector<BatchFileOutcome> outcomes;
+                {
+                    CatchInterruptions();
+                    TerminalProgress progress("一括書換え中...", a->outcome.quiet,
+                                              /*counted=*/true);
+                    outcomes = RewriteBatch(
+                        files, [&] { return fields; }, options, &progress);
+                }
+                // Stopped between two files: the files done are reported, the rest untouched.
+                if (InterruptingSignal() != 0) {
+                    const int status = ReportBatch(Output{}, outcomes);
+                    std::fprintf(stderr, "tolvane-cli batch: interrupted after %zu of %zu files\n",
+                                 outcomes.size(), files.size());
+                    return status == kExitDamaged ? status : 128 + InterruptingSignal();
+                }
+                if (!a->outcome.json) return ReportBatch(Output{}, outcomes);
+                OutcomeLines lines;
+                const int status = ReportBatch(Output{stdout, stderr, "", false, &lines}, outcomes);
+                Json record;
+                record["SchemaVersion"] = kSchemaVersion;
+                record["Files"] = Json::array();
+                for (const BatchFileOutcome& o : outcomes)
+                    record["Files"].push_back(
+                        {{"FilePath", o.path},
+                         {"Rewritten", static_cast<bool>(o.rewrite)},
+                         {"RecoveryFilePath", o.recoveryPath},
+                         {"RecoveryFileWritten", o.rewrite.recovery == RecoveryFileResult::Written},
+                         {"FileChanged", o.rewrite.stream == InPlaceResult::Written ||
+                                             o.rewrite.stream == InPlaceResult::Damaged}});
+                record["Log"] = lines.notices;
+                record["ExitStatus"] = status;
+                record["Failures"] = lines.failures;
+                RecordPrinter(JsonMode::Document, 1).Print(record);
+                return status;
             };
         }};
 }

@@ -18,23 +18,29 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Decoded.h"
 #include "JsonSpool.h"
+#include "Records.h"
+#include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
 #include "gop/GopTexts.h"
 #include "gop/notices/GopNotices.h"
+#include "syntax/CodeTables.h"
 
 namespace tolvane::cli {
 namespace {
 
 constexpr const char* kGopUsage =
-    "Usage: tolvane-cli gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]\n"
+    "Usage: tolvane-cli gop [--start PCT] [--end PCT] [-o REPORT | --json | --json-lines]\n"
+    "                       FILE...\n"
     "\n"
     "The GOP analysis of the desktop program: every sequence header, GOP header (with its time\n"
     "code) and picture (with its coding type and temporal reference) of a percentage range of\n"
-    "FILE, then a summary.\n"
+    "each FILE, then a summary naming the file. A file without any MPEG start code fails\n"
+    "(exit 1); the exit status is the worst of the files'.\n"
     "\n"
     "  --start PCT  start of the range in percent of the file length (0-99, default 0)\n"
     "  --end PCT    end of the range (1-100, default 100); values outside are pulled to the\n"
@@ -42,10 +48,12 @@ constexpr const char* kGopUsage =
     "               summary only\n"
     "  -o REPORT    write the report file as the desktop program writes it (Shift_JIS, CR LF),\n"
     "               under a temporary name beside REPORT (whose folder must exist), put in\n"
-    "               place at the end\n"
+    "               place at the end (one FILE)\n"
     "  --json       print the scan as one JSON document: sequence headers, GOPs with their time\n"
-    "               codes, flags and pictures, and the summary; printed at the end of the scan,\n"
-    "               its long parts kept meanwhile in an unnamed file in $TMPDIR (or /tmp)\n"
+    "               codes, flags and pictures, and the summary (an array of them for several\n"
+    "               files); positions count from 1. Printed at the end of each file's scan, its\n"
+    "               long parts kept meanwhile in an unnamed file in $TMPDIR (or /tmp)\n"
+    "  --json-lines the same documents as JSON Lines, one a line\n"
     "\n"
     "Without -o or --json the report is printed in UTF-8 with LF line ends. Progress goes to\n"
     "stderr when it is a terminal.\n";
@@ -93,7 +101,14 @@ class StdoutReport : public GopReportOutput {
 // together (WriteDocument).
 class JsonScan : public GopScanListener {
   public:
-    JsonScan() : spools_{&sequenceText_, &displayText_, &leadingText_, &gopText_} {}
+    // With `compact`, the arrays are written in one line each (a JSON Lines record).
+    explicit JsonScan(bool compact)
+        : compact_(compact),
+          spools_{&sequenceText_, &displayText_, &leadingText_, &gopText_},
+          sequenceHeaders_{sequenceText_, 1, compact},
+          displayExtensions_{displayText_, 1, compact},
+          leadingPictures_{leadingText_, 1, compact},
+          gops_{gopText_, 1, compact} {}
 
     void Picture(std::int64_t position, const syntax::PictureHeader& header,
                  std::int64_t size) override {
@@ -107,16 +122,18 @@ class JsonScan : public GopScanListener {
     }
     void SequenceHeader(const GopSequenceHeaderEvent& e) override {
         const syntax::SequenceHeader& h = e.header;
-        sequenceHeaders_.Add({{"Position", e.position},
-                              {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
-                              {"FrameWidth", h.horizontalSize},
-                              {"FrameHeight", h.verticalSize},
-                              {"AspectRatioCode", h.aspectRatioCode},
-                              {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
-                              {"FrameRateCode", h.frameRateCode},
-                              {"FrameRate", GopFrameRateText(h.frameRateCode)},
-                              {"VideoBitRate", h.BitRate()},
-                              {"VbvBufferSize", h.VbvBufferSize()}});
+        Json header = {{"Position", e.position},
+                       {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
+                       {"FrameWidth", h.horizontalSize},
+                       {"FrameHeight", h.verticalSize},
+                       {"AspectRatioCode", h.aspectRatioCode},
+                       {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
+                       {"FrameRateCode", h.frameRateCode},
+                       {"FrameRate", GopFrameRateText(h.frameRateCode)},
+                       {"VideoBitRate", h.BitRate()},
+                       {"VbvBufferSize", h.VbvBufferSize()}};
+        AddFrameRate(header, h.frameRateCode);
+        sequenceHeaders_.Add(header);
     }
     void DisplayExtension(const GopDisplayExtensionEvent& e) override {
         displayExtensions_.Add({{"Position", e.position},
@@ -130,7 +147,11 @@ class JsonScan : public GopScanListener {
         Json timeCode = {{"Hours", g.hours},         {"Minutes", g.minutes},
                          {"Seconds", g.seconds},     {"Pictures", g.pictures},
                          {"DropFrame", g.dropFrame}, {"Frame", frame.frame},
-                         {"Elapsed", nullptr}};
+                         {"Elapsed", nullptr},       {"ElapsedNotGivenBecause", nullptr}};
+        // A time code is turned into elapsed time only at a known rate and without drop frames.
+        if (!frame.converted)
+            timeCode["ElapsedNotGivenBecause"] =
+                g.dropFrame ? "drop-frame time code" : "no frame rate known";
         if (frame.converted)
             timeCode["Elapsed"] =
                 std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
@@ -158,17 +179,18 @@ class JsonScan : public GopScanListener {
         for (JsonArrayWriter* array :
              {&sequenceHeaders_, &displayExtensions_, &leadingPictures_, &gops_})
             array->Close();
-        return WriteJsonDocument(out, document, spools_);
+        return WriteJsonDocument(out, document, spools_, compact_, /*lineEnd=*/false);
     }
 
   private:
+    bool compact_;
     TextSpool sequenceText_, displayText_, leadingText_, gopText_;
     const std::array<TextSpool*, 4> spools_;
     // The arrays are members of the document (depth 1); a GOP's pictures lie two levels deeper.
-    JsonArrayWriter sequenceHeaders_{sequenceText_, 1};
-    JsonArrayWriter displayExtensions_{displayText_, 1};
-    JsonArrayWriter leadingPictures_{leadingText_, 1};  // pictures met before the first GOP header
-    JsonArrayWriter gops_{gopText_, 1};
+    JsonArrayWriter sequenceHeaders_;
+    JsonArrayWriter displayExtensions_;
+    JsonArrayWriter leadingPictures_;  // pictures met before the first GOP header
+    JsonArrayWriter gops_;
     std::optional<JsonArrayWriter> gopPictures_;  // the pictures of the GOP met last
 };
 
@@ -180,6 +202,8 @@ Json Summary(const GopScanState& state) {
         {"FrameHeight", h.verticalSize},
         {"AspectRatio", GopAspectRatioText(state.aspectTableOffset + h.aspectRatioCode)},
         {"FrameRate", GopFrameRateText(h.frameRateCode)},
+        {"FrameRateFps", nullptr},
+        {"FrameRateFraction", nullptr},
         {"VideoBitRate", h.BitRate()},
         {"VbvBufferSize", h.VbvBufferSize()},
         {"DisplayWidth", nullptr},
@@ -189,6 +213,7 @@ Json Summary(const GopScanState& state) {
         {"GopHeaderCount", state.gopHeaderCount},
         {"SequenceHeaderCount", state.sequenceHeaderCount},
         {"MaxFrameCountInGop", state.maxPictureCount}};
+    AddFrameRate(summary, h.frameRateCode);
     if (state.HasDisplaySize()) {
         summary["DisplayWidth"] = state.Display().displayHorizontalSize;
         summary["DisplayHeight"] = state.Display().displayVerticalSize;
@@ -200,6 +225,10 @@ Json Summary(const GopScanState& state) {
                                                                : Json(nullptr)},
                             {"SamplingRate", AudioSamplingRateText(a->samplingRateIndex)},
                             {"Mode", AudioModeText(a->mode)}};
+        const auto kbps = syntax::Mpeg1AudioKilobitsPerSecond(a->layerCode, a->bitRateIndex);
+        summary["Audio"]["AudioBitRateBps"] = kbps ? Json(*kbps * 1000) : Json(nullptr);
+        summary["Audio"]["SamplingRateHz"] = SamplingRateOfIndex(a->samplingRateIndex);
+        summary["Audio"]["AudioMode"] = AudioModeName(a->mode);
     }
     return summary;
 }
@@ -219,14 +248,14 @@ const char* EndText(GopScanEnd end) {
 }
 
 // The exit status and message of a scan that did not complete.
-int Finish(const GopScanResult& result) {
+int Finish(const Output& io, const GopScanResult& result) {
     switch (result.end) {
         case GopScanEnd::Completed:
             return kExitOk;
         case GopScanEnd::Unreadable:
-            return Fail(gop_notices::kBadFileName, result.reason);
+            return Fail(io, gop_notices::kBadFileName, result.reason);
         case GopScanEnd::ReadFailed:
-            return Fail(gop_notices::kReadFailed, result.reason);
+            return Fail(io, gop_notices::kReadFailed, result.reason);
         case GopScanEnd::Stopped:
             std::fputs("tolvane-cli gop: interrupted\n", stderr);
             return 128 + InterruptingSignal();
@@ -234,20 +263,143 @@ int Finish(const GopScanResult& result) {
     return kExitFailed;
 }
 
+// True when the scan met no header at all: no sequence, GOP or picture header, no audio frame.
+bool MetNothing(const GopScanState& state) {
+    return state.sequenceHeaderCount == 0 && state.gopHeaderCount == 0 &&
+           state.maxPictureCount == 0 && state.picturesSinceHeader == 0 && !state.audio;
+}
+
+// True when the file holds a start code prefix 00 00 01 anywhere. Read only for a scan that met
+// nothing, to tell a file that is no MPEG stream at all from a range without headers.
+bool HoldsStartCode(const std::string& path) {
+    const OpenedFile file = OpenRegularFile(path, O_RDONLY);
+    if (!file.Ok()) return false;
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<unsigned char> block(kBlock + 2);
+    std::size_t carried = 0;  // the last two bytes of the block before, at the front
+    for (std::int64_t offset = 0;;) {
+        const ssize_t got = ::pread(file.fd.get(), block.data() + carried, kBlock, offset);
+        if (got <= 0) return false;
+        const std::size_t size = carried + static_cast<std::size_t>(got);
+        for (std::size_t k = 0; k + 2 < size; ++k)
+            if (block[k] == 0 && block[k + 1] == 0 && block[k + 2] == 1) return true;
+        offset += got;
+        carried = std::min<std::size_t>(size, 2);
+        std::copy(block.begin() + static_cast<std::ptrdiff_t>(size - carried),
+                  block.begin() + static_cast<std::ptrdiff_t>(size), block.begin());
+    }
+}
+
+// The failure of a file that is no MPEG stream: nothing to report.
+std::optional<int> RefuseNonMpeg(const Output& io, const std::string& path,
+                                 const GopScanResult& result) {
+    if (result.end != GopScanEnd::Completed || !MetNothing(result.state) || HoldsStartCode(path))
+        return std::nullopt;
+    return Fail(io, messages::kBadMpegFile, "no MPEG start code in the file");
+}
+
 // The command line as given (the percentages as texts, checked here).
 struct GopArgs {
     std::vector<std::string> files;
     std::string start, end, output;
-    bool json = false;
+    JsonOptions json;
 };
 
+// The scan of one file in the form asked for; its exit status.
+int GopOfFile(const std::string& given, double start, double end,
+              const std::optional<std::string>& output, JsonMode mode, RecordPrinter& printer) {
+    OutcomeLines lines;
+    const Output io{stdout, stderr, given, false, mode == JsonMode::Text ? nullptr : &lines};
+    // Made absolute for the report's file name as the kernel resolves it: "lnk/../g.mpg" is the
+    // file beside the folder the link leads to.
+    const std::string path = AbsolutePath(given).string();
+    CliObserver observer;
+
+    if (mode != JsonMode::Text) {
+        JsonScan scan(mode == JsonMode::Lines);
+        const GopScanResult result = ScanGopFile(path, start, end, scan, observer);
+        Json document = NewRecord(given);
+        int status = kExitOk;
+        if (result.end == GopScanEnd::Unreadable) {
+            status = Finish(io, result);
+        } else if (auto refused = RefuseNonMpeg(io, path, result)) {
+            status = *refused;
+        } else {
+            // The percentages are whole numbers once stored.
+            document.update(Json{{"PositionsCountFrom", 1},
+                                 {"FileName", path},
+                                 {"StartPercent", static_cast<std::int64_t>(start)},
+                                 {"EndPercent", static_cast<std::int64_t>(end)},
+                                 {"FirstPosition", result.range.first},
+                                 {"LastPosition", result.range.last},
+                                 {"End", EndText(result.end)},
+                                 {"SequenceHeaders", scan.SequenceHeaders()},
+                                 {"DisplayExtensions", scan.DisplayExtensions()},
+                                 {"LeadingPictures", scan.LeadingPictures()},
+                                 {"Gops", scan.Gops()},
+                                 {"Summary", Summary(result.state)}});
+            status = Finish(io, result);
+        }
+        AddOutcome(document, status, lines);
+        const bool scanned = document.contains("Gops");
+        const bool printed = printer.PrintWritten([&](std::FILE* out, bool compact) {
+            if (scanned) return scan.WriteDocument(out, document);
+            const std::string text =
+                document.dump(compact ? -1 : 2, ' ', false, Json::error_handler_t::replace);
+            return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        });
+        if (!printed) return Fail(io, gop_notices::kReportUnwritable, std::strerror(errno));
+        return status;
+    }
+
+    if (!output) {
+        StdoutReport out;
+        GopReportBody body(out);
+        const GopScanResult result = ScanGopFile(path, start, end, body, observer);
+        if (result.end == GopScanEnd::Unreadable) return Finish(io, result);
+        if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
+        WriteGopSummary(result.state, path, out);
+        std::fflush(stdout);
+        return Finish(io, result);
+    }
+
+    // The stream as the kernel finds it: the report must not replace it through any link or path.
+    const Output reportIo{stdout, stderr, *output};
+    const OpenedFile source = OpenRegularFile(path, O_RDONLY);
+    if (!source.Ok()) return Fail(io, gop_notices::kBadFileName, source.Reason());
+    GopReportFile report(*output, IdentityOf(source.info));
+    switch (report.Failure()) {
+        case NewFileFailure::None:
+            break;
+        case NewFileFailure::TargetIsSource:
+            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is FILE itself");
+        case NewFileFailure::TargetNotRegular:
+            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is not a regular file");
+        case NewFileFailure::LinkRefused:
+            return Fail(reportIo, gop_notices::kBadFileName, report.Reason());
+        case NewFileFailure::System:
+            return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
+    }
+    GopReportBody body(report);
+    const GopScanResult result = ScanGopFile(path, start, end, body, observer);
+    // A failed or interrupted scan leaves an earlier report as it was.
+    if (result.end != GopScanEnd::Completed) return Finish(io, result);
+    if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
+    WriteGopSummary(result.state, path, report);
+    if (!report.Commit()) return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
+    return kExitOk;
+}
+
 int RunGop(const GopArgs& args, const CLI::App& command) {
-    if (auto refused = RefuseLeftOvers(command, "exactly one FILE")) return *refused;
-    if (args.files.size() != 1) return MissingOperands(command);
-    if (args.json && command.count("-o"))
+    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+    if (args.files.empty()) return MissingOperands(command);
+    const JsonMode mode = args.json.Mode();
+    if (mode != JsonMode::Text && command.count("-o"))
         return UsageError("gop", "-o and --json exclude each other");
     if (command.count("-o") && args.output.empty())
         return UsageError("gop", "-o needs a file name");
+    if (command.count("-o") && args.files.size() > 1)
+        return UsageError("gop", "-o writes the report of one FILE");
     // A percentage given: pulled to its bounds and rounded, as the range window stores it.
     const auto percent = [&](const char* name, const std::string& text, double low, double high,
                              double& value) -> std::optional<int> {
@@ -265,79 +417,29 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
     if (auto refused = percent("--end", args.end, 1, 100, end)) return *refused;
     const std::optional<std::string> output =
         command.count("-o") ? std::optional<std::string>(args.output) : std::nullopt;
-    const bool json = args.json;
-    // Made absolute for the report's file name as the kernel resolves it: "lnk/../g.mpg" is the
-    // file beside the folder the link leads to.
-    const std::string path = AbsolutePath(args.files[0]).string();
 
     CatchInterruptions();
-    CliObserver observer;
-
-    if (json) {
-        JsonScan scan;
-        const GopScanResult result = ScanGopFile(path, start, end, scan, observer);
-        if (result.end == GopScanEnd::Unreadable) return Finish(result);
-        const Json document = {{"FileName", path},
-                               {"StartPercent", start},
-                               {"EndPercent", end},
-                               {"FirstPosition", result.range.first},
-                               {"LastPosition", result.range.last},
-                               {"End", EndText(result.end)},
-                               {"SequenceHeaders", scan.SequenceHeaders()},
-                               {"DisplayExtensions", scan.DisplayExtensions()},
-                               {"LeadingPictures", scan.LeadingPictures()},
-                               {"Gops", scan.Gops()},
-                               {"Summary", Summary(result.state)}};
-        if (!scan.WriteDocument(stdout, document) || std::fflush(stdout) != 0)
-            return Fail(gop_notices::kReportUnwritable, std::strerror(errno));
-        return Finish(result);
+    RecordPrinter printer(mode, args.files.size());
+    int status = kExitOk;
+    for (std::size_t k = 0; k < args.files.size(); ++k) {
+        if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
+        status = Worst(status, GopOfFile(args.files[k], start, end, output, mode, printer));
+        // An interrupted scan ends the command.
+        if (InterruptingSignal() != 0) break;
     }
-
-    if (!output) {
-        StdoutReport out;
-        GopReportBody body(out);
-        const GopScanResult result = ScanGopFile(path, start, end, body, observer);
-        if (result.end == GopScanEnd::Unreadable) return Finish(result);
-        WriteGopSummary(result.state, path, out);
-        return Finish(result);
-    }
-
-    // The stream as the kernel finds it: the report must not replace it through any link or path.
-    const OpenedFile source = OpenRegularFile(path, O_RDONLY);
-    if (!source.Ok()) return Fail(gop_notices::kBadFileName, source.Reason());
-    GopReportFile report(*output, IdentityOf(source.info));
-    switch (report.Failure()) {
-        case NewFileFailure::None:
-            break;
-        case NewFileFailure::TargetIsSource:
-            return Fail(gop_notices::kBadFileName, "REPORT is FILE itself");
-        case NewFileFailure::TargetNotRegular:
-            return Fail(gop_notices::kBadFileName, "REPORT is not a regular file");
-        case NewFileFailure::LinkRefused:
-            return Fail(gop_notices::kBadFileName, report.Reason());
-        case NewFileFailure::System:
-            return Fail(gop_notices::kReportUnwritable, report.Reason());
-    }
-    GopReportBody body(report);
-    const GopScanResult result = ScanGopFile(path, start, end, body, observer);
-    // A failed or interrupted scan leaves an earlier report as it was.
-    if (result.end != GopScanEnd::Completed) return Finish(result);
-    WriteGopSummary(result.state, path, report);
-    if (!report.Commit()) return Fail(gop_notices::kReportUnwritable, report.Reason());
-    return kExitOk;
+    return status;
 }
 
 }  // namespace
 
 Subcommand GopCommand() {
-    return {"gop", "gop FILE [--start PCT] [--end PCT] [-o REPORT | --json]",
-            "the GOP analysis report of a range of the file", kGopUsage,
-            [](CLI::App& command) -> std::function<int()> {
+    return {"gop", "gop [OPTIONS] FILE...", "the GOP analysis report of a range of each file",
+            kGopUsage, [](CLI::App& command) -> std::function<int()> {
                 auto args = std::make_shared<GopArgs>();
                 command.add_option("--start", args->start);
                 command.add_option("--end", args->end);
                 command.add_option("-o", args->output);
-                command.add_flag("--json", args->json);
+                args->json.AddTo(command);
                 command.add_option("FILE", args->files);
                 return [args, &command] { return RunGop(*args, command); };
             }};

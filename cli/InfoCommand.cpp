@@ -7,21 +7,28 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Decoded.h"
 #include "OpenForCli.h"
+#include "Records.h"
 #include "analysis/OpenFile.h"
 
 namespace tolvane::cli {
 namespace {
 
 constexpr const char* kInfoHelp =
-    "Usage: tolvane-cli info [--json] FILE\n"
+    "Usage: tolvane-cli info [--json | --json-lines] FILE...\n"
     "\n"
-    "Analyse an MPEG-1 program stream as opening it in the main window does and print the\n"
-    "analysis report.\n"
+    "Analyse each FILE (an MPEG-1 program stream) as the desktop program does when it opens\n"
+    "the file, and print its analysis report; the reports of several files follow one another, "
+    "each naming\n"
+    "its file. The exit status is the worst of the files': a stream without video is reported,\n"
+    "then fails (exit 1).\n"
     "\n"
-    "  --json   print the stream information record, the estimated video bit rate and the\n"
-    "           recovery file path as one JSON object; bytes of a text (a file name) that are\n"
-    "           not UTF-8 are replaced by U+FFFD\n";
+    "  --json        print each file's record as a JSON object (an array of them for several\n"
+    "                files): the stream information record, the estimated video bit rate, the\n"
+    "                recovery file path and the decoded values beside their codes; bytes of a\n"
+    "                text (a file name) that are not UTF-8 are replaced by U+FFFD\n"
+    "  --json-lines  the same records as JSON Lines, one a line\n";
 
 template <std::size_t N>
 std::string HexBytes(const std::array<std::uint8_t, N>& bytes) {
@@ -35,26 +42,32 @@ std::string HexBytes(const std::array<std::uint8_t, N>& bytes) {
 }
 
 // The record by its field names in their order, flags as booleans, the two byte groups as hex.
-std::string Json(const FileAnalysis& a) {
+Json Record(const FileAnalysis& a) {
     const MpegInfo& i = a.info;
-    nlohmann::ordered_json j;
-    j["FilePath"] = i.FilePath;
+    Json j = NewRecord(i.FilePath);
+    j["PositionsCountFrom"] = 1;
     j["Comment"] = i.Comment;
     j["FrameWidth"] = i.FrameWidth;
     j["FrameHeight"] = i.FrameHeight;
     j["AspectRatioCode"] = i.AspectRatioCode;
+    j["AspectRatio"] = AspectRatioOfCode(i.AspectRatioCode);
     j["VbvBufferSize"] = i.VbvBufferSize;
     j["FrameRateCode"] = i.FrameRateCode;
+    AddFrameRate(j, i.FrameRateCode);
     j["VideoBitRate"] = i.VideoBitRate;
     j["VideoPackSize"] = i.VideoPackSize;
     j["FrameCount"] = i.FrameCount;
     j["PlayTimeMs"] = i.PlayTimeMs;
+    j["PlayTimeSeconds"] = NumberOfText(a.playTimeText);
     j["HasVideoPaddingPack"] = i.HasVideoPaddingPack;
     j["VideoPaddingPackSize"] = i.VideoPaddingPackSize;
     j["VideoPaddingPackPos"] = i.VideoPaddingPackPos;
     j["AudioBitRateIndex"] = i.AudioBitRateIndex;
+    j["AudioBitRateBps"] = AudioBitRateOfIndex(i.AudioBitRateIndex);
     j["SamplingRateIndex"] = i.SamplingRateIndex;
+    j["SamplingRateHz"] = SamplingRateOfIndex(i.SamplingRateIndex);
     j["AudioModeIndex"] = i.AudioModeIndex;
+    j["AudioMode"] = AudioModeName(i.AudioModeIndex);
     j["AudioPackSize"] = i.AudioPackSize;
     j["HasAudioPaddingPack"] = i.HasAudioPaddingPack;
     j["AudioPaddingPackSize"] = i.AudioPaddingPackSize;
@@ -65,14 +78,10 @@ std::string Json(const FileAnalysis& a) {
     j["SequenceHeaderBytes"] = HexBytes(i.SequenceHeaderBytes);
     j["AudioHeaderBytes"] = HexBytes(i.AudioHeaderBytes);
     // The main window's estimate is a number as its box shows it ("#0").
-    j["EstimatedVideoBitRate"] =
-        nlohmann::ordered_json::parse(a.estimatedVideoBitRate, nullptr, /*allow_exceptions=*/false);
-    if (j["EstimatedVideoBitRate"].is_discarded())
-        j["EstimatedVideoBitRate"] = a.estimatedVideoBitRate;
+    j["EstimatedVideoBitRate"] = NumberOfText(a.estimatedVideoBitRate);
+    if (j["EstimatedVideoBitRate"].is_null()) j["EstimatedVideoBitRate"] = a.estimatedVideoBitRate;
     j["RecoveryFilePath"] = a.recoveryFilePath;
-    return j.dump(2, ' ', /*ensure_ascii=*/false,
-                  nlohmann::ordered_json::error_handler_t::replace) +
-           "\n";
+    return j;
 }
 
 std::string WithLineFeeds(const std::string& crlfText) {
@@ -83,26 +92,55 @@ std::string WithLineFeeds(const std::string& crlfText) {
     return out + "\n";
 }
 
+// One file: its report (or record), and its exit status.
+int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
+    OutcomeLines lines;
+    const Output io{stdout, stderr, path, false, mode == JsonMode::Text ? nullptr : &lines};
+    FileAnalysis a;
+    int status = kExitOk;
+    if (auto code = OpenForCli(io, path, a)) {
+        status = *code;
+    } else if (mode == JsonMode::Text) {
+        const std::string out = WithLineFeeds(a.reportText);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    }
+    // A stream without video is reported as it is, then fails.
+    if (status == kExitOk && HasNoVideo(a)) status = FailNoVideo(io);
+    if (mode != JsonMode::Text) {
+        Json record =
+            status == kExitOk || a.result == OpenResult::Analysed ? Record(a) : NewRecord(path);
+        AddOutcome(record, status, lines);
+        printer.Print(record);
+    }
+    return status;
+}
+
 }  // namespace
 
 Subcommand InfoCommand() {
-    return {"info", "info [--json] FILE", "analyse an MPEG-1 program stream and print its report",
-            kInfoHelp, [](CLI::App& command) -> std::function<int()> {
+    return {"info", "info [--json] FILE...",
+            "analyse MPEG-1 program streams and print their reports", kInfoHelp,
+            [](CLI::App& command) -> std::function<int()> {
                 struct Args {
-                    bool json = false;
+                    JsonOptions json;
                     std::vector<std::string> files;
                 };
                 auto args = std::make_shared<Args>();
-                command.add_flag("--json", args->json);
+                args->json.AddTo(command);
                 command.add_option("FILE", args->files);
                 return [args, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "one FILE")) return *refused;
-                    if (args->files.size() != 1) return MissingOperands(command);
-                    FileAnalysis a;
-                    if (auto code = OpenForCli(args->files[0], a)) return *code;
-                    const std::string out = args->json ? Json(a) : WithLineFeeds(a.reportText);
-                    std::fwrite(out.data(), 1, out.size(), stdout);
-                    return kExitOk;
+                    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+                    if (args->files.empty()) return MissingOperands(command);
+                    const JsonMode mode = args->json.Mode();
+                    RecordPrinter printer(mode, args->files.size());
+                    int status = kExitOk;
+                    for (std::size_t k = 0; k < args->files.size(); ++k) {
+                        // Reports of several files are set apart by a blank line.
+                        if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
+                        status = Worst(status, InfoOfFile(args->files[k], mode, printer));
+                    }
+                    return status;
                 };
             }};
 }

@@ -12,12 +12,14 @@ namespace {
 
 constexpr int kIndentStep = 2;
 
-std::string Dump(const Json& value) {
-    return value.dump(kIndentStep, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+std::string Dump(const Json& value, bool compact = false) {
+    return value.dump(compact ? -1 : kIndentStep, ' ', /*ensure_ascii=*/false,
+                      Json::error_handler_t::replace);
 }
 
-// A line end followed by the indentation of `depth`.
-std::string NewLine(int depth) {
+// A line end followed by the indentation of `depth`; nothing in compact text.
+std::string NewLine(int depth, bool compact = false) {
+    if (compact) return {};
     return "\n" + std::string(static_cast<std::size_t>(depth * kIndentStep), ' ');
 }
 
@@ -40,7 +42,8 @@ int UnnamedTemporaryFile() {
 
 }  // namespace
 
-std::string JsonText(const Json& value, int depth) {
+std::string JsonText(const Json& value, int depth, bool compact) {
+    if (compact) return Dump(value, true);
     const std::string flat = Dump(value);
     std::string text;
     text.reserve(flat.size());
@@ -98,24 +101,24 @@ bool TextSpool::CopyTo(std::FILE* out) {
 
 void JsonArrayWriter::BeginElement() {
     out_.Append(count_++ == 0 ? "[" : ",");
-    out_.Append(NewLine(depth_ + 1));
+    out_.Append(NewLine(depth_ + 1, compact_));
 }
 
 void JsonArrayWriter::Add(const Json& element) {
     BeginElement();
-    out_.Append(JsonText(element, depth_ + 1));
+    out_.Append(JsonText(element, depth_ + 1, compact_));
 }
 
 JsonArrayWriter JsonArrayWriter::OpenElement(Json element, const std::string& key) {
     const std::string sentinel = Sentinel("inner");
     element[key] = sentinel;
-    const std::string text = JsonText(element, depth_ + 1);
-    const std::string mark = Dump(Json(sentinel));
+    const std::string text = JsonText(element, depth_ + 1, compact_);
+    const std::string mark = Dump(Json(sentinel), compact_);
     const std::size_t at = text.rfind(mark);
     BeginElement();
     out_.Append(std::string_view(text).substr(0, at));
     tail_ = text.substr(at + mark.size());
-    return JsonArrayWriter(out_, depth_ + 2);
+    return JsonArrayWriter(out_, depth_ + 2, compact_);
 }
 
 void JsonArrayWriter::CloseElement(JsonArrayWriter& inner) {
@@ -129,17 +132,18 @@ void JsonArrayWriter::Close() {
         out_.Append("[]");
         return;
     }
-    out_.Append(NewLine(depth_));
+    out_.Append(NewLine(depth_, compact_));
     out_.Append("]");
 }
 
 Json SpoolPlaceholder(std::size_t index) { return Sentinel("spool:" + std::to_string(index)); }
 
-bool WriteJsonDocument(std::FILE* out, const Json& document, std::span<TextSpool* const> spools) {
-    const std::string text = Dump(document) + "\n";
+bool WriteJsonDocument(std::FILE* out, const Json& document, std::span<TextSpool* const> spools,
+                       bool compact, bool lineEnd) {
+    const std::string text = Dump(document, compact) + (lineEnd ? "\n" : "");
     std::size_t from = 0;
     for (std::size_t k = 0; k < spools.size(); ++k) {
-        const std::string mark = Dump(SpoolPlaceholder(k));
+        const std::string mark = Dump(SpoolPlaceholder(k), compact);
         const std::size_t at = text.find(mark, from);
         if (at == std::string::npos) return false;
         if (std::fwrite(text.data() + from, 1, at - from, out) != at - from) return false;

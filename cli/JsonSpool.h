@@ -20,8 +20,8 @@ namespace tolvane::cli {
 using Json = nlohmann::ordered_json;
 
 // The text of `value` as the pretty printer writes it at `depth` (each level two spaces): its
-// first line is not indented, every later line is.
-std::string JsonText(const Json& value, int depth);
+// first line is not indented, every later line is. With `compact`, the one-line text (JSON Lines).
+std::string JsonText(const Json& value, int depth, bool compact = false);
 
 // Text appended in pieces and read back once, in order. Up to `memoryBytes` stay in memory; beyond
 // that they go to an unnamed temporary file in $TMPDIR (or /tmp), gone once the spool is. Where no
@@ -55,7 +55,8 @@ class TextSpool {
 // comes (OpenElement), such as the pictures of a GOP.
 class JsonArrayWriter {
   public:
-    JsonArrayWriter(TextSpool& out, int depth) : out_(out), depth_(depth) {}
+    JsonArrayWriter(TextSpool& out, int depth, bool compact = false)
+        : out_(out), depth_(depth), compact_(compact) {}
 
     void Add(const Json& element);
     // Begins an element whose member `key` is an array that the returned writer fills; the
@@ -70,6 +71,7 @@ class JsonArrayWriter {
 
     TextSpool& out_;
     int depth_;
+    bool compact_;  // one line, no blanks: an element of a JSON Lines record
     std::size_t count_ = 0;
     std::string tail_;  // the rest of an open element, written when it is closed
 };
@@ -77,8 +79,10 @@ class JsonArrayWriter {
 // A value that stands for a spooled array inside a document until it is written.
 Json SpoolPlaceholder(std::size_t index);
 
-// Writes `document` with each SpoolPlaceholder(k) replaced by the text of `spools[k]`, and a line
-// end. False when writing failed.
-bool WriteJsonDocument(std::FILE* out, const Json& document, std::span<TextSpool* const> spools);
+// Writes `document` with each SpoolPlaceholder(k) replaced by the text of `spools[k]`, then (with
+// `lineEnd`) a line end. The spools hold compact text exactly when `compact` is given. False when
+// writing failed.
+bool WriteJsonDocument(std::FILE* out, const Json& document, std::span<TextSpool* const> spools,
+                       bool compact = false, bool lineEnd = true);
 
 }  // namespace tolvane::cli

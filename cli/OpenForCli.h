@@ -4,14 +4,21 @@
 #include <optional>
 #include <string>
 
+#include "Outcomes.h"
 #include "analysis/OpenFile.h"
 
 namespace tolvane::cli {
 
 // Analyses `path` with the real media service. When the file cannot be shown, prints the
-// program's message on stderr and gives the exit code; a frame count that could not be had is
-// told on stderr too.
-std::optional<int> OpenForCli(const std::string& path, FileAnalysis& analysis,
+// program's message on io's stderr and gives the exit code; a frame count that could not be had
+// is told there too.
+std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAnalysis& analysis,
                               const AnalyseOptions& options = {});
+
+// True for a record without a video stream (no sequence header): an audio-only stream.
+bool HasNoVideo(const FileAnalysis& analysis);
+
+// The failure line of a stream without video, after its report; the exit status.
+int FailNoVideo(const Output& io);
 
 }  // namespace tolvane::cli

@@ -20,16 +20,44 @@ std::string ChangedRemark(std::string_view recoveryPath, bool recoveryWritten) {
     return "the file is changed; restore it from its recovery file " + std::string(recoveryPath);
 }
 
+// `text` as one word of a shell command line: quoted when it holds anything but plain characters.
+std::string ShellWord(std::string_view text) {
+    const bool plain = !text.empty() && text.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_-./+,:=@%") == std::string_view::npos;
+    // A name that starts like an option is given as ./NAME.
+    if (plain) return text.front() == '-' ? "./" + std::string(text) : std::string(text);
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 }  // namespace
 
 void PrintFailure(const Output& io, std::string_view message, std::string_view reason) {
     std::string line(message);
     if (!reason.empty()) line += ": " + std::string(reason);
+    if (io.gathered) io.gathered->failures.push_back(line);
+    if (!io.file.empty()) line = "tolvane-cli: " + io.file + ": " + line;
     PrintLine(io.err, line);
 }
 
+void PrintNotice(const Output& io, std::string_view text) {
+    if (io.gathered)
+        io.gathered->notices.emplace_back(text);
+    else if (!io.quiet)
+        PrintLine(io.out, text);
+}
+
+void PrintResult(const Output& io, std::string_view text) {
+    if (io.gathered)
+        io.gathered->notices.emplace_back(text);
+    else
+        PrintLine(io.out, text);
+}
+
 std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis) {
-    if (analysis.frameCountFailed) PrintLine(io.err, messages::kFrameCountFailed);
+    if (analysis.frameCountFailed) PrintFailure(io, messages::kFrameCountFailed);
     switch (analysis.result) {
         case OpenResult::Unreadable:
             PrintFailure(io, messages::kBadFileName, analysis.reason);
@@ -46,9 +74,14 @@ std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis
     return std::nullopt;
 }
 
+std::string RecoveryWrittenNotice(std::string_view mpegPath) {
+    return "復元用ファイルを書き込みました。tolvane-cli restore " + ShellWord(mpegPath) +
+           " で書換る前の状態に戻せます。";
+}
+
 int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome) {
     const bool recoveryWritten = outcome.recovery == RecoveryFileResult::Written;
-    if (recoveryWritten) PrintLine(io.out, messages::kRecoveryWritten);
+    if (recoveryWritten) PrintNotice(io, RecoveryWrittenNotice(request.mpegPath));
     const bool kept = outcome.recovery == RecoveryFileResult::Withdrawn;
     if (outcome.recovery == RecoveryFileResult::Failed) {
         const std::string message = RecoveryFailedMessage(request.recoveryPath);
@@ -62,7 +95,7 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
         PrintFailure(io, message, reason);
     }
     if (outcome) {
-        PrintLine(io.out, messages::kRewriteDone);
+        PrintNotice(io, messages::kRewriteDone);
         return kExitOk;
     }
     if (outcome.stream == InPlaceResult::Damaged) {
@@ -78,7 +111,7 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
 
 int ReportRestore(const Output& io, const RestoreRequest& request, const RestoreOutcome& outcome) {
     if (outcome) {
-        PrintLine(io.out, messages::kRestoreDone);
+        PrintNotice(io, messages::kRestoreDone);
         return kExitOk;
     }
     if (outcome.stream == InPlaceResult::Damaged) {
@@ -103,7 +136,7 @@ int ReportRestore(const Output& io, const RestoreRequest& request, const Restore
 int ReportCopy(const Output& io, const PaddedCopyRequest& request,
                const PaddedCopyOutcome& outcome) {
     if (outcome) {
-        PrintLine(io.out, request.outputPath);
+        PrintResult(io, request.outputPath);
         return kExitOk;
     }
     std::string reason = outcome.reason;
@@ -115,7 +148,7 @@ int ReportCopy(const Output& io, const PaddedCopyRequest& request,
 
 int ReportBatch(const Output& io, const std::vector<BatchFileOutcome>& outcomes) {
     const std::vector<std::string> log = BatchLog(outcomes);
-    for (const std::string& entry : log) PrintLine(io.out, entry);
+    for (const std::string& entry : log) PrintResult(io, entry);
     for (const BatchFileOutcome& o : outcomes)
         if (o.rewrite.stream == InPlaceResult::Damaged) return kExitDamaged;
     return log.empty() ? kExitOk : kExitFailed;
@@ -126,8 +159,8 @@ volatile std::sig_atomic_t interruptingSignal = 0;
 extern "C" void RecordInterruption(int signal) { interruptingSignal = signal; }
 }  // namespace
 
-int Fail(std::string_view message, std::string_view reason) {
-    PrintFailure({}, message, reason);
+int Fail(const Output& io, std::string_view message, std::string_view reason) {
+    PrintFailure(io, message, reason);
     return kExitFailed;
 }
 

@@ -23,16 +23,34 @@ constexpr int kExitFailed = 1;   // the operation failed and changed nothing (or
 constexpr int kExitUsage = 2;    // an unknown option, a missing argument, a bad value
 constexpr int kExitDamaged = 3;  // a write failed part-way and the old bytes could not be put back
 
-// Where the words go.
+// The lines an outcome gave, gathered for its JSON record.
+struct OutcomeLines {
+    std::vector<std::string> notices;   // what went to stdout
+    std::vector<std::string> failures;  // what went to stderr, without the program and file
+};
+
+// Where the words go, and the file they are about.
 struct Output {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
+    // The file a failure line names: "tolvane-cli: FILE: MESSAGE: REASON" ("" for none).
+    std::string file = {};
+    bool quiet = false;  // -q: the notices on stdout are left out (failures never are)
+    // When set, notices are gathered here instead of printed (stdout then holds JSON), and
+    // failures are gathered as well as printed.
+    OutcomeLines* gathered = nullptr;
 };
 
-// "MESSAGE" or "MESSAGE: REASON", one line on stderr.
+// "tolvane-cli: FILE: MESSAGE" or "...: MESSAGE: REASON", one line on stderr (without the
+// program and file when io.file is empty).
 void PrintFailure(const Output& io, std::string_view message, std::string_view reason = {});
-// PrintFailure on stderr, then the failure's exit status.
-int Fail(std::string_view message, std::string_view reason = {});
+// A notice of a message box, one line on stdout (unless quiet or gathered).
+void PrintNotice(const Output& io, std::string_view text);
+// What the command prints as its result (the batch log, the new file's path), one line on stdout
+// (or gathered); -q does not silence it.
+void PrintResult(const Output& io, std::string_view text);
+// PrintFailure, then the failure's exit status.
+int Fail(const Output& io, std::string_view message, std::string_view reason = {});
 
 // Ctrl-C, SIGTERM and SIGHUP from here on only record the signal, so a long operation can stop at
 // its next stop point and leave nothing half-written; InterruptingSignal() is 0 until one came.
@@ -42,6 +60,10 @@ int InterruptingSignal();
 // An analysis that cannot be shown: its failure line and the exit status. Nothing for a shown
 // file, after printing on stderr that the frame count could not be had, if so.
 std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis);
+
+// The recovery file's notice on the command line, which points at the restore command where the
+// window's points at its button.
+std::string RecoveryWrittenNotice(std::string_view mpegPath);
 
 // The rewrite: the recovery file's notice on stdout (its failure on stderr), then the rewrite's
 // failure on stderr (with the system's reason) or "書換えが終了しました。" on stdout.

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,16 @@ class ValueOptions {
     std::vector<std::vector<std::string>> values_ = std::vector<std::vector<std::string>>(9);
 };
 
-// Lines of help for the VALUES options.
-extern const char* const kValuesHelp;
+// The list text a typed value stands for: the list's own text in any letter case, a channel
+// mode's English name, or a number equal to an entry's ("25" for 25.000, "224k" for 224000);
+// nothing when it stands for none.
+std::optional<std::string> ListEntryText(CodeList list, std::string_view typed);
+
+// What a list option accepts: its texts (the channel modes by their English names) joined by
+// `separator`.
+std::string AcceptedValues(CodeList list, std::string_view separator);
+
+// The help of the VALUES options, every list whole.
+std::string ValuesHelp();
 
 }  // namespace tolvane::cli

@@ -1,5 +1,6 @@
 # Install rules: the two programs in bin; their desktop entry, icon (SVG and PNG sizes), MIME type,
-# AppStream metainfo, manual pages, bash completion and the Debian documentation files in share.
+# AppStream metainfo, manual pages, bash, zsh and fish completion and the Debian documentation
+# files in share.
 # Generated files are made under <build>/data by the target tolvane_data, part of every build.
 include(GNUInstallDirs)
 
@@ -38,9 +39,12 @@ endfunction()
 install(TARGETS tolvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages. tolvane-cli's is written from its template and the program's own --help texts
-# (data/man/make-cli-manpage.sh); the FILES section of both pages comes from data/man/files.roff.
+# (data/man/make-cli-manpage.sh); the FILES section of both pages comes from data/man/files.roff,
+# the JSON OUTPUT section of tolvane-cli's from data/man/json.roff.
 file(READ ${TOLVANE_DATA_SOURCE_DIR}/man/files.roff TOLVANE_MAN_FILES)
 string(STRIP "${TOLVANE_MAN_FILES}" TOLVANE_MAN_FILES)
+file(READ ${TOLVANE_DATA_SOURCE_DIR}/man/json.roff TOLVANE_MAN_JSON)
+string(STRIP "${TOLVANE_MAN_JSON}" TOLVANE_MAN_JSON)
 configure_file(${TOLVANE_DATA_SOURCE_DIR}/man/tolvane-cli.1.in ${TOLVANE_DATA_BUILD_DIR}/man/tolvane-cli.1.in @ONLY)
 add_custom_command(OUTPUT ${TOLVANE_DATA_BUILD_DIR}/man/tolvane-cli.1
     COMMAND ${TOLVANE_BASH} ${TOLVANE_DATA_SOURCE_DIR}/man/make-cli-manpage.sh
@@ -54,6 +58,10 @@ install(FILES ${TOLVANE_DATA_BUILD_DIR}/man/tolvane-cli.1.gz DESTINATION ${CMAKE
 
 install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/tolvane-cli
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/_tolvane-cli
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+install(FILES ${TOLVANE_DATA_SOURCE_DIR}/completion/tolvane-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
 if(TARGET tolvane)
     install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

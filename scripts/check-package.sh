@@ -58,6 +58,8 @@ expected=(usr/bin/tolvane usr/bin/tolvane-cli usr/share/applications/tolvane.des
     usr/share/icons/hicolor/scalable/apps/tolvane.svg usr/share/icons/hicolor/48x48/apps/tolvane.png
     usr/share/icons/hicolor/256x256/apps/tolvane.png usr/share/man/man1/tolvane.1.gz
     usr/share/man/man1/tolvane-cli.1.gz usr/share/bash-completion/completions/tolvane-cli
+    usr/share/zsh/vendor-completions/_tolvane-cli
+    usr/share/fish/vendor_completions.d/tolvane-cli.fish
     usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz)
 missing=()
 for f in "${expected[@]}"; do [ -e "$root/$f" ] || missing+=("$f"); done

@@ -21,6 +21,11 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args,
                  std::chrono::milliseconds deadline = std::chrono::seconds(120));
 
+// The start of the failure line tolvane-cli prints about `file`: "tolvane-cli: FILE: MESSAGE".
+inline std::string FailureLine(const std::string& file, const std::string& message) {
+    return "tolvane-cli: " + file + ": " + message;
+}
+
 // Several commands at once: all are started, then all are waited for.
 std::vector<CliResult> RunClisTogether(const std::vector<std::vector<std::string>>& commands);
 

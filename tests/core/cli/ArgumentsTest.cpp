@@ -39,7 +39,8 @@ TEST(CliArguments, DoubleDashEndsTheOptionsAndValuesTakeEitherForm) {
     EXPECT_EQ(info.exitCode, 0) << info.err;
     const auto relative = RunCli({"check", "--", "-clip.mpg"});
     EXPECT_EQ(relative.exitCode, 1);  // no such file here: the name was taken as a file
-    EXPECT_EQ(relative.err.rfind("ファイル名が不正です。", 0), 0u) << relative.err;
+    EXPECT_EQ(relative.err.rfind(test::FailureLine("-clip.mpg", "ファイル名が不正です。"), 0), 0u)
+        << relative.err;
     EXPECT_EQ(RunCli({"check", "-clip.mpg"}).exitCode, 2);  // without "--" it is an option
 
     EXPECT_EQ(RunCli({"calc", "--disc=dvd", "--media", "dvd"}).out,

@@ -37,13 +37,16 @@ TEST(CalcCommand, PrintsTheFieldsAfterTheOptions) {
         const char* out;
     } cases[] = {
         {"calc",
-         "VideoBitRate=1807.80\nMpegFileSize=737.43\nDiscFileSize=746.48\nPlayTime=50:00\n"},
+         "VideoBitRate=1807.80 kbit/s\nMpegFileSize=737.43 MB\nDiscFileSize=746.48 MB\n"
+         "PlayTime=50:00\n"},
         {"calc --disc dvd --time 120:00 --media dvd",
-         "VideoBitRate=4883.28\nMpegFileSize=4448.78\nDiscFileSize=4482.27\nPlayTime=120:00\n"},
+         "VideoBitRate=4883.28 kbit/s\nMpegFileSize=4448.78 MB\nDiscFileSize=4482.27 MB\n"
+         "PlayTime=120:00\n"},
         {"calc --compute time --video 1150",
-         "VideoBitRate=1150.00\nMpegFileSize=737.43\nDiscFileSize=746.48\nPlayTime=73:56\n"},
+         "VideoBitRate=1150.00 kbit/s\nMpegFileSize=737.43 MB\nDiscFileSize=746.48 MB\n"
+         "PlayTime=73:56\n"},
         {"calc --compute size --disc data --audio 1536 --video 123456 --time 1:75",
-         "VideoBitRate=99999.99\nMpegFileSize=1461.79\nDiscFileSize=\nPlayTime=1:59\n"},
+         "VideoBitRate=99999.99 kbit/s\nMpegFileSize=1461.79 MB\nDiscFileSize=\nPlayTime=1:59\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunCli(c.arguments);

@@ -46,7 +46,9 @@ TEST(CheckCommand, UnreadableFileAndUsage) {
     const auto missing = test::RunCli({"check", "/nonexistent/a.mpg"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err.rfind("ファイル名が不正です。", 0), 0u);
+    EXPECT_EQ(
+        missing.err.rfind(test::FailureLine("/nonexistent/a.mpg", "ファイル名が不正です。"), 0),
+        0u);
     EXPECT_EQ(test::RunCli({"check"}).exitCode, 2);
     EXPECT_EQ(test::RunCli({"check", "--bogus", "a.mpg"}).exitCode, 2);
 }

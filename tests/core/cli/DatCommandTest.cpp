@@ -25,7 +25,9 @@ TEST(CliDat2Mpg, ConvertsAVideoCdDatBackToItsStream) {
     EXPECT_EQ(RunCli({"info", (dir / "out.mpg").string()}).exitCode, 0);
     const auto info = RunCli({"info", Fixture("ffmpeg-ntsc-vcd.DAT").string()});
     EXPECT_EQ(info.exitCode, 1);
-    EXPECT_EQ(info.err, "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n");
+    EXPECT_EQ(info.err, test::FailureLine(Fixture("ffmpeg-ntsc-vcd.DAT").string(),
+                                          "ＭＰＥＧファイルが不正です。: DAT file, convert it "
+                                          "with dat2mpg\n"));
 }
 
 TEST(CliDat2Mpg, RefusalsAndUsage) {
@@ -44,20 +46,26 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
         int exitCode;
         std::string err;
     } cases[] = {
-        {{"dat2mpg", path("wave.DAT"), path("o.mpg")}, 1, "ファイルの形式が違います。\n"},
+        // A failure names the source when reading it failed, else the target.
+        {{"dat2mpg", path("wave.DAT"), path("o.mpg")},
+         1,
+         FailureLine(path("wave.DAT"), "ファイルの形式が違います。\n")},
         {{"dat2mpg", path("short.DAT"), path("o.mpg")},
          1,
-         "ファイル名が不正です。: shorter than 15 bytes\n"},
+         FailureLine(path("short.DAT"), "ファイル名が不正です。: shorter than 15 bytes\n")},
         {{"dat2mpg", path("none.DAT"), path("o.mpg")},
          1,
-         "ファイル名が不正です。: No such file or directory\n"},
-        {{"dat2mpg", path("a.DAT"), path("a.DAT")}, 1, "変換元のDATファイルには出力できません。\n"},
+         FailureLine(path("none.DAT"), "ファイル名が不正です。: No such file or directory\n")},
+        {{"dat2mpg", path("a.DAT"), path("a.DAT")},
+         1,
+         FailureLine(path("a.DAT"), "変換元のDATファイルには出力できません。\n")},
         {{"dat2mpg", path("a.DAT"), path("link.mpg")},
          1,
-         "変換元のDATファイルには出力できません。\n"},
+         FailureLine(path("link.mpg"), "変換元のDATファイルには出力できません。\n")},
         {{"dat2mpg", path("a.DAT"), path("none/o.mpg")},
          1,
-         "ファイルの書き込みに失敗しました。: No such file or directory\n"},
+         FailureLine(path("none/o.mpg"),
+                     "ファイルの書き込みに失敗しました。: No such file or directory\n")},
         {{"dat2mpg", path("a.DAT")}, 2, ""},
         {{"dat2mpg", "--fast", path("a.DAT"), path("o.mpg")},
          2,
@@ -79,9 +87,9 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
 
     const auto help = RunCli({"--help"});
     EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
-    EXPECT_EQ(
-        RunCli({"dat2mpg", "--help"}).out.rfind("Usage: tolvane-cli dat2mpg SOURCE TARGET\n", 0),
-        0u);
+    EXPECT_EQ(RunCli({"dat2mpg", "--help"})
+                  .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] SOURCE TARGET\n", 0),
+              0u);
 }
 
 // A last pack cut off by the end of the file ends the target as read, and stderr says so (the
@@ -93,9 +101,9 @@ TEST(CliDat2Mpg, TellsOfACutOffLastPackAndOfNoPack) {
     const auto r = RunCli({"dat2mpg", (dir / "a.DAT").string(), (dir / "o.mpg").string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "最後のパックが途中で切れていたため、読めた分だけを書き出しました。: 2322 of 2324 "
-              "bytes appended as read\n");
+    EXPECT_EQ(r.err, test::FailureLine((dir / "a.DAT").string(),
+                                       "最後のパックが途中で切れていたため、読めた分だけを書き出し"
+                                       "ました。: 2322 of 2324 bytes appended as read\n"));
     EXPECT_TRUE(ReadBytes(dir / "o.mpg") == Joined(NumberedPacks(2, false)) + cut);
 
     WriteBytes(dir / "empty.DAT", DatHeader(0));  // a RIFF/CDXA file of zero sectors
@@ -104,7 +112,9 @@ TEST(CliDat2Mpg, TellsOfACutOffLastPackAndOfNoPack) {
         WriteBytes(dir / "out.mpg", "earlier");
         const auto none = RunCli({"dat2mpg", (dir / source).string(), (dir / "out.mpg").string()});
         EXPECT_EQ(none.exitCode, 1) << source;
-        EXPECT_EQ(none.err, "DATファイルにMPEGのパックがありません。\n") << source;
+        EXPECT_EQ(none.err, test::FailureLine((dir / source).string(),
+                                              "DATファイルにMPEGのパックがありません。\n"))
+            << source;
         EXPECT_EQ(ReadBytes(dir / "out.mpg"), "earlier") << source;
     }
     EXPECT_EQ(FolderListing(dir.path()),

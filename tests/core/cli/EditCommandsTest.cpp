@@ -44,7 +44,7 @@ TEST(Cli, BatchRewritesGoodFilesAndPrintsTheLog) {
     const auto tooFast = RunCli({"batch", "--bitrate", "999999999", (dir / "a.mpg").string()});
     EXPECT_EQ(tooFast.exitCode, 1);
     EXPECT_TRUE(ReadBytes(dir / "a.mpg") == a);
-    EXPECT_EQ(RunCli({"batch", "--fps", "29.97", (dir / "a.mpg").string()}).exitCode, 2);
+    EXPECT_EQ(RunCli({"batch", "--fps", "29.9", (dir / "a.mpg").string()}).exitCode, 2);
     EXPECT_EQ(RunCli({"batch", "--mode", "quad", (dir / "a.mpg").string()}).exitCode, 2);
     EXPECT_EQ(RunCli({"batch", "--width"}).exitCode, 2);
 }
@@ -114,7 +114,8 @@ TEST(Cli, RestorePutsBackTheSavedBytes) {
     EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == stream.bytes);
     const auto missing = RunCli({"restore", (dir / "other.mpg").string()});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "復元用ファイルが不正または存在しません。\n");
+    EXPECT_EQ(missing.err, test::FailureLine((dir / "other.mpg").string(),
+                                             "復元用ファイルが不正または存在しません。\n"));
 }
 
 }  // namespace

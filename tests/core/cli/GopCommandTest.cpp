@@ -49,7 +49,8 @@ TEST(GopCommand, PrintsTheReportOrWritesTheReportFile) {
 }
 
 // The document as the command printed it when it built the whole document in memory (captured
-// then, tests/fixtures/gop-json/), with the folder of the stream written as @DIR@: MPEG-2 with
+// then, tests/fixtures/gop-json/, with the keys added since), with the folder of the stream
+// written as @DIR@: MPEG-2 with
 // display extensions and drop-frame time codes, a range that begins inside a GOP, 25 fps time
 // codes, streams without audio and without video, and a bare video stream with a picture before the
 // first GOP header, a GOP without pictures and a file name that needs escaping and replacing.
@@ -80,7 +81,8 @@ TEST(GopCommand, JsonIsTheDocumentItAlwaysWas) {
         std::string expected = ReadBytes(Fixture(std::string("gop-json/") + c.golden));
         ASSERT_FALSE(expected.empty()) << c.golden;
         const std::string folder = c.file.parent_path().lexically_normal().string();
-        expected.replace(expected.find("@DIR@"), 5, folder);
+        for (std::size_t at; (at = expected.find("@DIR@")) != std::string::npos;)
+            expected.replace(at, 5, folder);
         EXPECT_TRUE(r.out == expected) << c.golden << ":\n" << r.out;
     }
 }
@@ -88,7 +90,8 @@ TEST(GopCommand, JsonIsTheDocumentItAlwaysWas) {
 TEST(GopCommand, RangeIsPulledToItsBoundsAndRounded) {
     TempDir dir;
     const auto file = dir / "filler.mpg";
-    WriteBytes(file, std::string(1000, '\x55'));
+    // No header to report, but a start code (the program end code) at the end: an MPEG file.
+    WriteBytes(file, std::string(996, '\x55') + std::string("\x00\x00\x01\xB9", 4));
     struct Case {
         std::vector<std::string> range;
         std::int64_t first, last;
@@ -156,19 +159,28 @@ TEST(GopCommand, RefusalsAndFailures) {
     } cases[] = {
         {{"gop", (dir / "missing.mpg").string()},
          1,
-         "ファイル名が不正です。: No such file or directory\n"},
-        {{"gop", (dir / "fifo").string()}, 1, "ファイル名が不正です。: not a regular file\n"},
-        {{"gop", "-o", file.string(), file.string()}, 1, "ファイル名が不正です。"},
-        {{"gop", "-o", (dir / "fifo").string(), file.string()}, 1, "ファイル名が不正です。"},
+         FailureLine((dir / "missing.mpg").string(),
+                     "ファイル名が不正です。: No such file or directory\n")},
+        {{"gop", (dir / "fifo").string()},
+         1,
+         FailureLine((dir / "fifo").string(), "ファイル名が不正です。: not a regular file\n")},
+        {{"gop", "-o", file.string(), file.string()},
+         1,
+         FailureLine(file.string(), "ファイル名が不正です。")},
+        {{"gop", "-o", (dir / "fifo").string(), file.string()},
+         1,
+         FailureLine((dir / "fifo").string(), "ファイル名が不正です。")},
         {{"gop", "-o", (dir / "no" / "such" / "x.txt").string(), (dir / "missing.mpg").string()},
          1,
-         "ファイル名が不正です。"},
+         FailureLine((dir / "missing.mpg").string(), "ファイル名が不正です。")},
         {{"gop", "--start", "abc", file.string()}, 2, "tolvane-cli gop: --start"},
         {{"gop", file.string(), "--end"}, 2, "tolvane-cli gop: "},
         {{"gop", "--json", "-o", (dir / "r.txt").string(), file.string()},
          2,
          "tolvane-cli gop: -o and --json"},
-        {{"gop", file.string(), file.string()}, 2, "Usage"},
+        {{"gop", "-o", (dir / "r.txt").string(), file.string(), file.string()},
+         2,
+         "tolvane-cli gop: -o writes the report of one FILE"},
         {{"gop", "--frames", file.string()}, 2, "tolvane-cli gop: unknown option"},
         {{"gop"}, 2, "Usage"},
     };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "support/Fixtures.h"
+#include "support/RunCli.h"
 
 namespace tolvane {
 namespace {
@@ -123,19 +124,27 @@ TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
     WriteBytes(dir / "a.DAT",
                "RIFF\x10\x20\x30\x40"
                "CDXAfmt "s);
+    const auto line = [&](const char* name, const std::string& message) {
+        return FailureLine((dir / name).string(), message);
+    };
     struct Case {
         std::string args;
         int exitCode;
         std::string err;  // the start of stderr
     } cases[] = {
         {"info " + Arg(dir / "missing.mpg"), 1,
-         "ファイル名が不正です。: No such file or directory\n"},
-        {"info " + Arg(dir.path()), 1, "ファイル名が不正です。: Is a directory\n"},
-        {"info " + Arg(dir / "empty.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
-        {"info " + Arg(dir / "mpeg2.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
-        {"info " + Arg(dir / "random.mpg"), 1, "ＭＰＥＧファイルが不正です。\n"},
+         line("missing.mpg", "ファイル名が不正です。: No such file or directory\n")},
+        {"info " + Arg(dir.path()), 1,
+         FailureLine(dir.path().string(), "ファイル名が不正です。: Is a directory\n")},
+        {"info " + Arg(dir / "empty.mpg"), 1, line("empty.mpg", "ＭＰＥＧファイルが不正です。\n")},
+        {"info " + Arg(dir / "mpeg2.mpg"), 1,
+         line("mpeg2.mpg",
+              "ＭＰＥＧファイルが不正です。: an MPEG-2 program stream, not supported by this "
+              "command\n")},
+        {"info " + Arg(dir / "random.mpg"), 1,
+         line("random.mpg", "ＭＰＥＧファイルが不正です。\n")},
         {"info " + Arg(dir / "a.DAT"), 1,
-         "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n"},
+         line("a.DAT", "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n")},
         {"info", 2, "Usage: tolvane-cli info"},
         {"info --xml " + Arg(dir / "a.DAT"), 2, "tolvane-cli info: unknown option '--xml'\n"},
     };
@@ -146,10 +155,14 @@ TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(r.out, "");
     }
-    // An audio-only stream is analysed; the frame count is not available.
-    const CliRun audio = RunCli("info " + Arg(Fixture("audio-only.mpg")));
-    EXPECT_EQ(audio.exitCode, 0);
-    EXPECT_EQ(audio.err, "フレーム数・再生時間の取得に失敗しました。\n");
+    // An audio-only stream is reported, then fails: it has no frame count, size or rate.
+    const std::string audioOnly = Fixture("audio-only.mpg").string();
+    const CliRun audio = RunCli("info " + Arg(audioOnly));
+    EXPECT_EQ(audio.exitCode, 1);
+    EXPECT_EQ(audio.err, FailureLine(audioOnly, "フレーム数・再生時間の取得に失敗しました。\n") +
+                             FailureLine(audioOnly,
+                                         "no video stream (an audio-only stream): no "
+                                         "frame size, rate or count\n"));
     EXPECT_NE(audio.out.find("\n総フレーム数　　: 0 Frames\n"), std::string::npos);
 }
 

@@ -70,20 +70,26 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsNotFollowed) {
 
     const struct {
         std::vector<std::string> args;
-        std::string err;  // the start of stderr
+        fs::path file;    // the file the failure line names
+        std::string err;  // the start of its message
     } cases[] = {
         {{"write", (pub / "v.mpg").string(), "--fps", "25.000"},
+         pub / "v.mpg",
          "\"" + (pub / "v.TVN").string() + "\"の書き込みに失敗しました。"},
         {{"pad", (pub / "p.mpg").string()},
+         pub / "p.mpg",
          std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
         {{"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (pub / "d.mpg").string()},
+         pub / "d.mpg",
          kBadFileName},
-        {{"gop", (pub / "v.mpg").string(), "-o", (pub / "r.txt").string()}, kBadFileName},
+        {{"gop", (pub / "v.mpg").string(), "-o", (pub / "r.txt").string()},
+         pub / "r.txt",
+         kBadFileName},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args[0] << ": " << r.err;
-        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(FailureLine(c.file.string(), c.err), 0), 0u) << r.err;
         EXPECT_TRUE(Contains(r.err, "sticky world-writable")) << r.err;
         EXPECT_EQ(ReadBytes(secret), "only root writes this") << c.args[0];
     }
@@ -105,7 +111,8 @@ TEST(OutputNames, DotDotAfterALinkIsWhereTheKernelTakesIt) {
     // The report would replace the very stream it describes.
     const CliResult refused = RunCli({"gop", named, "-o", (dir / "real" / "g.mpg").string()});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, std::string(kBadFileName) + ": REPORT is FILE itself\n");
+    EXPECT_EQ(refused.err, FailureLine((dir / "real" / "g.mpg").string(),
+                                       std::string(kBadFileName) + ": REPORT is FILE itself\n"));
     EXPECT_TRUE(ReadBytes(dir / "real" / "g.mpg") == stream);
 
     // The report names the file read.
@@ -221,18 +228,23 @@ TEST(OutputNames, ADanglingLinkIsNotWrittenThrough) {
         fs::create_symlink("missing", dir / link);
     const struct {
         std::vector<std::string> args;
-        std::string err;  // the start of stderr
+        fs::path file;    // the file the failure line names
+        std::string err;  // the start of its message
     } cases[] = {
         {{"pad", (dir / "p.mpg").string()},
+         dir / "p.mpg",
          std::string("ファイルの書き込みに失敗しました。") + kBadFileName},
         {{"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (dir / "d.mpg").string()},
+         dir / "d.mpg",
          kBadFileName},
-        {{"gop", (dir / "s.mpg").string(), "-o", (dir / "r.txt").string()}, kBadFileName},
+        {{"gop", (dir / "s.mpg").string(), "-o", (dir / "r.txt").string()},
+         dir / "r.txt",
+         kBadFileName},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args[0];
-        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(FailureLine(c.file.string(), c.err), 0), 0u) << r.err;
         EXPECT_TRUE(Contains(r.err, "leads to no file")) << r.err;
     }
     EXPECT_EQ(FolderListing(dir.path()),
@@ -246,19 +258,23 @@ TEST(OutputNames, NoCommandCreatesFolders) {
     const auto deep = dir / "n" / "a" / "b";
     const struct {
         std::vector<std::string> args;
-        std::string err;  // the start of stderr
+        fs::path file;    // the file the failure line names
+        std::string err;  // the start of its message
     } cases[] = {
         {{"gop", (dir / "missing.mpg").string(), "-o", (deep / "r.txt").string()},
+         dir / "missing.mpg",
          std::string(kBadFileName) + ": No such file or directory"},
         {{"gop", (dir / "s.mpg").string(), "-o", (deep / "r.txt").string()},
+         deep / "r.txt",
          "テンポラリファイルに書き込みができません。: No such file or directory"},
         {{"dat2mpg", Fixture("ffmpeg-ntsc-vcd.DAT").string(), (deep / "d.mpg").string()},
+         deep / "d.mpg",
          "ファイルの書き込みに失敗しました。: No such file or directory"},
     };
     for (const auto& c : cases) {
         const CliResult r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args[0];
-        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(FailureLine(c.file.string(), c.err), 0), 0u) << r.err;
         EXPECT_EQ(FolderListing(dir.path()), std::vector<std::string>{"s.mpg"});
     }
 }

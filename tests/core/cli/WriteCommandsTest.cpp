@@ -37,9 +37,9 @@ TEST(CliWrite, RewriteProbesWithTheNewValuesAndRestoreGivesTheFileBack) {
     const auto r = RunCli(
         {"write", file.string(), "--fps", "25.000", "--bitrate", "1000000", "--aspect", "1.0000"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。\n書換えが終了"
-              "しました。\n");
+    // The notice speaks of the restore command, not of the window's button.
+    EXPECT_EQ(r.out, "復元用ファイルを書き込みました。tolvane-cli restore " + file.string() +
+                         " で書換る前の状態に戻せます。\n書換えが終了しました。\n");
     EXPECT_EQ(std::filesystem::file_size(file), original.size());
     EXPECT_EQ(Probe(file), "sample_aspect_ratio=1:1|r_frame_rate=25/1|bit_rate=1000000\n");
     // The record, and the trailer naming the stream.
@@ -62,7 +62,7 @@ TEST(CliWrite, NoRecoveryAndRefusedValues) {
     const auto file = dir / "clip.mpg";
     const std::string original = ReadBytes(Fixture("mplex-vcd.mpg"));
     WriteBytes(file, original);
-    EXPECT_EQ(RunCli({"write", file.string(), "--fps", "29.97"}).exitCode, 2);  // not a list text
+    EXPECT_EQ(RunCli({"write", file.string(), "--fps", "29.9"}).exitCode, 2);  // no such rate
     EXPECT_EQ(RunCli({"write", file.string(), "--bogus"}).exitCode, 2);
     EXPECT_EQ(RunCli({"write", file.string(), "--bitrate", "104857500"}).exitCode, 1);  // 18 bits
     EXPECT_TRUE(ReadBytes(file) == original);
@@ -71,7 +71,9 @@ TEST(CliWrite, NoRecoveryAndRefusedValues) {
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));
     const auto missing = RunCli({"write", (dir / "none.mpg").string()});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("ファイル名が不正です。", 0), 0u);
+    EXPECT_EQ(missing.err.rfind(
+                  test::FailureLine((dir / "none.mpg").string(), "ファイル名が不正です。"), 0),
+              0u);
 }
 
 TEST(CliPad, PaddedCopyOfAStreamWithoutAudioPaddingPack) {

@@ -84,8 +84,9 @@ TEST(DataSafety, APaddedCopyWhoseNameLeadsToTheSourceIsRefusedAndTheSourceKept) 
             std::filesystem::create_symlink("p.mpg", dir / "p_Tolv.MPG");
         const auto r = RunCli({"pad", (dir / "p.mpg").string()});
         EXPECT_EQ(r.exitCode, 1) << hard;
-        EXPECT_TRUE(
-            StartsWith(r.err, std::string(messages::kCopyFailed) + messages::kOutputIsSource))
+        EXPECT_TRUE(StartsWith(
+            r.err, test::FailureLine((dir / "p.mpg").string(), std::string(messages::kCopyFailed) +
+                                                                   messages::kOutputIsSource)))
             << r.err;
         EXPECT_TRUE(ReadBytes(dir / "p.mpg") == source) << hard;
         EXPECT_EQ(std::filesystem::is_symlink(dir / "p_Tolv.MPG"), !hard);
@@ -285,8 +286,9 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
     WriteBytes(dir / "clip.TVN", ReadBytes(dir / "clip.TVN").substr(0, 51));
     const auto r = RunCli({"restore", (dir / "clip.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(StartsWith(
-        r.err, std::string(messages::kRestoreFailed) + messages::kRecoveryFileDoesNotMatch))
+    EXPECT_TRUE(StartsWith(r.err, test::FailureLine((dir / "clip.mpg").string(),
+                                                    std::string(messages::kRestoreFailed) +
+                                                        messages::kRecoveryFileDoesNotMatch)))
         << r.err;
     EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == mpg);
     EXPECT_EQ(RunCli({"restore", (dir / "clip.dat").string()}).exitCode, 0);
@@ -336,15 +338,24 @@ TEST(DataSafety, AFifoIsRefusedAtOnceWhereverItStands) {
         int exitCode;
         const char* errStart;  // what stderr starts with ("" for none)
     } cases[] = {
-        {"stream of info", {"info", "@/f.mpg"}, 1, "ファイル名が不正です。"},
-        {"stream of write", {"write", "@/f.mpg", "--vcd"}, 1, "ファイル名が不正です。"},
-        {"stream of pad", {"pad", "@/f.mpg"}, 1, "ファイル名が不正です。"},
-        {"stream of restore", {"restore", "@/f.mpg"}, 1, "ファイル名が不正です。"},
-        {"recovery file of restore", {"restore", "@/g.mpg"}, 1, "ファイル名が不正です。"},
+        {"stream of info", {"info", "@/f.mpg"}, 1, "tolvane-cli: @/f.mpg: ファイル名が不正です。"},
+        {"stream of write",
+         {"write", "@/f.mpg", "--vcd"},
+         1,
+         "tolvane-cli: @/f.mpg: ファイル名が不正です。"},
+        {"stream of pad", {"pad", "@/f.mpg"}, 1, "tolvane-cli: @/f.mpg: ファイル名が不正です。"},
+        {"stream of restore",
+         {"restore", "@/f.mpg"},
+         1,
+         "tolvane-cli: @/f.mpg: ファイル名が不正です。"},
+        {"recovery file of restore",
+         {"restore", "@/g.mpg"},
+         1,
+         "tolvane-cli: @/g.mpg: ファイル名が不正です。"},
         {"recovery file of write",
          {"write", "@/g.mpg", "--vcd"},
          1,
-         "\"@/g.TVN\"の書き込みに失敗しました。"},
+         "tolvane-cli: @/g.mpg: \"@/g.TVN\"の書き込みに失敗しました。"},
         {"stream in a batch", {"batch", "@/f.mpg", "@/h.mpg"}, 1, ""},
     };
     for (const Case& c : cases) {
@@ -356,7 +367,7 @@ TEST(DataSafety, AFifoIsRefusedAtOnceWhereverItStands) {
         ASSERT_EQ(::mkfifo((dir / "g.TVN").c_str(), 0644), 0);
         WriteBytes(dir / "h.mpg", original);
         auto at = [&](std::string s) {
-            if (const auto p = s.find('@'); p != std::string::npos)
+            for (auto p = s.find('@'); p != std::string::npos; p = s.find('@', p + 1))
                 s.replace(p, 1, dir.path().string());
             return s;
         };
@@ -416,7 +427,9 @@ TEST(DataSafety, OnAFullDiskNothingIsWrittenWithoutItsRecoveryFile) {
     }
     const auto pad = RunCli({"pad", (disk / "p.mpg").string()});
     EXPECT_EQ(pad.exitCode, 1);
-    EXPECT_TRUE(StartsWith(pad.err, messages::kCopyFailed)) << pad.err;
+    EXPECT_TRUE(
+        StartsWith(pad.err, test::FailureLine((disk / "p.mpg").string(), messages::kCopyFailed)))
+        << pad.err;
     EXPECT_EQ(ReadBytes(disk / "p_Tolv.MPG"), "an earlier copy");
     EXPECT_EQ(test::FolderListing(disk.path()),
               (std::vector<std::string>{"filler", "p.mpg", "p_Tolv.MPG", "s.mpg"}));

@@ -211,9 +211,9 @@ TEST(RecoveryTrailer, AStreamSharingARecoveryFileNameNeitherTakesNorReplacesTheO
     // and kept bits.
     const auto wrong = RunCli({"restore", upper});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_EQ(wrong.err, std::string(messages::kRestoreFailed) +
-                             messages::kRecoveryFileDoesNotMatch +
-                             ": the recovery file is that of a.mpg\n");
+    EXPECT_EQ(wrong.err, test::FailureLine(upper, std::string(messages::kRestoreFailed) +
+                                                      messages::kRecoveryFileDoesNotMatch +
+                                                      ": the recovery file is that of a.mpg\n"));
     EXPECT_EQ(RunCli({"restore", lower}).exitCode, 0);
     EXPECT_TRUE(ReadBytes(lower) == original);
 }
@@ -294,7 +294,8 @@ TEST(RecoveryTrailer, ARestoreReadsABoundedPartOfAHugeRecoveryFile) {
 
     const auto r = RunCli({"restore", (dir / "s.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, std::string(messages::kBadRecoveryFile) + "\n");
+    EXPECT_EQ(r.err, test::FailureLine((dir / "s.mpg").string(),
+                                       std::string(messages::kBadRecoveryFile) + "\n"));
     EXPECT_TRUE(ReadBytes(dir / "s.mpg") == original);
 }
 

@@ -98,7 +98,7 @@ TEST(WriteOutcomes, AFailedWriteIsNotWrittenOrDamagedEndToEnd) {
                       std::string::npos,
                   damaged)
             << err;
-        EXPECT_EQ(Printed::Read(printed.out), std::string(messages::kRecoveryWritten) + "\n");
+        EXPECT_EQ(Printed::Read(printed.out), cli::RecoveryWrittenNotice(f.mpeg.string()) + "\n");
 
         // The recovery file puts the damaged file back.
         const RestoreOutcome restored =
