@@ -14,7 +14,9 @@ bool VideoStartCodeFinder::TellReady() {
     std::size_t told = 0;
     bool goOn = true;
     while (told < pending_.size() && pending_[told].have >= pending_[told].need) {
-        goOn = listener_.StartCode(pending_[told].code);
+        Pending& p = pending_[told];
+        p.code.together = p.last == p.code.position + 3 + p.code.fieldCount;
+        goOn = listener_.StartCode(p.code);
         ++told;
         if (!goOn) break;
     }
@@ -23,7 +25,9 @@ bool VideoStartCodeFinder::TellReady() {
 }
 
 bool VideoStartCodeFinder::Found(std::uint8_t code, std::int64_t position,
-                                 std::int64_t payloadOffset, std::span<const std::uint8_t> behind) {
+                                 std::int64_t codePosition, std::int64_t payloadOffset,
+                                 std::span<const std::uint8_t> behind,
+                                 std::int64_t behindPosition) {
     const int want = fieldBytes_[code];
     if (want < 0) return true;
     Pending p;
@@ -33,6 +37,12 @@ bool VideoStartCodeFinder::Found(std::uint8_t code, std::int64_t position,
     p.need = std::min<std::size_t>(static_cast<std::size_t>(want), p.code.fields.size());
     p.have = std::min(p.need, behind.size());
     std::copy_n(behind.begin(), p.have, p.code.fields.begin());
+    p.code.fieldCount = static_cast<std::uint8_t>(p.have);
+    p.last = codePosition;
+    if (p.have > 0) {
+        p.code.fieldsPosition = behindPosition;
+        p.last = behindPosition + static_cast<std::int64_t>(p.have) - 1;
+    }
     pending_.push_back(p);
     return TellReady();
 }
@@ -45,14 +55,21 @@ bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_
     // Field bytes owed to start codes of earlier pieces.
     for (Pending& p : pending_) {
         const std::size_t take = std::min(p.need - p.have, n);
+        if (take == 0) continue;
         std::copy_n(b, take, p.code.fields.begin() + static_cast<std::ptrdiff_t>(p.have));
+        if (p.have == 0) p.code.fieldsPosition = position;
+        // Positions rise through the payload: the bytes held are consecutive in the file when
+        // the last one stands where the count says.
         p.have += take;
+        p.code.fieldCount = static_cast<std::uint8_t>(p.have);
+        p.last = position + static_cast<std::int64_t>(take) - 1;
     }
     bool goOn = TellReady();
     if (goOn && codeNext_) {
         codeNext_ = false;
         // The code byte is this piece's first byte; its prefix lies in the pieces before.
-        goOn = Found(b[0], codeNextPosition_, offset_ - 3, bytes.subspan(1));
+        goOn =
+            Found(b[0], codeNextPosition_, position, offset_ - 3, bytes.subspan(1), position + 1);
     }
     std::size_t i = 0;
     while (goOn && i < n) {
@@ -69,8 +86,9 @@ bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_
             codeNextPosition_ = first;
             break;
         }
-        goOn = Found(b[k + 1], first, offset_ + static_cast<std::int64_t>(k) - 2,
-                     bytes.subspan(k + 2));
+        const std::int64_t codePosition = position + static_cast<std::int64_t>(k) + 1;
+        goOn = Found(b[k + 1], first, codePosition, offset_ + static_cast<std::int64_t>(k) - 2,
+                     bytes.subspan(k + 2), codePosition + 1);
         i = k + 2;
     }
     if (n >= 2) {
