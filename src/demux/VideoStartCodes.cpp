@@ -3,7 +3,39 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvane {
+namespace {
+
+// The smallest k >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n. With
+// SSE2, sixteen places are tested at once: most of a video payload holds no start code, and a
+// search for its 01 bytes alone stops at every one of them.
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from) {
+    std::size_t k = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; k + 16 <= n; k += 16) {
+        const __m128i z2 =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k - 2)), zero);
+        const __m128i z1 =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k - 1)), zero);
+        const __m128i o =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)), one);
+        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(z2, z1), o));
+        if (mask != 0)
+            return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; k < n; ++k)
+        if (b[k] == 0x01 && b[k - 1] == 0 && b[k - 2] == 0) return k;
+    return n;
+}
+
+}  // namespace
 
 std::int64_t VideoStartCodeFinder::PositionBefore(std::size_t k, std::size_t back) const {
     if (k >= back) return position_ + static_cast<std::int64_t>(k - back);
@@ -73,9 +105,17 @@ bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_
     }
     std::size_t i = 0;
     while (goOn && i < n) {
-        const void* hit = std::memchr(b + i, 0x01, n - i);
-        if (!hit) break;
-        const auto k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - b);
+        // The 01 of a prefix: in the first two bytes its zeros may lie in the pieces before.
+        std::size_t k = i;
+        if (i < 2) {
+            if (b[k] != 0x01) {
+                ++i;
+                continue;
+            }
+        } else {
+            k = FindPrefixEnd(b, n, i);
+            if (k == n) break;
+        }
         i = k + 1;
         const int before1 = k >= 1 ? b[k - 1] : prev1_;
         const int before2 = k >= 2 ? b[k - 2] : (k == 1 ? prev1_ : prev2_);
