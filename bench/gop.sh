@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the GOP report of a whole stream (`tolvane-cli gop -o REPORT`, the file the desktop
-# program writes, flushed to disk and put in place) against `cat FILE > /dev/null` as the floor and
+# program writes, flushed to disk and put in place; target at most 1.5x cat) and `gop --json`
+# (target at most 2x cat) against `cat FILE > /dev/null` as the floor and
 # against `ffprobe -show_frames` (the tool a user would reach for to list the pictures of a
 # stream), on Video-CD streams built here under bench/data/ (git-ignored):
 #   long.mpg     one long ffmpeg -target ntsc-vcd encode (>= 300 MB; the same file as bench/info.sh)
@@ -47,15 +48,17 @@ median() {
 peak_mb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'; }
 
 gop() { "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$1"; }
+gop_json() { "$CLI" gop --json "$1"; }
 ffprobe_frames() { ffprobe -v error -select_streams v:0 -show_frames -show_entries frame=pict_type "$1"; }
 floor() { cat "$1"; }
 
-printf '%-10s %5s | %-9s | %-9s | %-20s | %-11s | %s\n' file MB "gop -o" cat "ffprobe -show_frames" \
-    "gop / cat" "ffprobe / gop"
+printf '%-10s %5s | %-9s | %-10s | %-9s | %-20s | %-9s | %-10s | %s\n' file MB "gop -o" \
+    "gop --json" cat "ffprobe -show_frames" "gop / cat" "json / cat" "ffprobe / gop"
 for f in "$DATA/long.mpg" "$DATA/long2.mpg"; do
     cat "$f" > /dev/null  # warm the page cache
     mb=$(( $(stat -c %s "$f") / 1000000 ))
     t_gop=$(median "$RUNS" gop "$f")
+    t_json=$(median "$RUNS" gop_json "$f")
     t_cat=$(median "$RUNS" floor "$f")
     if [[ $f == "$DATA/long.mpg" ]]; then
         t_ff=$(median "$FFPROBE_RUNS" ffprobe_frames "$f")
@@ -63,8 +66,9 @@ for f in "$DATA/long.mpg" "$DATA/long2.mpg"; do
     else
         t_ff=-; ratio_ff=-
     fi
-    printf '%-10s %5s | %8ss | %8ss | %19ss | %10sx | %sx\n' "$(basename "$f")" "$mb" "$t_gop" "$t_cat" \
-        "$t_ff" "$(echo "scale=2; $t_gop / $t_cat" | bc)" "$ratio_ff"
+    printf '%-10s %5s | %8ss | %9ss | %8ss | %19ss | %8sx | %9sx | %sx\n' "$(basename "$f")" "$mb" \
+        "$t_gop" "$t_json" "$t_cat" "$t_ff" "$(echo "scale=2; $t_gop / $t_cat" | bc)" \
+        "$(echo "scale=2; $t_json / $t_cat" | bc)" "$ratio_ff"
 done
 echo
 for f in "$DATA/long.mpg" "$DATA/long2.mpg"; do

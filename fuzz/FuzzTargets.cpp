@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/OpenFile.h"
 #include "analysis/RecoveryPath.h"
@@ -17,6 +19,8 @@
 #include "common/Numbers.h"
 #include "common/Sjis.h"
 #include "dat/DatConversion.h"
+#include "demux/ProgramStreamReader.h"
+#include "demux/SequenceHeaders.h"
 #include "demux/VideoStreamWalk.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
@@ -62,11 +66,14 @@ void SplitThree(std::string_view in, std::string_view& a, std::string_view& b,
 int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFileWith(data, size);
     static_cast<void>(KindOfFileHead(AsText(data, size < 15 ? size : 15)));
+    std::optional<VideoStreamSummary> counted;
     for (const std::size_t window :
          {FileReader::kMinimumBufferSize, FileReader::kDefaultBufferSize}) {
         FileReader reader(fd, window);
-        const ScanFileResult scan = ScanStreamFile(reader, "fuzz.mpg");
+        const bool countPictures = window == FileReader::kMinimumBufferSize;
+        const ScanFileResult scan = ScanStreamFile(reader, "fuzz.mpg", countPictures);
         if (!scan.readable) std::abort();  // a memory file is always readable
+        if (countPictures) counted = scan.pictures;
         const std::string shown = DisplayedComment(scan.info.Comment);
         static_cast<void>(CommentScript(shown));
         static_cast<void>(BuildReportText("fuzz.mpg", scan.info, shown));
@@ -76,18 +83,84 @@ int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size) {
     for (const std::size_t block : {kMinimumWalkBlockSize, std::size_t{1} << 16}) {
         const auto walk = WalkVideoStream(fd, block);
         if (!walk) std::abort();
+        // The scanner's own pass counts what the walk counts.
+        if (!counted || counted->pictures != walk->pictures ||
+            counted->playTimeMs != walk->playTimeMs || counted->longestGop != walk->longestGop)
+            std::abort();
+    }
+    return 0;
+}
+
+int FuzzStreamReader(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = AsText(data, size);
+    // What the reader hands on: pieces of the input itself, in file order, none overlapping.
+    struct Piece {
+        std::uint8_t stream;
+        std::int64_t position;
+        std::string bytes;
+        bool operator==(const Piece&) const = default;
+    };
+    class Collect : public PayloadSink {
+      public:
+        explicit Collect(std::string_view source) : source_(source) {}
+        bool Payload(const PayloadPiece& piece) override {
+            const auto at = static_cast<std::size_t>(piece.position - 1);
+            if (piece.position < 1 || piece.bytes.empty() ||
+                at + piece.bytes.size() > source_.size() || piece.position < end_)
+                std::abort();
+            const std::string_view got(reinterpret_cast<const char*>(piece.bytes.data()),
+                                       piece.bytes.size());
+            if (source_.substr(at, got.size()) != got) std::abort();
+            end_ = piece.position + static_cast<std::int64_t>(got.size());
+            // Pieces of one stream that follow each other in the file are one run of payload.
+            if (!pieces.empty() && pieces.back().stream == piece.stream &&
+                pieces.back().position + static_cast<std::int64_t>(pieces.back().bytes.size()) ==
+                    piece.position)
+                pieces.back().bytes += got;
+            else
+                pieces.push_back({piece.stream, piece.position, std::string(got)});
+            return true;
+        }
+        std::vector<Piece> pieces;
+
+      private:
+        std::string_view source_;
+        std::int64_t end_ = 0;
+    };
+    const WantedStreams both{.video = true, .audio = true};
+    MemorySource memory(bytes);
+    Collect whole(bytes);
+    ReadStreams(memory, whole, both);
+    // The same pieces through a file read in the smallest windows.
+    const int fd = MemoryFileWith(data, size);
+    FileReader file(fd, FileReader::kMinimumBufferSize);
+    Collect windowed(bytes);
+    ReadStreams(file, windowed, both);
+    if (!file.Ok() || windowed.pieces != whole.pieces) std::abort();
+    // A sequence header that can be rewritten stands in the file as listed.
+    MemorySource again(bytes);
+    for (const SequenceHeaderAt& h : ListSequenceHeaders(again)) {
+        if (h.length > 8 || (h.position == 0) != (h.length == 0)) std::abort();
+        if (!h.Writable()) continue;
+        const auto at = static_cast<std::size_t>(h.startCodePosition - 1);
+        if (h.position != h.startCodePosition + 4 ||
+            bytes.substr(at, 4) != std::string_view("\x00\x00\x01\xB3", 4) ||
+            bytes.substr(at + 4, 8) !=
+                std::string_view(reinterpret_cast<const char*>(h.bytes.data()), 8))
+            std::abort();
     }
     // The joints of a stream joined by cat, and the player's view of it read in small pieces (time
     // stamp fields cut at every place): the same bytes as the whole input shifted at once.
     if (const auto joints = FindTimestampJoints(fd, 3003)) {
-        std::string whole(AsText(data, size));
-        ShiftTimestamps(*joints, 0, reinterpret_cast<unsigned char*>(whole.data()), whole.size());
+        std::string shifted(AsText(data, size));
+        ShiftTimestamps(*joints, 0, reinterpret_cast<unsigned char*>(shifted.data()),
+                        shifted.size());
         std::string pieces(AsText(data, size));
         for (std::size_t at = 0; at < size; at += 7)
             ShiftTimestamps(*joints, static_cast<std::int64_t>(at),
                             reinterpret_cast<unsigned char*>(pieces.data()) + at,
                             std::min<std::size_t>(7, size - at));
-        if (pieces != whole) std::abort();
+        if (pieces != shifted) std::abort();
     }
     return 0;
 }

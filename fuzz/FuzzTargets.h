@@ -11,11 +11,16 @@ namespace tolvane::fuzz {
 
 using FuzzTarget = int (*)(const std::uint8_t* data, std::size_t size);
 
-// The file analysis: kind test, stream scanner and frame-count walk (over a descriptor, once with
-// the smallest read windows so headers land on their boundaries, once with the usual ones), then
-// the shown comment, its mascot script, the report and the bit-rate estimate; and the joints of a
-// joined stream with the player's view of it read in pieces.
+// The file analysis: kind test, stream scanner (counting the pictures in its own pass with the
+// smallest window, which must agree with the walk) and frame-count walk (over a descriptor, once
+// with the smallest read windows so headers land on their boundaries, once with the usual ones),
+// then the shown comment, its mascot script, the report and the bit-rate estimate.
 int FuzzStreamAnalysis(const std::uint8_t* data, std::size_t size);
+// The program-stream reader alone: its payload pieces are the input's own bytes in file order, the
+// same through a file read in the smallest windows, and a sequence header listed as writable
+// stands at its place; and the joints of a joined stream with the player's view of it read in
+// pieces.
+int FuzzStreamReader(const std::uint8_t* data, std::size_t size);
 // The recovery file's record.
 int FuzzRecoveryRecord(const std::uint8_t* data, std::size_t size);
 // The batch rewrite's header search over the start of a file.
@@ -38,6 +43,7 @@ struct NamedTarget {
 };
 inline constexpr NamedTarget kTargets[] = {
     {"stream_analysis", FuzzStreamAnalysis},
+    {"stream_reader", FuzzStreamReader},
     {"recovery_record", FuzzRecoveryRecord},
     {"batch_headers", FuzzBatchHeaders},
     {"settings_text", FuzzSettingsText},

@@ -7,6 +7,9 @@
 #include "common/Numbers.h"
 #include "common/Sjis.h"
 #include "demux/AudioFrameSearch.h"
+#include "demux/ProgramStreamReader.h"
+#include "demux/SequenceHeaders.h"
+#include "demux/VideoStartCodes.h"
 #include "syntax/PackHeader.h"
 #include "syntax/PacketHeader.h"
 #include "syntax/SequenceHeader.h"
@@ -26,9 +29,9 @@ constexpr std::int64_t kStreamIdAt = kPackHeaderBytes + syntax::kPacketStreamIdO
 constexpr std::int64_t kFirstBufferBoundAt =
     kPackHeaderBytes + syntax::kSystemHeaderFirstBoundOffset;
 
-// The offsets behind SequenceHeaderPos where a comment (user data) is looked for, in this order:
-// behind a sequence header that loads both quantiser matrices, two places some encoders use, and
-// behind a header that loads one matrix.
+// The offsets behind the first of the sequence header's 8 bytes, in the video payload, where a
+// comment (user data) is looked for, in this order: behind a sequence header that loads both
+// quantiser matrices, two places some encoders use, and behind a header that loads one matrix.
 constexpr auto kHeaderAndMatrix =
     static_cast<std::int64_t>(syntax::kSequenceHeaderBytes + syntax::kQuantiserMatrixBytes);
 constexpr std::int64_t kCommentOffsets[] = {
@@ -50,14 +53,6 @@ std::int16_t StoredSize16(std::int64_t size) {
         std::min<std::int64_t>(size, std::numeric_limits<std::int16_t>::max()));
 }
 
-// The bytes at `pos` into `out`; those beyond the end of the file stay 0.
-template <std::size_t N>
-void CopyBytes(FileReader& file, std::int64_t pos, std::array<std::uint8_t, N>& out) {
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] =
-            static_cast<std::uint8_t>(std::max(file.At(pos + static_cast<std::int64_t>(i)), 0));
-}
-
 struct PackSpan {
     bool found = false;
     std::int64_t start = 0;
@@ -72,14 +67,119 @@ struct PackSpan {
     }
 };
 
+// The payload bytes kept for the comment: from the first place a user-data start code is looked
+// for to the end of the longest comment behind the last place, with its ending start code prefix.
+constexpr std::int64_t kCommentKeptFrom = kCommentOffsets[3];
+constexpr std::int64_t kCommentKeptTo =
+    kCommentOffsets[0] + static_cast<std::int64_t>(syntax::kStartCodeBytes) + kLongestComment + 3;
+
+// The one pass over the file: the video payload goes through a start-code finder (the first
+// sequence header, the pictures when they are counted) and the bytes of the comment's places are
+// kept; the audio payload goes to the frame-header search until it has found its header.
+class ScanPass : public PayloadSink, public VideoStartCodeListener {
+  public:
+    explicit ScanPass(bool countPictures)
+        : countPictures_(countPictures), finder_(Fields(countPictures), *this) {}
+
+    bool Payload(const PayloadPiece& piece) override {
+        if (piece.stream == kAudioStream) {
+            if (!audioDone_) audioDone_ = audio_.Feed(piece);
+        } else {
+            const std::int64_t offset = finder_.PayloadBytes();
+            finder_.Feed(piece.bytes, piece.position);
+            Keep(piece.bytes, offset);
+        }
+        return countPictures_ || !(audioDone_ && header_ && CommentKept());
+    }
+
+    bool StartCode(const VideoStartCode& code) override {
+        if (countPictures_) pictures_.StartCode(code);
+        if (code.code == syntax::kSequenceHeaderCode && !header_) {
+            header_ = SequenceHeaderOf(code);
+            keptFrom_ = code.payloadOffset + static_cast<std::int64_t>(syntax::kStartCodeBytes) +
+                        kCommentKeptFrom;
+        }
+        return true;
+    }
+
+    // The source has ended.
+    void Finish(bool programStream) {
+        finder_.Finish();
+        if (!audioDone_) audio_.Finish();
+        if (countPictures_) summary_ = pictures_.Finish(programStream);
+    }
+
+    const std::optional<SequenceHeaderAt>& Header() const { return header_; }
+    const std::optional<FoundAudioHeader>& Audio() const { return audio_.Found(); }
+    const std::optional<VideoStreamSummary>& Summary() const { return summary_; }
+
+    // The comment by the rules above; empty when there is none.
+    std::string Comment() const {
+        if (!header_) return {};
+        for (const std::int64_t d : kCommentOffsets) {
+            const auto at = static_cast<std::size_t>(d - kCommentKeptFrom);
+            if (at + syntax::kStartCodeBytes > kept_.size() ||
+                kept_.compare(at, syntax::kStartCodeBytes, syntax::kUserDataStart) != 0)
+                continue;
+            const std::size_t text = at + syntax::kStartCodeBytes;
+            const std::size_t end = kept_.find(kStartCodePrefix, text);
+            if (end == std::string::npos || static_cast<std::int64_t>(end - text) > kLongestComment)
+                return {};
+            return SjisToUtf8(std::string_view(kept_).substr(text, end - text));
+        }
+        return {};
+    }
+
+  private:
+    static std::array<std::int8_t, 256> Fields(bool countPictures) {
+        std::array<std::int8_t, 256> fields{};
+        if (countPictures) {
+            fields = PictureCount::Fields();
+        } else {
+            fields.fill(-1);
+        }
+        fields[syntax::kSequenceHeaderCode] =
+            static_cast<std::int8_t>(syntax::kSequenceHeaderBytes);
+        return fields;
+    }
+
+    bool CommentKept() const {
+        return static_cast<std::int64_t>(kept_.size()) == kCommentKeptTo - kCommentKeptFrom;
+    }
+
+    // Keeps the bytes of the piece (its first byte at payload offset `offset`) that lie among the
+    // comment's bytes. The first sequence header is told once its last byte is fed, so the kept
+    // bytes, which start well behind it, never lie in an earlier piece.
+    void Keep(std::span<const std::uint8_t> bytes, std::int64_t offset) {
+        if (!header_ || CommentKept()) return;
+        const std::int64_t from =
+            std::max(keptFrom_ + static_cast<std::int64_t>(kept_.size()), offset);
+        const std::int64_t to = std::min(keptFrom_ + kCommentKeptTo - kCommentKeptFrom,
+                                         offset + static_cast<std::int64_t>(bytes.size()));
+        if (from >= to) return;
+        const auto* first = reinterpret_cast<const char*>(bytes.data()) + (from - offset);
+        kept_.append(first, static_cast<std::size_t>(to - from));
+    }
+
+    bool countPictures_;
+    VideoStartCodeFinder finder_;
+    PictureCount pictures_;
+    AudioFrameSearch audio_{/*storedBytesTogether=*/true};
+    bool audioDone_ = false;
+    std::optional<SequenceHeaderAt> header_;
+    std::int64_t keptFrom_ = 0;  // payload offset of kept_[0]
+    std::string kept_;
+    std::optional<VideoStreamSummary> summary_;
+};
+
 }  // namespace
 
-ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize) {
+ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
     FileReader file(path, bufferSize);
-    return ScanStreamFile(file, path);
+    return ScanStreamFile(file, path, countPictures);
 }
 
-ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool countPictures) {
     ScanFileResult result;
     MpegInfo& info = result.info;
     info.FilePath = path;
@@ -88,23 +188,35 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
         return result;
     }
     const std::int64_t size = file.Size();
+    result.stamp = file.Stamp();
 
-    // The first sequence header, wherever it stands.
+    // The one pass over the streams.
+    ScanPass pass(countPictures);
+    const StreamLayout layout = ReadStreams(file, pass, {.video = true, .audio = true});
+    pass.Finish(layout == StreamLayout::Program);
+    if (!file.Ok()) {
+        result.reason = file.Reason();
+        return result;
+    }
+    result.pictures = pass.Summary();
+
+    // The first sequence header: its values wherever its bytes stand, its position only when they
+    // can be rewritten as one piece.
     std::int64_t sequenceHeaderPos = 0;
-    if (const std::int64_t p = file.Find(syntax::kSequenceHeaderStart, 1); p != 0) {
-        sequenceHeaderPos = p + static_cast<std::int64_t>(syntax::kStartCodeBytes);
-        CopyBytes(file, sequenceHeaderPos, info.SequenceHeaderBytes);
+    if (const auto& header = pass.Header()) {
+        info.SequenceHeaderBytes = header->bytes;
+        if (header->Writable()) sequenceHeaderPos = header->position;
     }
 
     // The first audio frame header, read from the payload of audio stream C0 as a decoder finds
     // it; the pack that holds it is the audio pack of the walk below.
-    const std::optional<FoundAudioHeader> audioHeader =
-        FindFirstAudioHeader(file, /*storedBytesTogether=*/true);
+    const std::optional<FoundAudioHeader>& audioHeader = pass.Audio();
     std::int64_t audioHeaderPos = 0;
     if (audioHeader) {
         audioHeaderPos = audioHeader->storedPosition;  // bytes 3 and 4 of the frame header
         info.AudioHeaderBytes = {audioHeader->bytes[2], audioHeader->bytes[3]};
     }
+    info.Comment = pass.Comment();
 
     // The pack walk.
     PackSpan video, audio, videoPadding, audioPadding;
@@ -178,24 +290,6 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
     info.SequenceHeaderPos = StoredPosition(sequenceHeaderPos);
     info.AudioHeaderPos = StoredPosition(audioHeaderPos);
 
-    // The comment: user data at the first of the four offsets behind the sequence header where a
-    // user-data start code stands. A text that no start code ends (the file ends first) is not
-    // taken.
-    if (sequenceHeaderPos != 0) {
-        for (const std::int64_t d : kCommentOffsets) {
-            if (!file.Matches(sequenceHeaderPos + d, syntax::kUserDataStart)) continue;
-            const std::int64_t t =
-                sequenceHeaderPos + d + static_cast<std::int64_t>(syntax::kStartCodeBytes);
-            if (const std::int64_t f = file.Find(kStartCodePrefix, t); f != 0)
-                info.Comment = SjisToUtf8(file.Read(t, static_cast<std::size_t>(f - t)));
-            break;
-        }
-    }
-    if (!file.Ok()) {
-        result.reason = file.Reason();
-        return result;
-    }
-
     // The header values from the stored bytes.
     const SequenceHeaderFields v = DecodeSequenceHeader(info.SequenceHeaderBytes);
     info.FrameWidth = v.frameWidth;
@@ -214,7 +308,7 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path) {
 }
 
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
-    ScanFileResult scanned = ScanStreamFile(path);
+    ScanFileResult scanned = ScanStreamFile(path, kDefaultWalkBlockSize, /*countPictures=*/true);
     ScanOutcome outcome;
     outcome.info = std::move(scanned.info);
     if (!scanned.readable) {
@@ -224,7 +318,9 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
     }
     outcome.result = ScanResult::Scanned;
 
-    // Frame count and play time from the media service.
+    // Frame count and play time from the media service, which takes the count of the pass above
+    // instead of reading the file again.
+    if (scanned.pictures) HandOverWalk(scanned.stamp, *scanned.pictures);
     media.MediaClose("mpeg");
     if (media.MediaOpen(path, "mpeg") != 0) {
         outcome.frameCountFailed = true;

@@ -44,6 +44,7 @@ void FileReader::Adopt(int fd, std::size_t bufferSize) {
         return;
     }
     size_ = st.st_size;
+    stamp_ = StampOf(st);
     ok_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/ByteSource.h"
+#include "common/Files.h"
 
 namespace tolvane {
 
@@ -32,6 +33,8 @@ class FileReader : public ByteSource {
     // The system's text for the failure ("" while Ok()).
     const std::string& Reason() const override { return reason_; }
     std::int64_t Size() const { return size_; }
+    // The file as it stood when it was opened.
+    const FileStamp& Stamp() const { return stamp_; }
 
     // The byte at 1-based position `pos`, or -1 beyond the end of the file (or after a failure).
     int At(std::int64_t pos) {
@@ -58,6 +61,7 @@ class FileReader : public ByteSource {
     bool ok_ = false;
     std::string reason_;
     std::int64_t size_ = 0;
+    FileStamp stamp_;
     std::basic_string<unsigned char> buf_;
     std::int64_t bufStart_ = 1;  // position of buf_[0]
     std::int64_t bufLen_ = 0;

@@ -85,6 +85,14 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path, int access) {
 
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
+FileStamp StampOf(const struct stat& info) {
+    auto ns = [](const struct timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {IdentityOf(info), static_cast<std::int64_t>(info.st_size), ns(info.st_mtim),
+            ns(info.st_ctim)};
+}
+
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

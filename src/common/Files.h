@@ -82,6 +82,17 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // Links elsewhere in the path are kept as they are written.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
 
+// A file as it stood at one moment: which file, its size and its last change times. Any write
+// to the file, or its replacement, gives another stamp.
+struct FileStamp {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const struct stat& info);
+
 // The whole content of a regular file; nothing when it cannot be opened or read, or when it is
 // not a regular file (`error`, when given, tells why: an errno or kNotRegularFile).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr);

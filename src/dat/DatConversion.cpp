@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AsciiCase.h"
+#include "common/FileReader.h"
 #include "common/Files.h"
 #include "common/NewFile.h"
 #include "syntax/StartCodes.h"
@@ -26,48 +27,6 @@ constexpr std::string_view kProgramEndCode = syntax::kProgramEnd;
 constexpr std::int64_t kSearchMinimumLeft = 2321;
 
 std::string SystemText(int error) { return std::strerror(error); }
-
-// The source seen through a window of consecutive bytes that is refilled as the search moves on.
-class SourceWindow {
-  public:
-    SourceWindow(int fd, std::int64_t length, std::size_t blockBytes)
-        : fd_(fd), length_(length), bytes_(std::max<std::size_t>(blockBytes, 1) + kDatPackSize) {}
-
-    std::int64_t Start() const { return start_; }
-    std::int64_t End() const { return start_ + static_cast<std::int64_t>(filled_); }
-    const unsigned char* At(std::int64_t offset) const { return bytes_.data() + (offset - start_); }
-
-    // Moves the window to begin at `offset` (inside or at the end of the current window) and reads
-    // as much of the source behind it as fits. False when a read fails or the source ended early.
-    bool MoveTo(std::int64_t offset) {
-        const auto keep = static_cast<std::size_t>(End() - offset);
-        std::memmove(bytes_.data(), At(offset), keep);
-        start_ = offset;
-        filled_ = keep;
-        while (filled_ < bytes_.size() && End() < length_) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(bytes_.size() - filled_), length_ - End()));
-            const ssize_t n = ::read(fd_, bytes_.data() + filled_, want);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : 0;
-                return false;
-            }
-            filled_ += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    // The system's error of a failed read; 0 when the source simply ended early.
-    int Error() const { return error_; }
-
-  private:
-    int fd_;
-    std::int64_t length_;
-    std::vector<unsigned char> bytes_;
-    std::int64_t start_ = 0;  // 0-based offset of bytes_[0] in the source
-    std::size_t filled_ = 0;
-    int error_ = 0;
-};
 
 DatConversion Fail(DatOutcome outcome, std::string reason, std::int64_t packs = 0) {
     DatConversion result;
@@ -136,7 +95,14 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
 
     const std::int64_t length = sourceStat.st_size;
     const std::int64_t lastSearched = length - kSearchMinimumLeft;  // last 0-based position tested
-    SourceWindow window(source.fd.get(), length, options.blockBytes);
+    // The buffered reader holds a whole pack behind any position it is asked for.
+    FileReader reader(source.fd.get(), std::max<std::size_t>(options.blockBytes, 1) +
+                                           static_cast<std::size_t>(kDatPackSize) + 64);
+    if (!reader.Ok()) return Fail(DatOutcome::SourceUnreadable, reader.Reason());
+    // A read that failed, or a source that ended before the length it had when it was opened.
+    const auto readFailed = [&](std::int64_t packs) {
+        return Fail(DatOutcome::ReadFailed, reader.Ok() ? SystemText(EIO) : reader.Reason(), packs);
+    };
     std::vector<unsigned char> pending;  // whole packs not yet written
     pending.reserve(std::max<std::size_t>(options.blockBytes, kDatPackSize));
     std::int64_t written = 0;
@@ -155,28 +121,20 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     result.outcome = DatOutcome::Converted;
     std::int64_t pos = 0;  // 0-based
     while (pos <= lastSearched) {
-        if (pos + 4 > window.End() && !window.MoveTo(pos)) {
-            return Fail(DatOutcome::ReadFailed, SystemText(window.Error() ? window.Error() : EIO),
-                        result.packs);
+        // The reader counts positions from 1.
+        const std::int64_t found = reader.Find(kPackStartCode, pos + 1);
+        if (!reader.Ok()) return readFailed(result.packs);
+        if (found == 0 || found - 1 > lastSearched) {
+            // No further pack start is tested; the source must still reach its length.
+            if (length > 0 && reader.View(length, 1).empty()) return readFailed(result.packs);
+            break;
         }
-        // Search the window from `pos` for a pack start, up to the last position that is both
-        // tested and holds four bytes in the window.
-        const std::int64_t searchLast = std::min(lastSearched, window.End() - 4);
-        const auto span = static_cast<std::size_t>(searchLast - pos + 4);
-        const void* hit = ::memmem(window.At(pos), span, kPackStartCode.data(), 4);
-        if (hit == nullptr) {
-            pos = searchLast + 1;
-            continue;
-        }
-        const std::int64_t packStart =
-            pos + (static_cast<const unsigned char*>(hit) - window.At(pos));
+        const std::int64_t packStart = found - 1;
         // A pack cut off by the end of the file: the bytes there are, as they are.
         const std::int64_t packBytes = std::min(kDatPackSize, length - packStart);
-        if (packStart + packBytes > window.End() && !window.MoveTo(packStart)) {
-            return Fail(DatOutcome::ReadFailed, SystemText(window.Error() ? window.Error() : EIO),
-                        result.packs);
-        }
-        const unsigned char* pack = window.At(packStart);
+        const auto view = reader.View(found, static_cast<std::size_t>(packBytes));
+        if (static_cast<std::int64_t>(view.size()) < packBytes) return readFailed(result.packs);
+        const unsigned char* pack = view.data();
         if (packBytes < kDatPackSize) {
             pending.insert(pending.end(), pack, pack + packBytes);
             result.shortPackBytes = packBytes;

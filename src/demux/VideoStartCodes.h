@@ -17,6 +17,11 @@ struct VideoStartCode {
     std::int64_t position = 0;             // 1-based file position of its first byte (00)
     std::int64_t payloadOffset = 0;        // bytes of video payload before its first byte
     std::array<std::uint8_t, 8> fields{};  // the payload bytes behind it (zeros past the end)
+    std::uint8_t fieldCount = 0;           // how many of `fields` the payload held
+    std::int64_t fieldsPosition = 0;       // file position of fields[0] (0: none held)
+    // The start code and its held field bytes are consecutive bytes of the file (no pack or
+    // packet header lies between any two of them), so they can be changed in place as one piece.
+    bool together = true;
 };
 
 class VideoStartCodeListener {
@@ -47,9 +52,13 @@ class VideoStartCodeFinder {
         VideoStartCode code;
         std::size_t need = 0;
         std::size_t have = 0;
+        std::int64_t last = 0;  // file position of the last byte held so far
     };
-    bool Found(std::uint8_t code, std::int64_t position, std::int64_t payloadOffset,
-               std::span<const std::uint8_t> behind);
+    // A start code whose code byte stands at `codePosition` and whose following payload bytes in
+    // the current piece are `behind` (from file position codePosition + 1 on).
+    bool Found(std::uint8_t code, std::int64_t position, std::int64_t codePosition,
+               std::int64_t payloadOffset, std::span<const std::uint8_t> behind,
+               std::int64_t behindPosition);
     bool TellReady();
     // The file position of the byte `back` places before index k of the current piece.
     std::int64_t PositionBefore(std::size_t k, std::size_t back) const;

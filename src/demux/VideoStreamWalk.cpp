@@ -1,7 +1,8 @@
 #include "demux/VideoStreamWalk.h"
 
 #include <algorithm>
-#include <map>
+#include <mutex>
+#include <utility>
 
 #include "common/Numbers.h"
 #include "demux/ProgramStreamReader.h"
@@ -11,10 +12,8 @@
 #include "syntax/StartCodes.h"
 
 namespace tolvane {
-namespace {
 
-// Pictures, GOP headers and sequence headers (with the byte that holds the frame-rate code).
-constexpr std::array<std::int8_t, 256> CountedCodes() {
+std::array<std::int8_t, 256> PictureCount::Fields() {
     std::array<std::int8_t, 256> fields{};
     fields.fill(-1);
     fields[syntax::kPictureCode] = 0;
@@ -23,90 +22,123 @@ constexpr std::array<std::int8_t, 256> CountedCodes() {
     return fields;
 }
 
+void PictureCount::StartCode(const VideoStartCode& c) {
+    switch (c.code) {
+        case syntax::kPictureCode:
+            ++s_.pictures;
+            ++gopPictures_;
+            ++picturesAtRate_[rateCode_];
+            break;
+        case syntax::kSequenceHeaderCode: {
+            s_.hasSequenceHeader = true;
+            // The fourth byte behind the start code holds the aspect ratio and the picture_rate
+            // code.
+            const int code = syntax::FrameRateCodeOfByte4(c.fields[3]);
+            if (syntax::FrameRateOfCode(code)) {
+                rateCode_ = code;
+                if (s_.frameRateCode == 0) s_.frameRateCode = code;
+            }
+            break;
+        }
+        case syntax::kGopCode:
+            s_.longestGop = std::max(s_.longestGop, gopPictures_);
+            gopPictures_ = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+VideoStreamSummary PictureCount::Finish(bool programStream) {
+    s_.programStream = programStream;
+    s_.longestGop = std::max(s_.longestGop, gopPictures_);
+    // Pictures before the first frame rate play at that first rate.
+    if (s_.frameRateCode != 0) {
+        picturesAtRate_[s_.frameRateCode] += picturesAtRate_[0];
+        picturesAtRate_.erase(0);
+    }
+    double ms = 0;
+    for (const auto& [code, count] : picturesAtRate_) {
+        const auto rate = syntax::FrameRateOfCode(code);
+        if (!rate) continue;
+        ms += static_cast<double>(count) * 1000.0 * static_cast<double>(rate->denominator) /
+              static_cast<double>(rate->numerator);
+    }
+    s_.playTimeMs = static_cast<std::int64_t>(RoundHalfEven(ms));
+    return s_;
+}
+
+namespace {
+
 class PictureCounter : public VideoStartCodeListener, public PayloadSink {
   public:
-    explicit PictureCounter(VideoStreamSummary& summary) : s_(summary), finder_(kCodes, *this) {}
+    PictureCounter() : finder_(PictureCount::Fields(), *this) {}
 
     bool Payload(const PayloadPiece& piece) override {
         return finder_.Feed(piece.bytes, piece.position);
     }
-
     bool StartCode(const VideoStartCode& c) override {
-        switch (c.code) {
-            case syntax::kPictureCode:
-                ++s_.pictures;
-                ++gopPictures_;
-                ++picturesAtRate_[rateCode_];
-                break;
-            case syntax::kSequenceHeaderCode: {
-                s_.hasSequenceHeader = true;
-                // The fourth byte behind the start code holds the aspect ratio and the
-                // picture_rate code.
-                const int code = syntax::FrameRateCodeOfByte4(c.fields[3]);
-                if (syntax::FrameRateOfCode(code)) {
-                    rateCode_ = code;
-                    if (s_.frameRateCode == 0) s_.frameRateCode = code;
-                }
-                break;
-            }
-            case syntax::kGopCode:
-                s_.longestGop = std::max(s_.longestGop, gopPictures_);
-                gopPictures_ = 0;
-                break;
-            default:
-                break;
-        }
+        count_.StartCode(c);
         return true;
     }
-
-    void Finish() {
+    VideoStreamSummary Finish(bool programStream) {
         finder_.Finish();
-        s_.longestGop = std::max(s_.longestGop, gopPictures_);
-        // Pictures before the first frame rate play at that first rate.
-        if (s_.frameRateCode != 0) {
-            picturesAtRate_[s_.frameRateCode] += picturesAtRate_[0];
-            picturesAtRate_.erase(0);
-        }
-        double ms = 0;
-        for (const auto& [code, count] : picturesAtRate_) {
-            const auto rate = syntax::FrameRateOfCode(code);
-            if (!rate) continue;
-            ms += static_cast<double>(count) * 1000.0 * static_cast<double>(rate->denominator) /
-                  static_cast<double>(rate->numerator);
-        }
-        s_.playTimeMs = static_cast<std::int64_t>(RoundHalfEven(ms));
+        return count_.Finish(programStream);
     }
 
   private:
-    static constexpr std::array<std::int8_t, 256> kCodes = CountedCodes();
-    VideoStreamSummary& s_;
     VideoStartCodeFinder finder_;
-    std::int64_t gopPictures_ = 0;
-    int rateCode_ = 0;  // of the last sequence header with a frame rate
-    std::map<int, std::int64_t> picturesAtRate_;
+    PictureCount count_;
 };
+
+struct HandedOver {
+    std::mutex lock;
+    std::optional<std::pair<FileStamp, VideoStreamSummary>> walk;
+};
+HandedOver& Handover() {
+    static HandedOver h;
+    return h;
+}
+
+// The count handed over for the file `stamp` describes; it is taken (or dropped) either way.
+std::optional<VideoStreamSummary> TakeHandedOver(const FileStamp& stamp) {
+    HandedOver& h = Handover();
+    const std::lock_guard guard(h.lock);
+    auto walk = std::exchange(h.walk, std::nullopt);
+    if (walk && walk->first == stamp) return walk->second;
+    return std::nullopt;
+}
+
+std::optional<VideoStreamSummary> WalkFile(FileReader& file) {
+    if (!file.Ok()) return std::nullopt;
+    if (auto handed = TakeHandedOver(file.Stamp())) return handed;
+    return WalkVideoStream(file);
+}
 
 }  // namespace
 
+void HandOverWalk(const FileStamp& stamp, const VideoStreamSummary& summary) {
+    HandedOver& h = Handover();
+    const std::lock_guard guard(h.lock);
+    h.walk.emplace(stamp, summary);
+}
+
 std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source) {
-    VideoStreamSummary summary;
-    PictureCounter counter(summary);
-    summary.programStream = ReadStreams(source, counter, {}) == StreamLayout::Program;
-    counter.Finish();
+    PictureCounter counter;
+    const bool programStream = ReadStreams(source, counter, {}) == StreamLayout::Program;
+    const VideoStreamSummary summary = counter.Finish(programStream);
     if (!source.Ok()) return std::nullopt;
     return summary;
 }
 
 std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize) {
     FileReader file(fd, blockSize);
-    if (!file.Ok()) return std::nullopt;
-    return WalkVideoStream(file);
+    return WalkFile(file);
 }
 
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize) {
     FileReader file(path, blockSize);
-    if (!file.Ok()) return std::nullopt;
-    return WalkVideoStream(file);
+    return WalkFile(file);
 }
 
 }  // namespace tolvane

@@ -3,12 +3,16 @@
 // end; this count does not, and each picture lasts a frame period of the sequence it belongs to.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "common/FileReader.h"
+#include "common/Files.h"
+#include "demux/VideoStartCodes.h"
 
 namespace tolvane {
 
@@ -22,6 +26,24 @@ struct VideoStreamSummary {
     // it (pictures before the first rate at that first rate), in milliseconds rounded half to
     // even; 0 without a frame rate.
     std::int64_t playTimeMs = 0;
+};
+
+// The count itself, for a reader of the video payload that also does other work in the same pass
+// (the stream scanner): it is told every start code that `Fields()` asks for, then finished.
+class PictureCount {
+  public:
+    // Pictures and GOP headers without field bytes, sequence headers with at least their first 4
+    // (the byte that holds the frame-rate code). A finder may ask more of a kind.
+    static std::array<std::int8_t, 256> Fields();
+    void StartCode(const VideoStartCode& code);
+    // The payload has ended (after the finder's Finish): the summary.
+    VideoStreamSummary Finish(bool programStream);
+
+  private:
+    VideoStreamSummary s_;
+    std::int64_t gopPictures_ = 0;
+    int rateCode_ = 0;  // of the last sequence header with a frame rate
+    std::map<int, std::int64_t> picturesAtRate_;
 };
 
 // The walk's read buffer. Tests pass small ones (at least kMinimumWalkBlockSize) to put headers
@@ -39,5 +61,12 @@ std::optional<VideoStreamSummary> WalkVideoStream(int fd,
                                                   std::size_t blockSize = kDefaultWalkBlockSize);
 // The same walk over any source of bytes.
 std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source);
+
+// Hands a count made by another pass over the whole of a file (`stamp` taken while it was open)
+// to the next WalkVideoStream of that file, which takes it instead of reading the file again when
+// the file is still the same (same file, size and change times); any other walk drops it. The
+// scanner counts the pictures in its own pass and the media service's open that follows it needs
+// the same count.
+void HandOverWalk(const FileStamp& stamp, const VideoStreamSummary& summary);
 
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 #include "common/FileReader.h"
 #include "common/Files.h"
 #include "demux/AudioFrameSearch.h"
+#include "demux/SequenceHeaders.h"
 #include "editing/HeaderBytes.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
@@ -19,35 +20,21 @@
 
 namespace tolvane {
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
-    // Positions below are 1-based as in the file; at(p) is the byte at position p.
-    const auto m = static_cast<std::int64_t>(head.size());
-    auto at = [&](std::int64_t p) {
-        return static_cast<std::uint8_t>(head[static_cast<std::size_t>(p - 1)]);
-    };
     BatchHeaders found;
+    MemorySource source(head);
+    // The first sequence header in the payload of the video stream, as the analysis finds it.
+    // One whose bytes are cut by a pack or packet header (or by the end of what was read) cannot
+    // be rewritten as one piece: the file is not rewritten.
+    const auto sequence = ListSequenceHeaders(source, 1);
+    if (sequence.empty() || !sequence.front().Writable()) return std::nullopt;
+    found.sequenceHeaderPos = sequence.front().position;
+    found.sequenceBytes = sequence.front().bytes;
     // The first audio frame header in the payload of audio stream C0, as the analysis finds it:
     // never a sync inside the audio data or in another stream's bytes.
-    MemorySource source(head);
     const auto audio = FindFirstAudioHeader(source, /*storedBytesTogether=*/true);
-    const bool haveAudio = audio.has_value();
-    if (audio) {
-        found.audioHeaderPos = audio->storedPosition;
-        found.audioBytes = {audio->bytes[2], audio->bytes[3]};
-    }
-    bool haveSequence = false;
-    for (std::int64_t j = 1; j <= m - 4 && !haveSequence; ++j) {
-        if (at(j) != 0x00 || at(j + 1) != 0x00 || at(j + 2) != 0x01) continue;
-        const std::uint8_t id = at(j + 3);
-        if (id == syntax::kSequenceHeaderCode && !haveSequence) {
-            const std::int64_t p = j + static_cast<std::int64_t>(syntax::kStartCodeBytes);
-            if (p + 7 > m) return std::nullopt;
-            found.sequenceHeaderPos = p;
-            for (int i = 0; i < 8; ++i)
-                found.sequenceBytes[static_cast<std::size_t>(i)] = at(p + i);
-            haveSequence = true;
-        }
-    }
-    if (!haveSequence || !haveAudio) return std::nullopt;
+    if (!audio) return std::nullopt;
+    found.audioHeaderPos = audio->storedPosition;
+    found.audioBytes = {audio->bytes[2], audio->bytes[3]};
     return found;
 }
 

@@ -38,10 +38,11 @@ struct BatchHeaders {
     std::array<std::uint8_t, 2> audioBytes{};
 };
 
-// Searches the start of a file (the bytes read) for the first sequence header and for the first
-// audio frame header of audio stream C0, read from that stream's payload as the analysis reads it
-// (FindFirstAudioHeader). Nothing when either is missing or a test needs a byte past the end of
-// `head`.
+// Searches the start of a file (the bytes read) for the first sequence header of the video stream
+// and the first audio frame header of audio stream C0, each read from its stream's payload as the
+// analysis reads it (ListSequenceHeaders, FindFirstAudioHeader). Nothing when either is missing,
+// cut by the end of `head`, or not in one piece (a sequence header whose 8 bytes are split by a
+// pack or packet header cannot be rewritten in place).
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head);
 
 // What happened to one file of the batch. `rewrite.recovery` tells about its recovery file.

@@ -108,14 +108,16 @@ class MainFormTest : public ::testing::Test {
         WriteBytes(path, ReadBytes(test::Fixture(fixture)));
         return path.string();
     }
-    // A stream that holds `comment` as user data behind its sequence header.
+    // A stream that holds `comment` as user data behind its sequence header, in a video packet.
     std::string CommentStream(const std::string& comment) {
         std::string tail(200, '\x55');
         const std::string data =
             test::Bytes({0x00, 0x00, 0x01, 0xB2}) + comment + test::Bytes({0x00, 0x00, 0x01, 0xB8});
         tail.replace(136 - 8, data.size(), data);
         const auto path = dir / "comment.mpg";
-        WriteBytes(path, test::Pack(test::SequenceHeader() + tail, 400));
+        WriteBytes(path, test::Pack(test::Packet(0xE0, test::BufferAndPts(),
+                                                 test::SequenceHeader() + tail),
+                                    400));
         return path.string();
     }
     // Opens a file as a single drop does.

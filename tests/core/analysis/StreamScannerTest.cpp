@@ -2,6 +2,9 @@
 
 #include "analysis/StreamScanner.h"
 #include "analysis/notices/OpenNotices.h"
+#include "demux/VideoStreamWalk.h"
+#include "editing/EditFields.h"
+#include "editing/HeaderRewrite.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
@@ -221,8 +224,8 @@ TEST(StreamScanner, CommentAtTheFirstOffsetWithUserData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const MpegInfo i = Scan(dir, Pack(SequenceHeader() + c.tail, 400));
-        EXPECT_EQ(i.SequenceHeaderPos, 17);
+        const MpegInfo i = Scan(dir, Pack(Packet(0xE0, BufferAndPts(), SequenceHeader() + c.tail)));
+        EXPECT_EQ(i.SequenceHeaderPos, 12 + 6 + 7 + 4 + 1);
         EXPECT_EQ(i.Comment, c.comment);
     }
 }
@@ -312,17 +315,117 @@ TEST(StreamScanner, AsksTheMediaLayerForPlayTimeAndFrameCount) {
 TEST(StreamScanner, FindsTheCommentAtEveryAlignmentToTheReadWindow) {
     constexpr std::size_t kWindow = 512;
     const std::string packs = Pack(Packet(0xE0, BufferAndPts(), PictureStart()), 0) +
-                              Pack(Packet(0xC0, BufferAndPts(), AudioFrameHeader() + "abcd"), 0) +
-                              PackHeader();
+                              Pack(Packet(0xC0, BufferAndPts(), AudioFrameHeader() + "abcd"), 0);
     const std::string tail = std::string(136 - 8, '\x55') + Bytes({0x00, 0x00, 0x01, 0xB2}) +
                              "Encoder 1.0" + Bytes({0x00, 0x00, 0x01, 0xB8}) +
                              std::string(64, '\x55');
     TempDir dir;
     for (std::size_t shift = 0; shift <= kWindow; ++shift) {
-        WriteBytes(dir / "s.mpg", packs + std::string(shift, '\x55') + SequenceHeader() + tail);
+        WriteBytes(dir / "s.mpg",
+                   packs + Pack(Packet(0xE0, BufferAndPts(),
+                                       std::string(shift, '\x55') + SequenceHeader() + tail),
+                                0));
         const ScanFileResult r = ScanStreamFile((dir / "s.mpg").string(), kWindow);
         ASSERT_TRUE(r.readable);
         EXPECT_EQ(r.info.Comment, "Encoder 1.0") << "shift " << shift;
+    }
+}
+
+// The first sequence header of the video payload: one inside an audio or padding payload before
+// it is not taken. One split by a pack header gives its values but no place, and the rewrite
+// refuses it (writing 8 bytes there would overwrite the pack header) and changes no file.
+TEST(StreamScanner, SequenceHeaderFromTheVideoPayload) {
+    // 704x576 at 25 frames/s.
+    const std::string decoy =
+        Bytes({0x00, 0x00, 0x01, 0xB3, 0x2C, 0x02, 0x40, 0x33, 0x11, 0x22, 0xE0, 0x18});
+    const std::string header = SequenceHeader();
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::int32_t pos;
+    } cases[] = {
+        {"behind decoys in audio and padding payloads",
+         Pack(SystemHeader(0xE0)) +
+             Pack(Packet(0xC0, BufferAndPts(), decoy) + Packet(0xBE, "", decoy)) + VideoPack() +
+             AudioPack(BufferAndPts(), 0),
+         2 * 2324 + 12 + 6 + 7 + 4 + 1},
+        {"split by a pack header",
+         Pack(SystemHeader(0xE0)) + Pack(Packet(0xE0, BufferAndPts(), header.substr(0, 7)), 0) +
+             Pack(Packet(0xE0, BufferAndPts(), header.substr(7) + PictureStart())) +
+             AudioPack(BufferAndPts(), 0),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const MpegInfo i = Scan(dir, c.stream);
+        EXPECT_EQ(i.SequenceHeaderPos, c.pos);
+        EXPECT_EQ(i.SequenceHeaderBytes,
+                  (std::array<std::uint8_t, 8>{0x16, 0x00, 0xF0, 0xC4, 0x02, 0xCE, 0xE0, 0xA0}));
+        EXPECT_EQ(i.FrameWidth, 352);
+        EXPECT_EQ(i.FrameHeight, 240);
+        EXPECT_EQ(i.FrameRateCode, 4);
+        EXPECT_EQ(i.VideoBitRate, 1150000);
+        EXPECT_GT(i.AudioHeaderPos, 0);
+        if (c.pos != 0) continue;
+        const RewriteOutcome r = RewriteHeaderBytes(
+            {(dir / "s.mpg").string(), (dir / "s.TVN").string(), StartUpFieldValues(), true, false},
+            i);
+        EXPECT_EQ(r.failure, RewriteFailure::CannotWrite);
+        EXPECT_EQ(r.stream, InPlaceResult::NotWritten);
+        EXPECT_EQ(ReadBytes(dir / "s.mpg"), c.stream);
+        EXPECT_FALSE(std::filesystem::exists(dir / "s.TVN"));
+    }
+}
+
+// The comment is read from the video payload, so pack and packet headers inside its text are not
+// part of it; a text longer than kLongestComment is not taken (a crafted stream of hundreds of
+// megabytes of user data costs no more than that).
+TEST(StreamScanner, CommentFromTheVideoPayloadUpToItsLongest) {
+    const std::string userData = Bytes({0x00, 0x00, 0x01, 0xB2});
+    const auto longest = static_cast<std::size_t>(kLongestComment);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"across packets", "Encoder 1.0 " + std::string(5000, 'a'), true},
+        {"the longest", std::string(longest, 'b'), true},
+        {"one byte longer", std::string(longest + 1, 'b'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string payload = SequenceHeader() + std::string(136 - 8, '\x55') + userData +
+                                    c.text + GopHeader() + PictureStart();
+        std::string stream = Pack(SystemHeader(0xE0));
+        for (std::size_t at = 0; at < payload.size(); at += 2000)
+            stream += Pack(Packet(0xE0, BufferAndPts(), payload.substr(at, 2000)), 0);
+        TempDir dir;
+        const MpegInfo i = Scan(dir, stream);
+        EXPECT_EQ(i.SequenceHeaderPos, 2324 + 12 + 6 + 7 + 4 + 1);
+        EXPECT_EQ(i.Comment, c.taken ? c.text : "");
+    }
+}
+
+// The pictures counted in the scanner's own pass are those of the walk alone, and stopping the
+// pass early when they are not counted changes nothing else in the record.
+TEST(StreamScanner, CountsThePicturesInTheSamePass) {
+    for (const char* file : {"ffmpeg-ntsc-vcd.mpg", "mplex-vcd.mpg", "film-23976-mono.mpg",
+                             "video-only.mpg", "audio-only.mpg", "dvd-ac3.mpg", "plain-mpeg.mpg"}) {
+        SCOPED_TRACE(file);
+        const std::string path = Fixture(file).string();
+        const ScanFileResult counted = ScanStreamFile(path, 512, /*countPictures=*/true);
+        const ScanFileResult plain = ScanStreamFile(path);
+        const auto walk = WalkVideoStream(path);
+        ASSERT_TRUE(counted.pictures && walk);
+        EXPECT_FALSE(plain.pictures);
+        EXPECT_EQ(counted.info, plain.info);
+        EXPECT_EQ(counted.pictures->pictures, walk->pictures);
+        EXPECT_EQ(counted.pictures->playTimeMs, walk->playTimeMs);
+        EXPECT_EQ(counted.pictures->frameRateCode, walk->frameRateCode);
+        EXPECT_EQ(counted.pictures->longestGop, walk->longestGop);
+        EXPECT_EQ(counted.pictures->hasSequenceHeader, walk->hasSequenceHeader);
+        EXPECT_EQ(counted.pictures->programStream, walk->programStream);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "demux/VideoStreamWalk.h"
 #include "support/Fixtures.h"
@@ -149,6 +150,34 @@ TEST(VideoStreamWalk, CountsEveryPictureWhateverTheBlockBoundaries) {
         EXPECT_EQ(s->pictures, 4) << "padding " << padding;
         EXPECT_EQ(s->frameRateCode, 4) << "padding " << padding;
     }
+}
+
+// A count handed over by another pass is taken once, and only for the same unchanged file.
+TEST(VideoStreamWalk, TakesAHandedOverCountOnlyForTheSameUnchangedFile) {
+    TempDir dir;
+    const auto path = (dir / "s.mpg").string();
+    const auto other = (dir / "t.mpg").string();
+    const std::string bytes = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
+    WriteBytes(path, bytes);
+    WriteBytes(other, bytes);
+    auto stamp = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+        return StampOf(st);
+    };
+    VideoStreamSummary handed;
+    handed.pictures = 7;
+    HandOverWalk(stamp(path), handed);
+    EXPECT_EQ(WalkVideoStream(path)->pictures, 7);
+    EXPECT_EQ(WalkVideoStream(path)->pictures, 60);
+    // Another file's walk drops it.
+    HandOverWalk(stamp(path), handed);
+    EXPECT_EQ(WalkVideoStream(other)->pictures, 60);
+    EXPECT_EQ(WalkVideoStream(path)->pictures, 60);
+    // The file changed since.
+    HandOverWalk(stamp(path), handed);
+    WriteBytes(path, bytes + bytes);
+    EXPECT_EQ(WalkVideoStream(path)->pictures, 120);
 }
 
 }  // namespace

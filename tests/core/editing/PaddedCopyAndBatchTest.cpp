@@ -7,6 +7,7 @@
 #include "editing/notices/EditNotices.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
+#include "support/StreamBuilder.h"
 #include "support/SyntheticStream.h"
 
 namespace tolvane {
@@ -174,6 +175,35 @@ TEST(Batch, FindsTheHeadersByItsOwnSearch) {
     // A test that needs a byte past what was read fails the file.
     EXPECT_FALSE(FindBatchHeaders(
         std::string_view(stream.bytes).substr(0, static_cast<std::size_t>(stream.audioHeaderPos))));
+}
+
+// The sequence header is the video payload's: a start code in an audio or padding payload before
+// it is not patched, and a header that a pack header splits is not rewritten at all (its 8 bytes
+// are not one piece); the file stays as it was.
+TEST(Batch, SequenceHeaderFromTheVideoPayloadInOnePiece) {
+    using namespace test;
+    const std::string decoy =
+        Bytes({0x00, 0x00, 0x01, 0xB3, 0x2C, 0x02, 0x40, 0x33, 0x11, 0x22, 0xE0, 0x18});
+    const std::string audio = Pack(Packet(0xC0, BufferAndPts(), Layer2Frames(0xB0, 0x04, 2)));
+    const std::string header = SequenceHeader();
+    const std::string decoyed =
+        Pack(Packet(0xC0, BufferAndPts(), decoy) + Packet(0xBE, "", decoy)) +
+        Pack(Packet(0xE0, BufferAndPts(), header + PictureStart())) + audio;
+    const auto found = FindBatchHeaders(decoyed);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sequenceHeaderPos, 2324 + 12 + 6 + 7 + 4 + 1);
+    EXPECT_EQ(found->sequenceBytes[0], 0x16);
+    EXPECT_EQ(found->audioHeaderPos, 2 * 2324 + 12 + 6 + 7 + 2 + 1);
+
+    const std::string split = Pack(Packet(0xE0, BufferAndPts(), header.substr(0, 9)), 0) +
+                              Pack(Packet(0xE0, BufferAndPts(), header.substr(9))) + audio;
+    EXPECT_FALSE(FindBatchHeaders(split));
+    TempDir dir;
+    WriteBytes(dir / "split.mpg", split);
+    const auto outcomes = RewriteBatch({(dir / "split.mpg").string()}, StartUpFieldValues, {});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0].rewrite);
+    EXPECT_EQ(ReadBytes(dir / "split.mpg"), split);
 }
 
 TEST(Batch, KeepOptionsKeepFilmRateOwnVbvAndNonMonoModes) {
