@@ -21,7 +21,10 @@ constexpr const char* kInfoHelp =
     "\n"
     "  --json   print the stream information record, the estimated video bit rate and the\n"
     "           recovery file path as one JSON object; bytes of a text (a file name) that are\n"
-    "           not UTF-8 are replaced by U+FFFD\n";
+    "           not UTF-8 are replaced by U+FFFD\n"
+    "\n"
+    "While the frames are counted for longer than a second, the percentage counted goes to\n"
+    "stderr when it is a terminal.\n";
 
 template <std::size_t N>
 std::string HexBytes(const std::array<std::uint8_t, N>& bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "analysis/FrameCount.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
@@ -225,20 +226,10 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
     outcome.result = ScanResult::Scanned;
 
     // Frame count and play time from the media service.
-    media.MediaClose("mpeg");
-    if (media.MediaOpen(path, "mpeg") != 0) {
-        outcome.frameCountFailed = true;
-        outcome.info.FrameCount = 0;
-        outcome.info.PlayTimeMs = 0;
-        return outcome;
-    }
-    media.MediaSetTimeFormat("milliseconds", "mpeg");
-    outcome.info.PlayTimeMs =
-        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
-    media.MediaSetTimeFormat("frames", "mpeg");
-    outcome.info.FrameCount =
-        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
-    media.MediaClose("mpeg");
+    const FrameCount count = CountFramesWithMedia(path, media);
+    outcome.frameCountFailed = count.result != FrameCount::Result::Counted;
+    outcome.info.FrameCount = count.frames;
+    outcome.info.PlayTimeMs = count.playTimeMs;
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/Numbers.h"
+#include "media/MediaLength.h"
 #include "syntax/CodeTables.h"
 
 namespace tolvane {
@@ -324,8 +325,7 @@ std::int32_t MpvMediaService::Open(const Words& w) {
     m->path = w[1];
     const auto summary = WalkVideoStream(m->path);
     const auto rate = summary ? syntax::FrameRateOfCode(summary->frameRateCode) : std::nullopt;
-    if (!summary || !summary->hasSequenceHeader || summary->pictures == 0 || !rate)
-        return kMediaErrInvalidFile;
+    if (!summary || !HasMediaLength(*summary) || !rate) return kMediaErrInvalidFile;
     m->rateNum = rate->numerator;
     m->rateDen = rate->denominator;
     m->summary = *summary;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "analysis/FrameCount.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
+    // The window shows a file's header values at once and counts its frames beside its thread.
+    form.CountInBackground([](const std::string& path, tolvane::ProgressObserver& progress) {
+        return tolvane::CountFramesByWalk(path, &progress);
+    });
 
     form.hooks.onViewCheckList = [&] {
         tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
