@@ -35,9 +35,9 @@ using FrameCounter = std::function<FrameCount(const std::string& path, ProgressO
 FrameCount CountFramesWithMedia(const std::string& path, MediaCommands& media);
 
 // The numbers the media service gives, from the walk over the stream: `progress` is told the bytes
-// behind (of the file size) at steps of at least `blockSize` bytes and may stop the walk. A file that is not a
-// stream the service opens, cannot be read, or is replaced, changed or removed while it is walked
-// gives Failed, as the media service's open of it would.
+// behind (of the file size) at steps of at least `blockSize` bytes and may stop the walk. A file
+// that is not a stream the service opens, cannot be read, or is replaced, changed or removed while
+// it is walked gives Failed, as the media service's open of it would.
 FrameCount CountFramesByWalk(const std::string& path, ProgressObserver* progress,
                              std::size_t blockSize = kDefaultWalkBlockSize);
 

@@ -131,8 +131,8 @@ class MainFormCountTest : public ::testing::Test {
 
 // The percentage that the count's fields show, or -1.
 int ShownPercent(const std::string& text) {
-    const auto match = QRegularExpression(QStringLiteral("^計数中 (\\d+)%$"))
-                           .match(QString::fromStdString(text));
+    const auto match =
+        QRegularExpression(QStringLiteral("^計数中 (\\d+)%$")).match(QString::fromStdString(text));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 

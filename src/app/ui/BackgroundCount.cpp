@@ -1,10 +1,18 @@
 #include "app/ui/BackgroundCount.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "common/Progress.h"
 
 namespace tolvane {
+namespace {
+
+constexpr int kCountNiceness = 10;
+
+}  // namespace
 
 void BackgroundCount::Start(const std::string& path, FrameCounter counter,
                             std::function<void(int)> progressed,
@@ -15,11 +23,15 @@ void BackgroundCount::Start(const std::string& path, FrameCounter counter,
     progressed_ = std::move(progressed);
     finished_ = std::move(finished);
     worker_ = std::thread([this, generation, path, counter = std::move(counter)] {
+        // The window and the display server come first: on a busy processor the count waits,
+        // never the window's drawing.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCountNiceness);
         int told = -1;
         ProgressFunction observer([&](std::uint64_t done, std::uint64_t total) {
             if (stop_.load()) return false;
             const int percent =
-                total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
+                total == 0 ? 0
+                           : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
             if (percent != told) {
                 told = percent;
                 QMetaObject::invokeMethod(
@@ -34,8 +46,7 @@ void BackgroundCount::Start(const std::string& path, FrameCounter counter,
         });
         const FrameCount count = counter(path, observer);
         QMetaObject::invokeMethod(
-            this, [this, generation, count] { Deliver(generation, count); },
-            Qt::QueuedConnection);
+            this, [this, generation, count] { Deliver(generation, count); }, Qt::QueuedConnection);
     });
 }
 

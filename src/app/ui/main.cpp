@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();
     };
-    // The load runs before the window is shown, so that it appears with the command-line file
-    // already analysed; its scripts wait until the window has been drawn.
+    // The load runs before the window is shown, so that it appears with the command-line file's
+    // header values (its frames are counted beside); its scripts wait until the window is drawn.
     tolvane::ShowMainFormAtStartUp(form, interaction);
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;

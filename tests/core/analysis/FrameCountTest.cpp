@@ -1,11 +1,10 @@
-#include "analysis/FrameCount.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "analysis/FrameCount.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "support/Fixtures.h"
