@@ -28,7 +28,10 @@ constexpr const char* kInfoHelp =
     "                files): the stream information record, the estimated video bit rate, the\n"
     "                recovery file path and the decoded values beside their codes; bytes of a\n"
     "                text (a file name) that are not UTF-8 are replaced by U+FFFD\n"
-    "  --json-lines  the same records as JSON Lines, one a line\n";
+    "  --json-lines  the same records as JSON Lines, one a line\n"
+    "\n"
+    "While the frames are counted for longer than a second, the percentage counted goes to\n"
+    "stderr when it is a terminal.\n";
 
 template <std::size_t N>
 std::string HexBytes(const std::array<std::uint8_t, N>& bytes) {

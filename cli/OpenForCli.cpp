@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 
+#include "Outcomes.h"
+#include "analysis/FrameCount.h"
 #include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
 #include "media/MediaCommands.h"
@@ -13,6 +18,33 @@
 
 namespace tolvane::cli {
 namespace {
+
+// The count's percentage on stderr, when that is a terminal and the count has taken a second.
+class CountProgress : public ProgressObserver {
+  public:
+    bool Progressed(std::uint64_t done, std::uint64_t total) override {
+        if (!show_ || total == 0) return true;
+        if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return true;
+        const auto percent = static_cast<int>(std::min(done, total) * 100 / total);
+        if (percent != told_) {
+            told_ = percent;
+            std::fprintf(stderr, "\r計数中 %d%%", percent);
+            std::fflush(stderr);
+        }
+        return true;
+    }
+    ~CountProgress() override {
+        if (told_ >= 0) std::fputc('\n', stderr);
+    }
+    CountProgress() = default;
+    CountProgress(const CountProgress&) = delete;
+    CountProgress& operator=(const CountProgress&) = delete;
+
+  private:
+    bool show_ = ::isatty(STDERR_FILENO) == 1;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    int told_ = -1;
+};
 
 // True when the file starts with an MPEG-2 pack header: 00 00 01 BA followed by a byte whose
 // two top bits are 01 (an MPEG-1 pack has 0010 there).
@@ -31,7 +63,13 @@ std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAna
                               const AnalyseOptions& options) {
     MpvMediaService service;
     MediaCommands media(service);
-    analysis = AnalyseMpegFile(path, media, options);
+    AnalyseOptions counted = options;
+    // The walk that the media service's open makes, with its progress on a terminal.
+    counted.frameCounter = [](const std::string& file) {
+        CountProgress progress;
+        return CountFramesByWalk(file, &progress);
+    };
+    analysis = AnalyseMpegFile(path, media, counted);
     if (analysis.result == OpenResult::NotMpeg && StartsWithMpeg2Pack(path)) {
         PrintFailure(io, messages::kBadMpegFile,
                      "an MPEG-2 program stream, not supported by this command");

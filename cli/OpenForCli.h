@@ -9,9 +9,10 @@
 
 namespace tolvane::cli {
 
-// Analyses `path` with the real media service. When the file cannot be shown, prints the
-// program's message on io's stderr and gives the exit code; a frame count that could not be had
-// is told there too.
+// Analyses `path` with the real media service's numbers (its walk over the stream, whose progress
+// goes to stderr when that is a terminal and the count takes more than a second). When the file
+// cannot be shown, prints the program's message on io's stderr and gives the exit code; a frame
+// count that could not be had is told there too.
 std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAnalysis& analysis,
                               const AnalyseOptions& options = {});
 

@@ -132,25 +132,38 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
         }
     }
 
-    if (options.countFrames) {
-        ScanOutcome scan = ScanStream(path, media);
-        out.frameCountFailed = scan.frameCountFailed;
-        if (scan.result != ScanResult::Scanned) return unreadable(scan.reason);
-        out.info = std::move(scan.info);
-    } else {
-        ScanFileResult scan = ScanStreamFile(path);
-        if (!scan.readable) return unreadable(scan.reason);
-        out.info = std::move(scan.info);
-    }
-
+    // Counted now by the media service: one pass reads the headers and counts the pictures, and
+    // the service's open takes that count instead of reading the file again. Otherwise the pass
+    // stops once the headers and the comment are known.
+    const bool countInPass = options.countFrames && !options.frameCounter;
+    ScanFileResult scan = ScanStreamFile(path, FileReader::kDefaultBufferSize, countInPass);
+    if (!scan.readable) return unreadable(scan.reason);
+    out.info = std::move(scan.info);
     out.result = OpenResult::Analysed;
+    out.fileSize = fileSize;
     out.shownComment = DisplayedComment(out.info.Comment);
-    out.playTimeText = PlayTimeText(out.info);
-    out.frameCountText = FrameCountText(out.info);
-    out.reportText = BuildReportText(path, out.info, out.shownComment);
-    out.estimatedVideoBitRate = EstimatedVideoBitRateText(fileSize, out.info);
     out.recoveryFilePath = RecoveryFilePath(path);
+
+    FrameCount count;
+    count.result = FrameCount::Result::Counted;  // 0 frames and 0 ms when not counted
+    if (countInPass && scan.pictures) HandOverWalk(scan.stamp, *scan.pictures);
+    if (options.countFrames)
+        count =
+            options.frameCounter ? options.frameCounter(path) : CountFramesWithMedia(path, media);
+    ApplyFrameCount(out, count);
     return out;
+}
+
+void ApplyFrameCount(FileAnalysis& analysis, const FrameCount& count) {
+    const bool counted = count.result == FrameCount::Result::Counted;
+    analysis.frameCountFailed = !counted;
+    analysis.info.FrameCount = counted ? count.frames : 0;
+    analysis.info.PlayTimeMs = counted ? count.playTimeMs : 0;
+    analysis.playTimeText = PlayTimeText(analysis.info);
+    analysis.frameCountText = FrameCountText(analysis.info);
+    analysis.reportText =
+        BuildReportText(analysis.info.FilePath, analysis.info, analysis.shownComment);
+    analysis.estimatedVideoBitRate = EstimatedVideoBitRateText(analysis.fileSize, analysis.info);
 }
 
 }  // namespace tolvane

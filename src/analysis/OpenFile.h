@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "analysis/FrameCount.h"
 #include "analysis/MpegInfo.h"
 #include "media/MediaCommands.h"
 
@@ -61,14 +63,18 @@ struct FileAnalysis {
     std::string recoveryFilePath;       // RecoveryFilePath(path) (when Analysed)
     std::string reason;                 // system error text when Unreadable, else ""
     bool frameCountFailed = false;      // the media service could not open the file
+    std::uint64_t fileSize = 0;         // S of the estimate
 };
 
 struct AnalyseOptions {
     // False after a DAT conversion: the new file is analysed without a further check of its kind.
     bool checkKind = true;
-    // False where the frame count and play time are not needed (the padded copy): the media
-    // service is not asked, which spares a walk over the whole stream; both stay 0.
+    // False where the frame count and play time are not needed (the padded copy) or are counted
+    // later (the main window, beside its own thread): the media service is not asked, which
+    // spares a walk over the whole stream; both stay 0 until ApplyFrameCount.
     bool countFrames = true;
+    // How the frame count is had; empty: the media service is asked (CountFramesWithMedia).
+    std::function<FrameCount(const std::string& path)> frameCounter;
 };
 
 // Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath: reads
@@ -79,5 +85,11 @@ struct AnalyseOptions {
 // operation.
 FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
                              const AnalyseOptions& options = {});
+
+// Puts a frame count into an analysis and derives again what depends on it: the record's
+// FrameCount and PlayTimeMs, frameCountFailed, the play time and frame count texts, the report and
+// the estimate. A count that failed or was stopped gives 0 frames and 0 ms, as a media service
+// that cannot open the file does.
+void ApplyFrameCount(FileAnalysis& analysis, const FrameCount& count);
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "analysis/FrameCount.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
@@ -321,20 +322,10 @@ ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
     // Frame count and play time from the media service, which takes the count of the pass above
     // instead of reading the file again.
     if (scanned.pictures) HandOverWalk(scanned.stamp, *scanned.pictures);
-    media.MediaClose("mpeg");
-    if (media.MediaOpen(path, "mpeg") != 0) {
-        outcome.frameCountFailed = true;
-        outcome.info.FrameCount = 0;
-        outcome.info.PlayTimeMs = 0;
-        return outcome;
-    }
-    media.MediaSetTimeFormat("milliseconds", "mpeg");
-    outcome.info.PlayTimeMs =
-        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
-    media.MediaSetTimeFormat("frames", "mpeg");
-    outcome.info.FrameCount =
-        RoundToInt32(ReadLeadingNumber(media.MediaStatusLength("mpeg"))).value_or(0);
-    media.MediaClose("mpeg");
+    const FrameCount count = CountFramesWithMedia(path, media);
+    outcome.frameCountFailed = count.result != FrameCount::Result::Counted;
+    outcome.info.FrameCount = count.frames;
+    outcome.info.PlayTimeMs = count.playTimeMs;
     return outcome;
 }
 

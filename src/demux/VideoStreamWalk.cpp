@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "common/Numbers.h"
@@ -109,10 +110,54 @@ std::optional<VideoStreamSummary> TakeHandedOver(const FileStamp& stamp) {
     return std::nullopt;
 }
 
-std::optional<VideoStreamSummary> WalkFile(FileReader& file) {
+// A source that tells an observer how far the reading has come, and ends (as a failed read does)
+// when the observer says stop.
+class ObservedSource : public ByteSource {
+  public:
+    ObservedSource(ByteSource& inner, ProgressObserver& observer, std::uint64_t total,
+                   std::size_t step)
+        : inner_(inner),
+          observer_(observer),
+          total_(total),
+          step_(std::max<std::size_t>(step, 1)) {}
+
+    std::span<const std::uint8_t> View(std::int64_t pos, std::size_t want) override {
+        if (stopped_) return {};
+        if (pos >= nextReport_) {
+            nextReport_ = pos + static_cast<std::int64_t>(step_);
+            if (!observer_.Progressed(static_cast<std::uint64_t>(pos - 1), total_)) {
+                stopped_ = true;
+                return {};
+            }
+        }
+        return inner_.View(pos, want);
+    }
+    bool Ok() const override { return !stopped_ && inner_.Ok(); }
+    const std::string& Reason() const override { return stopped_ ? stopReason_ : inner_.Reason(); }
+
+  private:
+    ByteSource& inner_;
+    ProgressObserver& observer_;
+    std::uint64_t total_;
+    std::size_t step_;
+    std::int64_t nextReport_ = 1;
+    bool stopped_ = false;
+    std::string stopReason_ = "stopped";
+};
+
+std::optional<VideoStreamSummary> Walk(ByteSource& source) {
+    PictureCounter counter;
+    const bool programStream = ReadStreams(source, counter, {}) == StreamLayout::Program;
+    const VideoStreamSummary summary = counter.Finish(programStream);
+    if (!source.Ok()) return std::nullopt;
+    return summary;
+}
+
+std::optional<VideoStreamSummary> WalkFile(FileReader& file, std::size_t blockSize,
+                                           ProgressObserver* progress) {
     if (!file.Ok()) return std::nullopt;
     if (auto handed = TakeHandedOver(file.Stamp())) return handed;
-    return WalkVideoStream(file);
+    return WalkVideoStream(file, progress, static_cast<std::uint64_t>(file.Size()), blockSize);
 }
 
 }  // namespace
@@ -123,22 +168,23 @@ void HandOverWalk(const FileStamp& stamp, const VideoStreamSummary& summary) {
     h.walk.emplace(stamp, summary);
 }
 
-std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source) {
-    PictureCounter counter;
-    const bool programStream = ReadStreams(source, counter, {}) == StreamLayout::Program;
-    const VideoStreamSummary summary = counter.Finish(programStream);
-    if (!source.Ok()) return std::nullopt;
-    return summary;
+std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source, ProgressObserver* progress,
+                                                  std::uint64_t total, std::size_t step) {
+    if (progress == nullptr) return Walk(source);
+    ObservedSource observed(source, *progress, total, step);
+    return Walk(observed);
 }
 
-std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize) {
+std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize,
+                                                  ProgressObserver* progress) {
     FileReader file(fd, blockSize);
-    return WalkFile(file);
+    return WalkFile(file, blockSize, progress);
 }
 
-std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize) {
+std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize,
+                                                  ProgressObserver* progress) {
     FileReader file(path, blockSize);
-    return WalkFile(file);
+    return WalkFile(file, blockSize, progress);
 }
 
 }  // namespace tolvane

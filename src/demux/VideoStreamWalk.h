@@ -12,6 +12,7 @@
 
 #include "common/FileReader.h"
 #include "common/Files.h"
+#include "common/Progress.h"
 #include "demux/VideoStartCodes.h"
 
 namespace tolvane {
@@ -54,13 +55,23 @@ inline constexpr std::size_t kMinimumWalkBlockSize = FileReader::kMinimumBufferS
 // Reads `path` and follows its packs and packets (ReadStreams); only the payload of stream E0 is
 // searched, so start codes that lie in audio data, padding or packet headers are not counted, and
 // a start code split between two video packets is found. Nothing when the file cannot be read.
+//
+// `progress`, when given, is told the bytes behind (of the file's size) when the walk starts and
+// each time it has moved on by at least `blockSize` bytes; when it answers stop, the walk ends at
+// once and gives nothing.
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path,
-                                                  std::size_t blockSize = kDefaultWalkBlockSize);
+                                                  std::size_t blockSize = kDefaultWalkBlockSize,
+                                                  ProgressObserver* progress = nullptr);
 // The same walk over an open descriptor (read from offset 0; not closed here).
 std::optional<VideoStreamSummary> WalkVideoStream(int fd,
-                                                  std::size_t blockSize = kDefaultWalkBlockSize);
-// The same walk over any source of bytes.
-std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source);
+                                                  std::size_t blockSize = kDefaultWalkBlockSize,
+                                                  ProgressObserver* progress = nullptr);
+// The same walk over any source of bytes; `progress` is told at steps of at least `step` bytes of
+// `total` (0 when not known).
+std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source,
+                                                  ProgressObserver* progress = nullptr,
+                                                  std::uint64_t total = 0,
+                                                  std::size_t step = kDefaultWalkBlockSize);
 
 // Hands a count made by another pass over the whole of a file (`stamp` taken while it was open)
 // to the next WalkVideoStream of that file, which takes it instead of reading the file again when

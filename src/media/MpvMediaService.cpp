@@ -14,6 +14,7 @@
 #include "common/Numbers.h"
 #include "media/ContinuousTimestamps.h"
 #include "media/JoinedStreamReader.h"
+#include "media/MediaLength.h"
 #include "media/MpvLibrary.h"
 #include "syntax/CodeTables.h"
 
@@ -281,8 +282,7 @@ std::int32_t MpvMediaService::Open(const Words& w) {
     m->path = w[1];
     const auto summary = WalkVideoStream(m->path);
     const auto rate = summary ? syntax::FrameRateOfCode(summary->frameRateCode) : std::nullopt;
-    if (!summary || !summary->hasSequenceHeader || summary->pictures == 0 || !rate)
-        return kMediaErrInvalidFile;
+    if (!summary || !HasMediaLength(*summary) || !rate) return kMediaErrInvalidFile;
     m->rateNum = rate->numerator;
     m->rateDen = rate->denominator;
     m->summary = *summary;

@@ -1,7 +1,6 @@
 #include "analysis/notices/OpenNotices.h"
 
 namespace tolvane {
-namespace {
 
 void TellFrameCountFailed(Interaction& ui) {
     ui.ShowMessage(messages::kFrameCountFailed);
@@ -9,8 +8,6 @@ void TellFrameCountFailed(Interaction& ui) {
         ui.SendScript(
             "\\h\\s[4]・・・・フレーム数が分からないよ。\\u\\s[10]\\w8ファイル腐ってるな。");
 }
-
-}  // namespace
 
 Notice NotMpegNotice() { return {scripts::kNotMpeg, messages::kBadMpegFile, /*beep=*/true}; }
 

@@ -44,6 +44,10 @@ std::string CommentScript(std::string_view shownComment);
 FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
                          const AnalyseOptions& options = {});
 
+// The notice of a frame count that could not be had: the message box, then with the mascot its
+// script.
+void TellFrameCountFailed(Interaction& ui);
+
 // The scanner with its one notice (the frame count that could not be had).
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media, Interaction& interaction);
 

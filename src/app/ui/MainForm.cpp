@@ -17,12 +17,14 @@
 #include <QUrl>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
 #include "app/About.h"
 #include "app/StartUp.h"
+#include "app/ui/BackgroundCount.h"
 #include "app/ui/VersionInfoDialog.h"
 #include "common/Numbers.h"
 #include "common/Version.h"
@@ -83,7 +85,8 @@ MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& int
       interaction_(interaction),
       media_(media),
       random_(random),
-      gop_(this, state, settings, interaction) {
+      gop_(this, state, settings, interaction),
+      count_(new BackgroundCount(this)) {
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kStandardTitle));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -130,7 +133,7 @@ void MainForm::BuildMenus() {
     file->addAction(open);
     QAction* play =
         Action("mnuFilePlay", QStringLiteral("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
-    connect(play, &QAction::triggered, this, [this] { Call(hooks.onPlayFile); });
+    connect(play, &QAction::triggered, this, &MainForm::PlayFile);
     file->addAction(play);
     separator(file, "mnuFileBar6");
     QAction* dat = Action("mnuDat2Mpg", QStringLiteral("DAT→MPEG変換(&D)"));
@@ -385,8 +388,7 @@ void MainForm::BuildButtonRow(QWidget* parent) {
     };
     const Button buttons[] = {
         {"PlayFile", QStringLiteral("再    生"),
-         QStringLiteral("現在指定しているファイルを再生します。"), 900,
-         [this] { Call(hooks.onPlayFile); }},
+         QStringLiteral("現在指定しているファイルを再生します。"), 900, [this] { PlayFile(); }},
         {"ViewCheckList", QStringLiteral("チェックリスト"),
          QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
          [this] {
@@ -447,7 +449,7 @@ void MainForm::Load() {
     if (state_.CommandLine.empty()) return;
     SetMpegFileName(ToLongPath(PathFromCommandLine(state_.CommandLine)));
     OpenFile();
-    if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+    if (settingsPlay_->isChecked()) PlayFile();
 }
 
 void ShowMainFormAtStartUp(MainForm& form, DesktopInteraction& interaction) {
@@ -469,6 +471,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
 void MainForm::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    StopCount();
     Call(hooks.onClosePlayback);
     Call(hooks.onCloseBatch);
     gop_.CloseViewer();
@@ -644,7 +647,7 @@ void MainForm::ChooseFile() {
     dialogFileName_ = *chosen;
     SetMpegFileName(*chosen);
     OpenFile();
-    if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+    if (settingsPlay_->isChecked()) PlayFile();
 }
 
 QStringList MainForm::DroppedFiles(const QDropEvent* event) const {
@@ -671,7 +674,7 @@ void MainForm::HandleDroppedFiles(const QStringList& paths) {
         if (FileSize(S(paths.front())) == 0) return;
         SetMpegFileName(S(paths.front()));
         OpenFile();
-        if (settingsPlay_->isChecked()) Call(hooks.onPlayFile);
+        if (settingsPlay_->isChecked()) PlayFile();
         return;
     }
     QStringList files;
@@ -696,10 +699,13 @@ void MainForm::ClearDisplay() {
 }
 
 void MainForm::ShowFile() {
+    StopCount();
+    AnalyseOptions options;
+    options.countFrames = !counter_;
     FileAnalysis analysis;
     {
         BusyPointer busy;
-        analysis = AnalyseFile(MpegFileName(), media_, interaction_);
+        analysis = AnalyseFile(MpegFileName(), media_, interaction_, options);
     }
     if (analysis.result == OpenResult::DatFile) {
         // A Video-CD DAT file is converted to MPEG first, and the new file is shown.
@@ -716,7 +722,6 @@ void MainForm::ShowFile() {
         }
         SetMpegFileName(*target);
         BusyPointer busy;
-        AnalyseOptions options;
         options.checkKind = false;
         analysis = AnalyseFile(*target, media_, interaction_, options);
     }
@@ -724,8 +729,11 @@ void MainForm::ShowFile() {
         ClearDisplay();
         return;
     }
-    BusyPointer busy;
-    ShowAnalysis(analysis);
+    {
+        BusyPointer busy;
+        ShowAnalysis(analysis);
+    }
+    if (counter_) StartCount(analysis);
 }
 
 void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
@@ -746,6 +754,68 @@ void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
     state_.ReportText = analysis.reportText;
     txtOutput_->setEnabled(true);
     videoBitRateCalc_->setText(Q(analysis.estimatedVideoBitRate));
+}
+
+// ---------------------------------------------------------------- the frame count
+
+void MainForm::CountInBackground(FrameCounter counter) { counter_ = std::move(counter); }
+
+bool MainForm::Counting() const { return count_->Running(); }
+
+void MainForm::StopCount() {
+    playWhenCounted_ = false;
+    if (!count_->Running()) return;
+    count_->Stop();
+    numberOfFrames_->clear();
+    numberOfTimes_->clear();
+    videoBitRateCalc_->clear();
+}
+
+void MainForm::StartCount(const FileAnalysis& analysis) {
+    counted_ = analysis;
+    // The report and the estimate need the count: the export waits for it.
+    txtOutput_->setEnabled(false);
+    ShowCounting(0);
+    count_->Start(
+        analysis.info.FilePath, counter_, [this](int percent) { ShowCounting(percent); },
+        [this](const FrameCount& count) { CountFinished(count); });
+}
+
+void MainForm::ShowCounting(int percent) {
+    const QString text = QStringLiteral("計数中 %1%").arg(percent);
+    numberOfFrames_->setText(text);
+    numberOfTimes_->setText(text);
+    videoBitRateCalc_->setText(text);
+}
+
+void MainForm::CountFinished(const FrameCount& count) {
+    ApplyFrameCount(counted_, count);
+    if (counted_.frameCountFailed) TellFrameCountFailed(interaction_);
+    state_.CurrentInfo.FrameCount = counted_.info.FrameCount;
+    state_.CurrentInfo.PlayTimeMs = counted_.info.PlayTimeMs;
+    numberOfTimes_->setText(Q(counted_.playTimeText));
+    numberOfFrames_->setText(Q(counted_.frameCountText));
+    videoBitRateCalc_->setText(Q(counted_.estimatedVideoBitRate));
+    state_.ReportText = counted_.reportText;
+    txtOutput_->setEnabled(true);
+    if (std::exchange(playWhenCounted_, false)) Call(hooks.onPlayFile);
+}
+
+void MainForm::PlayFile() {
+    if (Counting()) {
+        playWhenCounted_ = true;
+        return;
+    }
+    Call(hooks.onPlayFile);
+}
+
+void MainForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && Counting()) {
+        StopCount();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- text export and about

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/FrameCount.h"
 #include "analysis/OpenFile.h"
 #include "editing/EditFields.h"
 #include "gop/ui/GopAnalysis.h"
@@ -22,6 +23,7 @@ class QPushButton;
 
 namespace tolvane {
 
+class BackgroundCount;
 class DesktopInteraction;
 class Interaction;
 class MediaCommands;
@@ -68,6 +70,18 @@ class MainForm : public QMainWindow {
     void ShowFile();
     // Fills the window from a successful analysis of the file named in MpegFileName.
     void ShowAnalysis(const FileAnalysis& analysis);
+
+    // Counts the frames of each shown file with `counter` beside the window's thread: the header
+    // values are shown at once; the frame count, the play time and the estimate say "計数中" with
+    // the percentage until the count ends, and the text export waits for it. Without a counter
+    // the media service is asked before the file is shown.
+    void CountInBackground(FrameCounter counter);
+    // A count under way.
+    bool Counting() const;
+    // Stops a count under way: its fields are left empty and nothing of it is shown.
+    void StopCount();
+    // The play button: plays the shown file, or, while its frames are counted, once they are.
+    void PlayFile();
     void HandleDroppedFiles(const QStringList& paths);
     void ChooseFile();  // the click of FileSelectButton
 
@@ -92,6 +106,7 @@ class MainForm : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -112,6 +127,9 @@ class MainForm : public QMainWindow {
     void AcceptDrops(QWidget* target);
 
     void ClearDisplay();
+    void StartCount(const FileAnalysis& analysis);
+    void ShowCounting(int percent);
+    void CountFinished(const FrameCount& count);
     void Unload();
     void UpdateRecoveryFileEnabling();
     QStringList DroppedFiles(const QDropEvent* event) const;
@@ -126,6 +144,11 @@ class MainForm : public QMainWindow {
     std::string dialogFileName_;  // the shared file dialog keeps the name it last held
     GopAnalysis gop_;
     bool unloaded_ = false;
+
+    FrameCounter counter_;  // empty: the media service counts before the file is shown
+    BackgroundCount* count_ = nullptr;
+    FileAnalysis counted_;          // the shown file's analysis, waiting for its count
+    bool playWhenCounted_ = false;  // the play button was pressed during the count
 
     QLineEdit* fileName_ = nullptr;
     QLineEdit* numberBoxes_[4] = {};

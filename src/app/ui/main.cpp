@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "analysis/FrameCount.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
+    // The window shows a file's header values at once and counts its frames beside its thread.
+    form.CountInBackground([](const std::string& path, tolvane::ProgressObserver& progress) {
+        return tolvane::CountFramesByWalk(path, &progress);
+    });
 
     form.hooks.onViewCheckList = [&] {
         tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
@@ -104,8 +109,8 @@ int main(int argc, char** argv) {
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();
     };
-    // The load runs before the window is shown, so that it appears with the command-line file
-    // already analysed; its scripts wait until the window has been drawn.
+    // The load runs before the window is shown, so that it appears with the command-line file's
+    // header values (its frames are counted beside); its scripts wait until the window is drawn.
     tolvane::ShowMainFormAtStartUp(form, interaction);
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;
