@@ -90,9 +90,9 @@ class CliProgress : public ProgressObserver {
   public:
     bool Progressed(std::uint64_t done, std::uint64_t total) override {
         if (show_ && total > 0) {
-            std::fprintf(stderr, "\r解析中...%s%%",
-                         Format0_00(static_cast<double>(done) * 100 / static_cast<double>(total))
-                             .c_str());
+            std::fprintf(
+                stderr, "\r解析中...%s%%",
+                Format0_00(static_cast<double>(done) * 100 / static_cast<double>(total)).c_str());
             shown_ = true;
         }
         return InterruptingSignal() == 0;
@@ -172,14 +172,15 @@ Json FileJson(const Analysed& a, RateInterval interval) {
         vbv["HighestPicture"] = *a.vbv.highestPicture;
     }
     vbv["Violations"] = violations;
-    Json j = {{"File", a.path},
-              {"Interval", IntervalName(interval)},
-              {"Pictures", s.pictures.size()},
-              {"PictureTypes", {{"I", counts[1]}, {"P", counts[2]}, {"B", counts[3]}, {"D", counts[4]}}},
-              {"PlayTime", Micro(s.Duration())},
-              {"Bits", a.summary.bits},
-              {"StatedBitRate", a.summary.statedRate},
-              {"AverageBitRate", Whole(a.summary.average)}};
+    Json j = {
+        {"File", a.path},
+        {"Interval", IntervalName(interval)},
+        {"Pictures", s.pictures.size()},
+        {"PictureTypes", {{"I", counts[1]}, {"P", counts[2]}, {"B", counts[3]}, {"D", counts[4]}}},
+        {"PlayTime", Micro(s.Duration())},
+        {"Bits", a.summary.bits},
+        {"StatedBitRate", a.summary.statedRate},
+        {"AverageBitRate", Whole(a.summary.average)}};
     if (a.summary.lowest) {
         j["LowestBitRate"] = {{"Start", Micro(a.summary.lowest->start)},
                               {"BitRate", Whole(a.summary.lowest->Rate())}};
@@ -265,7 +266,9 @@ void PrintText(const Analysed& a, RateInterval interval) {
         std::printf("buffer %lld bytes at %s bit/s, first picture decoded at %s s%s\n",
                     static_cast<long long>(model.bufferBits / 8),
                     FormatInteger(model.bitRate).c_str(), FormatFixed(model.firstDecode, 4).c_str(),
-                    model.variableRate ? " (vbv_delay FFFF: read as variable rate, buffer filled first)" : "");
+                    model.variableRate
+                        ? " (vbv_delay FFFF: read as variable rate, buffer filled first)"
+                        : "");
     }
     if (a.vbv.lowestPicture)
         std::printf("VBV fullness: lowest %lld bytes (picture %d)\n",
@@ -283,9 +286,8 @@ void PrintText(const Analysed& a, RateInterval interval) {
                     a.vbv.violations.size() - under);
         for (const VbvViolation& v : a.vbv.violations)
             std::printf("  %s at picture %d (%s s): %lld bytes %s\n",
-                        v.kind == VbvViolationKind::Underflow ? "underflow" : "overflow",
-                        v.picture, FormatFixed(v.time, 3).c_str(),
-                        static_cast<long long>(BytesOf(v.bits)),
+                        v.kind == VbvViolationKind::Underflow ? "underflow" : "overflow", v.picture,
+                        FormatFixed(v.time, 3).c_str(), static_cast<long long>(BytesOf(v.bits)),
                         v.kind == VbvViolationKind::Underflow ? "missing" : "over");
     }
     std::printf("\n%12s %9s %12s %10s\n", "start (s)", "pictures", "bits", "bit/s");
@@ -309,8 +311,8 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
     for (RateInterval k : {RateInterval::Second, RateInterval::Gop, RateInterval::Picture})
         if (args.interval == IntervalName(k)) interval = k;
     if (!interval)
-        return UsageError("bitrate", "--interval is second, gop or picture, not '" +
-                                         args.interval + "'");
+        return UsageError("bitrate",
+                          "--interval is second, gop or picture, not '" + args.interval + "'");
 
     CatchInterruptions();
     int status = kExitOk;

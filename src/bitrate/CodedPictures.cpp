@@ -3,12 +3,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/FileReader.h"
 #include "common/Files.h"
 #include "demux/ProgramStreamReader.h"
 #include "demux/VideoStartCodes.h"
 #include "syntax/CodeTables.h"
+#include "syntax/GopHeader.h"
 #include "syntax/PictureHeader.h"
 #include "syntax/StartCodes.h"
 
@@ -26,7 +28,7 @@ constexpr std::array<std::int8_t, 256> WantedCodes() {
     fields.fill(-1);
     fields[syntax::kPictureCode] = syntax::kPictureHeaderBytes;
     fields[syntax::kSequenceHeaderCode] = syntax::kSequenceHeaderBytes;
-    fields[syntax::kGopCode] = 0;
+    fields[syntax::kGopCode] = syntax::kGopHeaderBytes;
     fields[syntax::kSequenceEndCode] = 0;
     return fields;
 }
@@ -35,12 +37,6 @@ double RateOf(const syntax::SequenceHeader& header) {
     const auto rate = syntax::FrameRateOfCode(header.frameRateCode);
     return rate ? static_cast<double>(rate->numerator) / static_cast<double>(rate->denominator)
                 : 0.0;
-}
-
-bool SameSequence(const syntax::SequenceHeader& a, const syntax::SequenceHeader& b) {
-    return a.horizontalSize == b.horizontalSize && a.verticalSize == b.verticalSize &&
-           a.frameRateCode == b.frameRateCode && a.bitRateUnits == b.bitRateUnits &&
-           a.vbvUnits == b.vbvUnits;
 }
 
 class PictureCollector : public PayloadSink, public VideoStartCodeListener {
@@ -81,8 +77,7 @@ class PictureCollector : public PayloadSink, public VideoStartCodeListener {
                 break;
             case syntax::kGopCode:
                 EndPicture(c.payloadOffset);
-                ++gop_;
-                if (!out_.parts.empty()) gopBase_ = out_.parts.back().pictures;
+                GopHeader(c);
                 break;
             case syntax::kSequenceEndCode:
                 EndPicture(c.payloadOffset);
@@ -107,17 +102,18 @@ class PictureCollector : public PayloadSink, public VideoStartCodeListener {
         lastEnd_ = offset;
         gopBase_ = 0;
         sequenceEnded_ = false;
+        lastTimeCode_.reset();
     }
 
     void SequenceHeader(const VideoStartCode& c) {
         syntax::SequenceHeaderBytes bytes;
         std::copy_n(c.fields.begin(), bytes.size(), bytes.begin());
         const syntax::SequenceHeader header = syntax::ReadSequenceHeader(bytes);
-        const bool fresh =
-            out_.parts.empty() || sequenceEnded_ ||
-            (out_.parts.back().hasHeader && !SameSequence(out_.parts.back().header, header)) ||
-            (!out_.parts.back().hasHeader && out_.parts.back().pictures > 0);
+        const bool fresh = out_.parts.empty() || sequenceEnded_ ||
+                           (!out_.parts.back().hasHeader && out_.parts.back().pictures > 0);
         if (fresh) NewPart(c.payloadOffset, c.position);
+        sequenceBehind_ = c;
+        sequenceBehindHeader_ = header;
         SequencePart& part = out_.parts.back();
         if (!part.hasHeader) {
             part.hasHeader = true;
@@ -128,7 +124,27 @@ class PictureCollector : public PayloadSink, public VideoStartCodeListener {
         }
     }
 
+    // A time code earlier than the last GOP's, right behind a sequence header, is where a
+    // stream joined to the end of another begins when the first did not end its sequence.
+    void GopHeader(const VideoStartCode& c) {
+        syntax::GopHeaderBytes bytes;
+        std::copy_n(c.fields.begin(), bytes.size(), bytes.begin());
+        const syntax::GopHeader header = syntax::ReadGopHeader(bytes);
+        const std::array<int, 4> timeCode{header.hours, header.minutes, header.seconds,
+                                          header.pictures};
+        if (sequenceBehind_ && lastTimeCode_ && timeCode < *lastTimeCode_ && !out_.parts.empty() &&
+            out_.parts.back().pictures > 0) {
+            NewPart(sequenceBehind_->payloadOffset, sequenceBehind_->position);
+            out_.parts.back().hasHeader = true;
+            out_.parts.back().header = sequenceBehindHeader_;
+        }
+        lastTimeCode_ = timeCode;
+        ++gop_;
+        if (!out_.parts.empty()) gopBase_ = out_.parts.back().pictures;
+    }
+
     void StartPicture(const VideoStartCode& c) {
+        sequenceBehind_.reset();
         if (out_.parts.empty()) NewPart(c.payloadOffset, 0);
         syntax::PictureHeaderBytes bytes;
         std::copy_n(c.fields.begin(), bytes.size(), bytes.begin());
@@ -165,6 +181,10 @@ class PictureCollector : public PayloadSink, public VideoStartCodeListener {
     std::int64_t openStart_ = 0;  // payload offset of the open picture's start code
     std::int32_t gop_ = -1;
     std::int32_t gopBase_ = 0;  // pictures of the part before the current GOP
+    // The sequence header with no picture after it yet, and the time code of the last GOP.
+    std::optional<VideoStartCode> sequenceBehind_;
+    syntax::SequenceHeader sequenceBehindHeader_;
+    std::optional<std::array<int, 4>> lastTimeCode_;
     bool open_ = false;
     bool sequenceEnded_ = false;
     bool stopped_ = false;

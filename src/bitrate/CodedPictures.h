@@ -8,9 +8,12 @@
 // together are all the video bits a decoder's buffer lets go when it decodes the picture.
 //
 // Streams joined end to end are split into sequence parts: a part starts at the first sequence
-// header, at a sequence header after a sequence end code, and at a sequence header whose size,
-// frame rate, bit rate or buffer size differs from its part's. Each part keeps its own frame
-// rate, and the buffer model starts afresh in each.
+// header, at each sequence header after a sequence end code, and at a sequence header whose
+// next GOP header's time code is earlier than the GOP header before it (a stream joined to one
+// that did not end its sequence starts its time codes again). A part's values (frame rate, bit
+// rate, buffer size) are those of its first sequence header, the one a rewrite in place changes;
+// the repeats of it within the part are passed over. Each part keeps its own frame rate, and the
+// buffer model starts afresh in each.
 //
 // The memory held is proportional to the number of pictures; the stream's bytes are only passed
 // through.
@@ -27,10 +30,10 @@
 namespace tolvane {
 
 struct CodedPicture {
-    std::int64_t position = 0;     // 1-based file position of its start code
-    std::int64_t size = 0;         // bytes from its start code to the next picture or header
-    std::int64_t headerBytes = 0;  // bytes between the previous picture's end and its start code
-    std::int64_t endOffset = 0;    // video payload bytes up to its end
+    std::int64_t position = 0;      // 1-based file position of its start code
+    std::int64_t size = 0;          // bytes from its start code to the next picture or header
+    std::int64_t headerBytes = 0;   // bytes between the previous picture's end and its start code
+    std::int64_t endOffset = 0;     // video payload bytes up to its end
     std::int32_t displayIndex = 0;  // within its part: its GOP's first picture + temporal_reference
     std::int32_t gop = -1;          // GOP headers met before it, less one (-1: none yet)
     std::int32_t part = 0;

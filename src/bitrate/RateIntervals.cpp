@@ -48,7 +48,8 @@ RateSummary SummariseRates(const CodedPictures& stream, RateInterval interval) {
     RateSummary summary;
     summary.bits = stream.TotalBits();
     summary.duration = stream.Duration();
-    if (summary.duration > 0) summary.average = static_cast<double>(summary.bits) / summary.duration;
+    if (summary.duration > 0)
+        summary.average = static_cast<double>(summary.bits) / summary.duration;
     for (const SequencePart& part : stream.parts) {
         if (part.hasHeader) {
             summary.statedRate = part.header.BitRate();
@@ -64,8 +65,9 @@ RateSummary SummariseRates(const CodedPictures& stream, RateInterval interval) {
         if (!anySecond || span.Rate() > anySecond->Rate()) anySecond = span;
         // A second counts as whole when no further picture would fit into it.
         const double period =
-            stream.parts[static_cast<std::size_t>(stream.pictures[static_cast<std::size_t>(
-                                                      span.firstPicture)].part)]
+            stream
+                .parts[static_cast<std::size_t>(
+                    stream.pictures[static_cast<std::size_t>(span.firstPicture)].part)]
                 .Period();
         if (span.duration + period > 1 - 1e-9 &&
             (!summary.peakSecond || span.Rate() > summary.peakSecond->Rate()))

@@ -52,8 +52,8 @@ void ModelPart(const CodedPictures& stream, const SequencePart& part, VbvPart& m
         arrived = std::min(buffer, partBits);
         model.firstDecode = arrived / rate;
     } else {
-        model.firstDecode = bitsUpTo(startOf(opening) + kStartCodeBytes) / rate +
-                            opening.vbvDelay / kVbvDelayClock;
+        model.firstDecode =
+            bitsUpTo(startOf(opening) + kStartCodeBytes) / rate + opening.vbvDelay / kVbvDelayClock;
     }
     const double slack = rate / kVbvDelayClock;
     const double period = part.Period();

@@ -43,10 +43,11 @@ enum class VbvPartState {
 
 struct VbvPart {
     VbvPartState state = VbvPartState::Modelled;
-    double bitRate = 0;     // bit/s
-    double bufferBits = 0;  // the buffer size in bits
+    double bitRate = 0;         // bit/s
+    double bufferBits = 0;      // the buffer size in bits
     bool variableRate = false;  // the first vbv_delay is FFFF
-    double firstDecode = 0;  // seconds from its first sequence header's first bit to the first decode
+    double firstDecode =
+        0;  // seconds from its first sequence header's first bit to the first decode
 };
 
 enum class VbvViolationKind { Underflow, Overflow };

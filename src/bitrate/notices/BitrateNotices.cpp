@@ -44,8 +44,7 @@ VbvVerdict JudgeVbv(const CodedPictures& stream, const VbvResult& vbv) {
         verdict.row = std::string(kVbvRowCaption) + kVbvFailed;
         verdict.explanation = DescribeViolation(vbv.violations.front());
         if (vbv.violations.size() > 1)
-            verdict.explanation +=
-                " ほか " + std::to_string(vbv.violations.size() - 1) + " か所。";
+            verdict.explanation += " ほか " + std::to_string(vbv.violations.size() - 1) + " か所。";
         return verdict;
     }
     if (stream.pictures.empty()) {
