@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "bitrate/CodedPictures.h"
 #include "bitrate/RateIntervals.h"
+#include "bitrate/RateTable.h"
 #include "bitrate/VbvModel.h"
 #include "bitrate/notices/BitrateNotices.h"
 #include "common/Numbers.h"
@@ -43,7 +44,7 @@ constexpr const char* kBitrateUsage =
 
 double Micro(double seconds) { return std::round(seconds * 1e6) / 1e6; }
 std::int64_t Whole(double value) { return static_cast<std::int64_t>(std::llround(value)); }
-std::int64_t BytesOf(double bits) { return static_cast<std::int64_t>(std::ceil(bits / 8)); }
+std::int64_t BytesOf(double bits) { return WholeBytesOf(bits); }
 
 const char* IntervalName(RateInterval interval) {
     switch (interval) {
@@ -199,36 +200,9 @@ Json FileJson(const Analysed& a, RateInterval interval) {
     return j;
 }
 
-std::string CsvQuoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 void PrintCsv(const Analysed& a, RateInterval interval) {
-    for (const RateSpan& span : a.spans) {
-        std::string line = CsvQuoted(a.path) + "," + FormatFixed(span.start, 6) + "," +
-                           FormatFixed(span.duration, 6) + "," + std::to_string(span.firstPicture) +
-                           "," + std::to_string(span.pictures) + "," + std::to_string(span.bits) +
-                           "," + FormatInteger(span.Rate());
-        if (interval == RateInterval::Picture) {
-            const auto i = static_cast<std::size_t>(span.firstPicture);
-            const CodedPicture& p = a.read.stream.pictures[i];
-            line += std::string(",") + CodingTypeLetter(p.codingType) + "," +
-                    std::to_string(p.position) + "," + std::to_string(p.size) + "," +
-                    std::to_string(p.headerBytes) + "," +
-                    FormatFixed(a.read.stream.DisplayTime(i), 6) + ",";
-            if (!std::isnan(a.vbv.before[i]))
-                line += std::to_string(BytesOf(a.vbv.before[i])) + "," +
-                        std::to_string(BytesOf(a.vbv.after[i]));
-            else
-                line += ",";
-        }
-        std::printf("%s\n", line.c_str());
-    }
+    for (const RateSpan& span : a.spans)
+        std::printf("%s\n", RateCsvLine(a.path, a.read.stream, a.vbv, span, interval).c_str());
 }
 
 void PrintText(const Analysed& a, RateInterval interval) {
@@ -318,10 +292,7 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
     int status = kExitOk;
     Json files = Json::array();
     if (args.csv) {
-        std::printf("File,Start,Duration,FirstPicture,Pictures,Bits,BitRate%s\n",
-                    *interval == RateInterval::Picture
-                        ? ",Type,Position,Size,HeaderBytes,DisplayTime,VbvBefore,VbvAfter"
-                        : "");
+        std::printf("%s\n", RateCsvHeader(*interval).c_str());
     }
     for (std::size_t n = 0; n < args.files.size(); ++n) {
         Analysed a;

@@ -187,8 +187,8 @@ TEST(BitrateAnalysis, PictureSizesHeadersAndOrderOfABareStream) {
     const auto picture = [&](int temporal, int type, std::size_t body) {
         const int b0 = temporal >> 2;
         const int b1 = ((temporal & 3) << 6) | (type << 3) | 0x07;
-        return code(0x00) + std::string{static_cast<char>(b0), static_cast<char>(b1), '\xFF',
-                                        '\xF8'} +
+        return code(0x00) +
+               std::string{static_cast<char>(b0), static_cast<char>(b1), '\xFF', '\xF8'} +
                code(0x01) + std::string(body, '\x55');
     };
     const std::string stream = sequence + gop + picture(0, 1, 100) + picture(2, 2, 50) +
@@ -201,8 +201,10 @@ TEST(BitrateAnalysis, PictureSizesHeadersAndOrderOfABareStream) {
         std::int32_t displayIndex, gop, part;
         char type;
     };
-    const Expected expected[] = {{108 + 4, 12 + 8, 0, 0, 0, 'I'}, {58 + 4, 0, 2, 0, 0, 'P'},
-                                 {28 + 4 + 8, 0, 1, 0, 0, 'B'},   {78 + 4, 8, 3, 1, 0, 'I'},
+    const Expected expected[] = {{108 + 4, 12 + 8, 0, 0, 0, 'I'},
+                                 {58 + 4, 0, 2, 0, 0, 'P'},
+                                 {28 + 4 + 8, 0, 1, 0, 0, 'B'},
+                                 {78 + 4, 8, 3, 1, 0, 'I'},
                                  {38 + 4, 12 + 8, 0, 2, 1, 'I'}};
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

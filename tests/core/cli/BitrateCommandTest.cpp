@@ -28,13 +28,15 @@ TEST(BitrateCommand, CheckVbvAddsTheRowAndFailsOnUnderflow) {
         const char* tail;
     };
     const Case cases[] = {
-        {"ffmpeg-ntsc-vcd.mpg", 0, "オーディオパックサイズ ・・・ 問題なし\nＶＢＶモデル ・・・ 問題なし\n"},
+        {"ffmpeg-ntsc-vcd.mpg", 0,
+         "オーディオパックサイズ ・・・ 問題なし\nＶＢＶモデル ・・・ 問題なし\n"},
         {"highq-underflow.mpg", 1,
          "ＶＢＶモデル ・・・ 規格外\n"
          "  ピクチャ 3 (0.100秒) でＶＢＶバッファがアンダーフローします (不足 3600バイト)。 ほか "
          "11 か所。\n"},
         {"pal-25.mpg", 1,
-         "ＶＢＶモデル ・・・ 判定不可\n  可変ビットレートのため、ＶＢＶモデルを判定できません。\n"},
+         "ＶＢＶモデル ・・・ 判定不可\n  "
+         "可変ビットレートのため、ＶＢＶモデルを判定できません。\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
