@@ -18,9 +18,7 @@ std::string CsvQuoted(const std::string& text) {
 
 }  // namespace
 
-std::int64_t WholeBytesOf(double bits) {
-    return static_cast<std::int64_t>(std::ceil(bits / 8));
-}
+std::int64_t WholeBytesOf(double bits) { return static_cast<std::int64_t>(std::ceil(bits / 8)); }
 
 std::string RateCsvHeader(RateInterval interval) {
     std::string line = "File,Start,Duration,FirstPicture,Pictures,Bits,BitRate";

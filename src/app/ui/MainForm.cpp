@@ -164,6 +164,9 @@ void MainForm::BuildMenus() {
     QAction* gop = Action("mnuViewGOP", QStringLiteral("GOP解析(&G)"));
     connect(gop, &QAction::triggered, this, [this] { gop_.AnalyseGops(dialogFileName_); });
     bar->addAction(gop);
+    QAction* bitrate = Action("mnuViewBitrate", QStringLiteral("ビットレート解析(&B)"));
+    connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
+    bar->addAction(bitrate);
     QAction* calc = Action("mnuCalcBitrate", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
     connect(calc, &QAction::triggered, this, [this] { Call(hooks.onCalcBitrate); });
     bar->addAction(calc);

@@ -10,6 +10,7 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
+#include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
 #include "calc/ui/CalcBitRate.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
                                        }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, player);
+    tolvane::ConnectBitrateWindow(form, player, interaction);
 
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();

@@ -17,6 +17,9 @@ inline constexpr const char* kReadFailed = "ファイルの読み込みに失敗
 // The file holds no picture of an MPEG video stream.
 inline constexpr const char* kNoPictures = "ビデオのピクチャが見つかりません。";
 
+// An exported image or table could not be written (or put in place).
+inline constexpr const char* kExportFailed = "ファイルの書き込みに失敗しました。";
+
 // The check list's row after its twelve.
 inline constexpr const char* kVbvRowCaption = "ＶＢＶモデル ・・・ ";
 inline constexpr const char* kVbvPassed = "問題なし";
