@@ -13,6 +13,7 @@ constexpr std::int64_t kVariableBitRateUnits = 0x3FFFF;
 constexpr std::uint16_t kNoVbvDelay = 0xFFFF;
 constexpr double kVbvDelayClock = 90000;
 constexpr std::int64_t kStartCodeBytes = 4;
+constexpr double kBitRateUnit = syntax::kBitRateUnit;
 
 VbvPart Judge(const SequencePart& part) {
     VbvPart model;
@@ -37,7 +38,7 @@ void ModelPart(const CodedPictures& stream, const SequencePart& part, VbvPart& m
     if (part.pictures == 0) return;
     const auto first = static_cast<std::size_t>(part.firstPicture);
     const CodedPicture& opening = stream.pictures[first];
-    const double rate = model.bitRate;
+    double rate = model.bitRate;
     const double buffer = model.bufferBits;
     const double partBits = static_cast<double>(part.endOffset - part.startOffset) * 8;
     // Bits of the part up to `offset` (payload bytes).
@@ -46,6 +47,23 @@ void ModelPart(const CodedPictures& stream, const SequencePart& part, VbvPart& m
     };
     const auto startOf = [](const CodedPicture& p) { return p.endOffset - p.size; };
     model.variableRate = opening.vbvDelay == kNoVbvDelay;
+    if (!model.variableRate) {
+        // The header's bit_rate is the stream's rate rounded up to 400 bit/s, so the bits may come
+        // in a little slower; the first and last vbv_delay tell how fast: the bits between the two
+        // start codes came in over the frame periods between the decodes less the change of the
+        // delay. Within the rounding that rate is taken, else the stated one.
+        std::size_t last = first + static_cast<std::size_t>(part.pictures) - 1;
+        while (last > first && stream.pictures[last].vbvDelay == kNoVbvDelay) --last;
+        if (last > first) {
+            const CodedPicture& closing = stream.pictures[last];
+            const double span = static_cast<double>(last - first) * part.Period() -
+                                (closing.vbvDelay - opening.vbvDelay) / kVbvDelayClock;
+            const double bits = bitsUpTo(startOf(closing)) - bitsUpTo(startOf(opening));
+            const double delivered = span > 0 ? bits / span : 0;
+            if (delivered <= rate && delivered > rate - kBitRateUnit) rate = delivered;
+        }
+        model.bitRate = rate;
+    }
     // The bits that have come in by the current picture's decode time.
     double arrived = 0;
     if (model.variableRate) {

@@ -6,6 +6,9 @@
 //
 // Constant bit rate: the first picture is decoded its vbv_delay (90 kHz periods) after the last
 // byte of its start code came in, and the bits come in at the stated rate without pause. The
+// stated rate is the stream's rate rounded up to 400 bit/s; the rate the first and last pictures'
+// vbv_delay give is taken instead when it lies within that rounding (an encoder that spends whole
+// bits per picture delivers a few bit/s less, which over an hour would fill the buffer). The
 // buffer underflows at a picture whose last bit has not come in by its decode time (the amount:
 // the bits still missing) and overflows when, just before a picture's data leaves, more than the
 // buffer size waits in it (the amount: the bits above the size).
@@ -43,7 +46,7 @@ enum class VbvPartState {
 
 struct VbvPart {
     VbvPartState state = VbvPartState::Modelled;
-    double bitRate = 0;         // bit/s
+    double bitRate = 0;         // bit/s the bits come in at (see above)
     double bufferBits = 0;      // the buffer size in bits
     bool variableRate = false;  // the first vbv_delay is FFFF
     double firstDecode =

@@ -90,7 +90,8 @@ TEST(BitrateWindow, ExportsPngAndCsvAndRefusesUnreadableFiles) {
     const std::string csv = test::ReadBytes(dir / "table.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 16);  // the header and 15 pictures
     EXPECT_NE(csv.find(",P,"), std::string::npos);
-    EXPECT_EQ(test::FolderListing(dir.path()), (std::vector<std::string>{"graph.png", "table.csv"}));
+    EXPECT_EQ(test::FolderListing(dir.path()),
+              (std::vector<std::string>{"graph.png", "table.csv"}));
     EXPECT_TRUE(ui.messages.empty());
 
     EXPECT_FALSE(window.Analyse((dir / "missing.mpg").string()));

@@ -42,9 +42,11 @@ QColor TypeColour(int codingType) {
 QCPGraph* Line(QCPAxisRect* rect, QCPAxis* valueAxis, const QColor& colour, const QString& name,
                Qt::PenStyle style = Qt::SolidLine) {
     QCPGraph* graph = new QCPGraph(rect->axis(QCPAxis::atBottom), valueAxis);
-    graph->setPen(QPen(colour, 1.5, style));
+    // Lines one pixel wide take the painter's fast path; wider ones cost ten times as much.
+    graph->setPen(QPen(colour, 1, style));
     graph->setName(name);
     graph->setAdaptiveSampling(true);
+    graph->setAntialiased(false);
     return graph;
 }
 
@@ -117,6 +119,9 @@ BitrateWindow::BitrateWindow(Interaction& interaction, QWidget* parent)
     rateRect_->axis(QCPAxis::atLeft)->setLabel(QStringLiteral("ビットレート (kbit/s)"));
     rateRect_->axis(QCPAxis::atRight)->setLabel(QStringLiteral("ピクチャサイズ (バイト)"));
     vbvRect_->axis(QCPAxis::atLeft)->setLabel(QStringLiteral("VBV占有量 (バイト)"));
+    // The buffer's row has one scale; its right axis only keeps the two rows the same width.
+    vbvRect_->axis(QCPAxis::atRight)->setTickLabels(false);
+    vbvRect_->axis(QCPAxis::atRight)->setTicks(false);
     QCPAxis* rateTime = rateRect_->axis(QCPAxis::atBottom);
     QCPAxis* vbvTime = vbvRect_->axis(QCPAxis::atBottom);
     connect(rateTime, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), vbvTime,
@@ -209,7 +214,6 @@ void BitrateWindow::BuildGraphs() {
     }
     QCPGraph* rate = Line(rateRect_, rateAxis, Qt::black, QStringLiteral("ビットレート (毎秒)"));
     rate->setLineStyle(QCPGraph::lsStepLeft);
-    rate->setPen(QPen(Qt::black, 2));
     rate->setData(keys, values, true);
     Line(rateRect_, rateAxis, QColor(230, 140, 0), QStringLiteral("平均"), Qt::DashLine)
         ->setData({0, end}, {summary.average / 1000, summary.average / 1000}, true);
@@ -233,7 +237,9 @@ void BitrateWindow::BuildGraphs() {
         const double t = stream_.DecodeTime(i);
         vKeys.push_back(t);
         vValues.push_back(vbv_.before[i] / 8);
-        vKeys.push_back(t);
+        // A hair later, so that the keys rise strictly and the library can thin the line out
+        // to the pixels it covers.
+        vKeys.push_back(t + 1e-6);
         vValues.push_back(vbv_.after[i] / 8);
         const auto& part = vbv_.parts[static_cast<std::size_t>(stream_.pictures[i].part)];
         if (part.bufferBits / 8 != bufferBytes || bKeys.isEmpty()) {
@@ -249,8 +255,8 @@ void BitrateWindow::BuildGraphs() {
     QCPGraph* fullness = Line(vbvRect_, vbvAxis, QColor(0, 120, 140), QStringLiteral("VBV占有量"));
     fullness->setData(vKeys, vValues, true);
     fullness->removeFromLegend();
-    QCPGraph* buffer = Line(vbvRect_, vbvAxis, QColor(160, 0, 160), QStringLiteral("バッファサイズ"),
-                            Qt::DashLine);
+    QCPGraph* buffer = Line(vbvRect_, vbvAxis, QColor(160, 0, 160),
+                            QStringLiteral("バッファサイズ"), Qt::DashLine);
     buffer->setLineStyle(QCPGraph::lsStepLeft);
     buffer->setData(bKeys, bValues, true);
     buffer->removeFromLegend();
@@ -269,8 +275,8 @@ void BitrateWindow::BuildGraphs() {
 
     rateAxis->rescale();
     rateAxis->setRangeLower(0);
-    rateAxis->setRangeUpper(std::max(rateAxis->range().upper,
-                                     static_cast<double>(summary.statedRate) / 1000) * 1.1);
+    rateAxis->setRangeUpper(
+        std::max(rateAxis->range().upper, static_cast<double>(summary.statedRate) / 1000) * 1.1);
     sizeAxis->rescale();
     sizeAxis->setRangeLower(0);
     sizeAxis->setRangeUpper(sizeAxis->range().upper * 1.1);
@@ -349,8 +355,7 @@ std::int32_t BitrateWindow::PictureAt(double seconds) const {
     }
     if (low == 0) return 0;
     if (low == n) return static_cast<std::int32_t>(n - 1);
-    const bool earlier =
-        seconds - stream_.DecodeTime(low - 1) <= stream_.DecodeTime(low) - seconds;
+    const bool earlier = seconds - stream_.DecodeTime(low - 1) <= stream_.DecodeTime(low) - seconds;
     return static_cast<std::int32_t>(earlier ? low - 1 : low);
 }
 
@@ -379,8 +384,8 @@ void BitrateWindow::Clicked(QMouseEvent* event) {
         return;
     const double t = rateRect_->axis(QCPAxis::atBottom)->pixelToCoord(event->pos().x());
     const CodedPicture& p = stream_.pictures[static_cast<std::size_t>(PictureAt(t))];
-    openPlaybackAt(path_, stream_.parts[static_cast<std::size_t>(p.part)].firstPicture +
-                              p.displayIndex);
+    openPlaybackAt(path_,
+                   stream_.parts[static_cast<std::size_t>(p.part)].firstPicture + p.displayIndex);
 }
 
 bool BitrateWindow::SavePng(const std::string& path) {
@@ -396,8 +401,7 @@ bool BitrateWindow::SaveCsv(const std::string& path) {
     std::string text = RateCsvHeader(RateInterval::Picture) + "\n";
     for (const RateSpan& span : RateSpans(stream_, RateInterval::Picture))
         text += RateCsvLine(path_, stream_, vbv_, span, RateInterval::Picture) + "\n";
-    return WriteNewFile(path,
-                        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    return WriteNewFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 void BitrateWindow::SavePngClick() {
