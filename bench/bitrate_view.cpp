@@ -17,7 +17,9 @@ namespace {
 
 class Silent : public tolvane::Interaction {
   public:
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     void Remark(const std::string&) override {}
     bool AskOkCancel(const std::string&) override { return true; }
     void Beep() override {}

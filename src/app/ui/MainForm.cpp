@@ -150,6 +150,10 @@ void MainForm::BuildMenus() {
     txtOutput_->setEnabled(false);
     connect(txtOutput_, &QAction::triggered, this, &MainForm::ExportReport);
     file->addAction(txtOutput_);
+    // The menu bar has no room left beside GOP解析 in the window's fixed width.
+    QAction* bitrate = Action("mnuViewBitrate", QStringLiteral("ビットレート解析(&B)"));
+    connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
+    file->addAction(bitrate);
     separator(file, "mnuFileBar0");
     QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"),
                           QKeySequence(QStringLiteral("Ctrl+A")));
@@ -164,9 +168,6 @@ void MainForm::BuildMenus() {
     QAction* gop = Action("mnuViewGOP", QStringLiteral("GOP解析(&G)"));
     connect(gop, &QAction::triggered, this, [this] { gop_.AnalyseGops(dialogFileName_); });
     bar->addAction(gop);
-    QAction* bitrate = Action("mnuViewBitrate", QStringLiteral("ビットレート解析(&B)"));
-    connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
-    bar->addAction(bitrate);
     QAction* calc = Action("mnuCalcBitrate", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
     connect(calc, &QAction::triggered, this, [this] { Call(hooks.onCalcBitrate); });
     bar->addAction(calc);
