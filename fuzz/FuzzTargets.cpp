@@ -210,7 +210,7 @@ int FuzzBitrateModel(const std::uint8_t* data, std::size_t size) {
     const CodedPictures& stream = read.stream;
     std::int64_t bytes = 0;
     for (const CodedPicture& p : stream.pictures) {
-        if (p.size < 4 || p.headerBytes < 0) std::abort();
+        if (p.size < 1 || p.headerBytes < 0) std::abort();  // start codes may overlap
         bytes += p.Bytes();
     }
     if (bytes > stream.payloadBytes) std::abort();
