@@ -1,5 +1,5 @@
-// tolvane-cli check FILE...: the Video-CD check list over the values the main window shows right
-// after opening each file.
+// tolvane-cli check FILE... [--vbv]: the Video-CD check list over the values the main window shows
+// right after opening each file, and on request the video buffer model's verdict.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
@@ -11,13 +11,16 @@
 #include "OpenForCli.h"
 #include "Records.h"
 #include "analysis/OpenFile.h"
+#include "bitrate/CodedPictures.h"
+#include "bitrate/VbvModel.h"
+#include "bitrate/notices/BitrateNotices.h"
 #include "editing/notices/CheckListReport.h"
 
 namespace tolvane::cli {
 namespace {
 
 constexpr const char* kCheckHelp =
-    "Usage: tolvane-cli check [--json | --json-lines] FILE...\n"
+    "Usage: tolvane-cli check [--vbv] [--json | --json-lines] FILE...\n"
     "\n"
     "Judge each FILE against the Video-CD (NTSC) check list, on the file's own header values\n"
     "(as the desktop program judges a file it has just opened). Prints the twelve rows, each "
@@ -27,9 +30,12 @@ constexpr const char* kCheckHelp =
     "every\n"
     "row of every file passes, 1 otherwise.\n"
     "\n"
+    "  --vbv         one more row: the video buffer model of every picture (see tolvane-cli\n"
+    "                bitrate), with the first underflow or overflow explained\n"
     "  --json        print each file's judgement as a JSON object (an array of them for several\n"
     "                files): Passed, and Rules with each row's Number (from 1), Caption, Passed,\n"
-    "                Result and Explanation\n"
+    "                Result and Explanation; with --vbv also Vbv (Result: Passed, Failed or\n"
+    "                NotJudged, Row, Explanation)\n"
     "  --json-lines  the same records as JSON Lines, one a line\n";
 
 Json Record(const std::string& path, const CheckListResult& result) {
@@ -54,7 +60,8 @@ Json Record(const std::string& path, const CheckListResult& result) {
 }
 
 // One file judged: its rows (or record) printed, its exit status given.
-int CheckFile(const std::string& path, JsonMode mode, bool named, RecordPrinter& printer) {
+int CheckFile(const std::string& path, JsonMode mode, bool named, bool vbv,
+              RecordPrinter& printer) {
     OutcomeLines lines;
     const Output io{stdout, stderr, path, false, mode == JsonMode::Text ? nullptr : &lines};
     FileAnalysis a;
@@ -69,13 +76,35 @@ int CheckFile(const std::string& path, JsonMode mode, bool named, RecordPrinter&
     }
     const CheckListResult result =
         JudgeCheckList(FieldValuesFromRecord(a.info), CheckListFileValuesOf(a.info));
-    const int status = result.allPassed ? kExitOk : kExitFailed;
+    bool passed = result.allPassed;
+    std::string text = (named ? path + ":\n" : std::string()) + FormatCheckList(result);
+    Json record = Record(path, result);
+    if (vbv) {
+        const PictureReadResult read = ReadCodedPictureFile(path);
+        if (read.end != PictureReadEnd::Completed) {
+            const int failed = Fail(io, bitrate_notices::kReadFailed, read.reason);
+            if (mode != JsonMode::Text) {
+                AddOutcome(record, failed, lines);
+                printer.Print(record);
+            }
+            return failed;
+        }
+        const auto verdict = bitrate_notices::JudgeVbv(read.stream, ModelVbv(read.stream));
+        text += verdict.row + "\n";
+        if (!verdict.explanation.empty()) text += "  " + verdict.explanation + "\n";
+        const bool failed = verdict.result == bitrate_notices::VbvVerdict::Result::Failed;
+        if (failed) passed = false;
+        const bool judged = verdict.result != bitrate_notices::VbvVerdict::Result::NotJudged;
+        record["Vbv"] = {{"Result", failed ? "Failed" : (judged ? "Passed" : "NotJudged")},
+                         {"Row", verdict.row},
+                         {"Explanation", verdict.explanation}};
+        record["Passed"] = passed;
+    }
+    const int status = passed ? kExitOk : kExitFailed;
     if (mode == JsonMode::Text) {
-        const std::string text = (named ? path + ":\n" : std::string()) + FormatCheckList(result);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     } else {
-        Json record = Record(path, result);
         AddOutcome(record, status, lines);
         printer.Print(record);
     }
@@ -85,14 +114,17 @@ int CheckFile(const std::string& path, JsonMode mode, bool named, RecordPrinter&
 }  // namespace
 
 Subcommand CheckCommand() {
-    return {"check", "check [--json] FILE...", "judge files against the Video-CD (NTSC) check list",
-            kCheckHelp, [](CLI::App& command) -> std::function<int()> {
+    return {"check", "check [--vbv] [--json] FILE...",
+            "judge files against the Video-CD (NTSC) check list", kCheckHelp,
+            [](CLI::App& command) -> std::function<int()> {
                 struct Args {
                     JsonOptions json;
                     std::vector<std::string> files;
+                    bool vbv = false;
                 };
                 auto args = std::make_shared<Args>();
                 args->json.AddTo(command);
+                command.add_flag("--vbv", args->vbv);
                 command.add_option("FILE", args->files);
                 return [args, &command] {
                     if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
@@ -105,7 +137,7 @@ Subcommand CheckCommand() {
                     for (std::size_t k = 0; k < args->files.size(); ++k) {
                         if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
                         const std::string& file = args->files[k];
-                        const int code = CheckFile(file, mode, many, printer);
+                        const int code = CheckFile(file, mode, many, args->vbv, printer);
                         verdicts.emplace_back(code, file);
                         status = Worst(status, code);
                     }

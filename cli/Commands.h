@@ -35,6 +35,7 @@ Subcommand BatchCommand();
 Subcommand CalcCommand();
 Subcommand Dat2MpgCommand();
 Subcommand GopCommand();
+Subcommand BitrateCommand();
 
 int Run(int argc, char** argv);
 

@@ -54,9 +54,9 @@ if(NOT TOLVANE_MPV_DEPENDENCY)
     message(WARNING "The package that ships libmpv was not found: the .deb will lack its libmpv dependency")
 endif()
 # Japanese captions need the IPA Gothic fonts, Qt's own buttons and file dialog its Japanese
-# catalogue; links open through xdg-open.
+# catalogue; the bit-rate window draws with QCustomPlot's Qt 6 build; links open through xdg-open.
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${TOLVANE_MPV_DEPENDENCY} fonts-ipafont-gothic
-    qt6-translations-l10n)
+    qt6-translations-l10n libqcustomplot2.1-qt6)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 
 include(CPack)

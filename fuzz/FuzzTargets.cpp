@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "analysis/RecoveryPath.h"
 #include "analysis/StreamScanner.h"
 #include "analysis/notices/OpenNotices.h"
+#include "bitrate/CodedPictures.h"
+#include "bitrate/RateIntervals.h"
+#include "bitrate/VbvModel.h"
 #include "common/FileReader.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
@@ -289,6 +293,29 @@ int FuzzGopScan(const std::uint8_t* data, std::size_t size) {
         WriteGopSummary(scan.state, "fuzz.mpg", out);
     }
     if (bodies[0] != bodies[1]) std::abort();
+    return 0;
+}
+
+int FuzzBitrateModel(const std::uint8_t* data, std::size_t size) {
+    MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
+    const PictureReadResult read = ReadCodedPictures(source);
+    if (read.end != PictureReadEnd::Completed) std::abort();
+    const CodedPictures& stream = read.stream;
+    std::int64_t bytes = 0;
+    for (const CodedPicture& p : stream.pictures) {
+        if (p.size < 1 || p.headerBytes < 0) std::abort();  // start codes may overlap
+        bytes += p.Bytes();
+    }
+    if (bytes > stream.payloadBytes) std::abort();
+    for (RateInterval kind : {RateInterval::Second, RateInterval::Gop, RateInterval::Picture}) {
+        std::int64_t bits = 0;
+        for (const RateSpan& span : RateSpans(stream, kind)) bits += span.bits;
+        if (bits != bytes * 8) std::abort();
+    }
+    const VbvResult vbv = ModelVbv(stream);
+    if (vbv.parts.size() != stream.parts.size()) std::abort();
+    for (const VbvViolation& v : vbv.violations)
+        if (!std::isfinite(v.bits) || v.bits <= 0 || !std::isfinite(v.time)) std::abort();
     return 0;
 }
 

@@ -37,6 +37,11 @@ int FuzzDatConversion(const std::uint8_t* data, std::size_t size);
 // start codes land on their boundaries; the report body must not depend on the window size.
 int FuzzGopScan(const std::uint8_t* data, std::size_t size);
 
+// The bit-rate analysis and the buffer model over a memory source: the pictures and their headers
+// never add up to more than the video payload, every interval kind adds up to all the bits, and
+// the model's numbers are finite.
+int FuzzBitrateModel(const std::uint8_t* data, std::size_t size);
+
 struct NamedTarget {
     std::string_view name;  // the corpus folder under fuzz/corpus
     FuzzTarget run;
@@ -51,6 +56,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"numbers", FuzzNumbers},
     {"dat_conversion", FuzzDatConversion},
     {"gop_scan", FuzzGopScan},
+    {"bitrate_model", FuzzBitrateModel},
 };
 
 }  // namespace tolvane::fuzz

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config git
     qt6-base-dev libgl-dev        # the windows
+    libqcustomplot-dev            # the bit-rate window's graphs (its Qt 6 build, libQCustomPlotQt6)
     libmpv-dev                    # playback and the media service
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
     libgtest-dev                  # tests

@@ -11,8 +11,10 @@
 
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
+#include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
+#include "bitrate/ui/BitrateWindow.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
@@ -191,6 +193,28 @@ TEST_F(MainFormPlaybackTest, FailedRewriteAndRestoreWhilePlayingSayWhy) {
     Click("Recovery");
     ASSERT_FALSE(ui.scripts.empty());
     EXPECT_EQ(ui.scripts.back().find("再生中"), std::string::npos);
+}
+
+// The bit-rate window opens on the shown file from its menu item, and a click in its graph opens
+// the playback window paused at the picture's frame.
+TEST_F(MainFormPlaybackTest, BitrateWindowOpensOnTheShownFileAndPlaysFromAPicture) {
+    Loaded();
+    ConnectBitrateWindow(*form, *host, ui);
+    Open(clip);
+    Action("mnuViewBitrate")->trigger();
+    auto* window = form->findChild<BitrateWindow*>("BitrateView");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowTitle().endsWith("clip.mpg"));
+    ASSERT_TRUE(window->openPlaybackAt);
+    const auto mark = service.commands.size();
+    window->openPlaybackAt(clip, 30);
+    ASSERT_NE(host->Window(), nullptr);
+    EXPECT_TRUE(host->IsShown());
+    const std::vector<std::string> sent(
+        service.commands.begin() + static_cast<std::ptrdiff_t>(mark), service.commands.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "seek mpeg to 30"), sent.end());
+    EXPECT_FALSE(host->Window()->IsPlaying());
 }
 
 }  // namespace

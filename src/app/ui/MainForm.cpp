@@ -154,6 +154,10 @@ void MainForm::BuildMenus() {
     txtOutput_->setEnabled(false);
     connect(txtOutput_, &QAction::triggered, this, &MainForm::ExportReport);
     file->addAction(txtOutput_);
+    // The menu bar has no room left beside GOP解析 in the window's fixed width.
+    QAction* bitrate = Action("mnuViewBitrate", QStringLiteral("ビットレート解析(&B)"));
+    connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
+    file->addAction(bitrate);
     separator(file, "mnuFileBar0");
     QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"),
                           QKeySequence(QStringLiteral("Ctrl+A")));

@@ -40,6 +40,8 @@ class MainForm : public QMainWindow {
         std::function<void()> onPlayFile;
         std::function<void()> onViewCheckList;
         std::function<void()> onCalcBitrate;
+        // The bit-rate window (ビットレート解析).
+        std::function<void()> onBitrate;
         std::function<void()> onFileAll;
         // Several dropped files (each longer than 0 bytes) for the batch window.
         std::function<void(const QStringList& files)> onBatch;

@@ -11,6 +11,7 @@
 #include "analysis/FrameCount.h"
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
+#include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
 #include "calc/ui/CalcBitRate.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
             [&mediaService] { return mediaService.EndFullScreen(tolvane::kPlaybackAlias); }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, player);
+    tolvane::ConnectBitrateWindow(form, player, interaction);
 
     form.hooks.onCloseBatch = [&] {
         if (batch) batch->close();

@@ -1,0 +1,43 @@
+#include "app/ui/BitrateHooks.h"
+
+#include <QPointer>
+#include <QScrollBar>
+
+#include "app/ui/MainForm.h"
+#include "bitrate/ui/BitrateWindow.h"
+#include "notify/Interaction.h"
+#include "playback/Transport.h"
+#include "playback/ui/PlaybackWindowHost.h"
+
+namespace tolvane {
+
+void ConnectBitrateWindow(MainForm& form, PlaybackWindowHost& player, Interaction& interaction) {
+    auto window = std::make_shared<QPointer<BitrateWindow>>();
+    form.hooks.onBitrate = [&form, &player, &interaction, window] {
+        std::string path = form.MpegFileName();
+        if (path.empty()) {
+            FileDialogRequest request;
+            request.title = "ビットレート解析";
+            request.filter = "MPEGファイル (*.MPG)|*.MPG";
+            request.fileMustExist = true;
+            const auto chosen = interaction.AskOpenFileName(request);
+            if (!chosen) return;
+            path = *chosen;
+        }
+        if (!*window) {
+            *window = new BitrateWindow(interaction, &form);
+            (*window)->openPlaybackAt = [&form, &player](const std::string& file,
+                                                         std::int32_t frame) {
+                player.PlayFile(file, form.PlayFrontChecked());
+                PlayFileDialog* playback = player.Window();
+                if (!playback) return;
+                playback->PauseClick();
+                if (auto* bar = playback->findChild<QScrollBar*>("FrameScroll"))
+                    bar->setValue(BarValueOfFrame(frame, playback->FrameScale()));
+            };
+        }
+        (*window)->Analyse(path);
+    };
+}
+
+}  // namespace tolvane
