@@ -205,7 +205,18 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     }
     EXPECT_LT(lowest, 20);
     click("FilePlayPause");
-    expectShown(currentFrame->text().toInt());
+    // The pause may catch the wrap after the player has gone back to the start (the position
+    // already reads it) and before it has put up its first picture there, which it then does
+    // while paused. A pause that stands on any other picture never matches.
+    SCOPED_TRACE("paused after the wrap");
+    const int label = currentFrame->text().toInt();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = playback.service.ShownPicture("mpeg");
+            return shown && NearestPicture(*shown, decoded) == label;
+        },
+        5000));
+    expectShown(label);
     host.Close();
 }
 
