@@ -795,7 +795,8 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
     EXPECT_EQ(ui.messages,
               (std::vector<std::string>{
                   "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
-                  "書換えが終了しました。"}));
+                  "書換えが終了しました。\nシーケンスヘッダを4個書き換えました（値の異なる0個は"
+                  "そのままです）。"}));
     EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
     EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
     const RecoveryReadResult saved = ReadRecoveryFile(dir / "clip.TVN");
