@@ -50,7 +50,7 @@ std::string Run(const std::string& command) {
 // time stamps left out, so that only the pictures count).
 std::vector<std::string> DecodedPictures(const std::filesystem::path& file) {
     const std::string out = Run("ffmpeg -v error -i '" + file.string() +
-                                  "' -map 0:v -fps_mode passthrough -f framemd5 -");
+                                "' -map 0:v -fps_mode passthrough -f framemd5 -");
     std::vector<std::string> pictures;
     std::size_t at = 0;
     while (at < out.size()) {
@@ -181,17 +181,19 @@ TEST(SequenceRepeats, BatchAndThePaddedCopyRewriteEveryRepeat) {
         // The copy (the source's own padding packs are no hindrance to the core operation):
         // every repeat at its shifted place, the source untouched.
         const FileAnalysis analysis = Analysed(file);
-        PaddedCopyRequest copy{file.string(), (dir / "clip_Tolv.MPG").string(), analysis.info,
-                               FieldValuesFromRecord(analysis.info), nullptr, nullptr, nullptr};
+        PaddedCopyRequest copy{file.string(), (dir / "clip_Tolv.MPG").string(),
+                               analysis.info, FieldValuesFromRecord(analysis.info),
+                               nullptr,       nullptr,
+                               nullptr};
         copy.fields.AspectRatio = 1;
         const PaddedCopyOutcome padded = WritePaddedCopy(copy);
         ASSERT_TRUE(padded) << padded.reason;
         EXPECT_EQ(padded.sequenceHeaders, (SequenceHeaderCounts{headers, 0}));
         const std::string output = ReadBytes(copy.outputPath);
         const auto shift = static_cast<std::int64_t>(output.size() - original.size());
-        EXPECT_EQ(ExpectRepeatsRewritten(original, output.substr(static_cast<std::size_t>(shift)),
-                                         0),
-                  headers);
+        EXPECT_EQ(
+            ExpectRepeatsRewritten(original, output.substr(static_cast<std::size_t>(shift)), 0),
+            headers);
         EXPECT_EQ(DecodedPictures(copy.outputPath), pictures);
         EXPECT_TRUE(ReadBytes(file) == original);
     }
