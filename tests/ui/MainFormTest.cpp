@@ -864,7 +864,9 @@ TEST_F(MainFormTest, WithAddPaddingTheRewriteMakesAPaddedCopy) {
     Click("WriteInfo");
     const std::string copy = (dir / "clip_Tolv.MPG").string();
     EXPECT_EQ(ui.events, (std::vector<std::string>{"ask: " + copy + " を作成します。",
-                                                   "message: ファイルを作成しました。"}));
+                                                   "message: ファイルを作成しました。\n"
+                                                   "シーケンスヘッダを4個書き換えました（値の異"
+                                                   "なる0個はそのままです）。"}));
     EXPECT_EQ(std::filesystem::file_size(copy), source.size() + 2324);
     EXPECT_TRUE(ReadBytes(path) == source);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));

@@ -217,7 +217,9 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
     PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr, nullptr};
     const PaddedCopyOutcome written = WritePaddedCopy(request);
     if (written) {
-        Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
+        const std::string counts = SequenceHeaderCountsMessage(written.sequenceHeaders);
+        Tell(ui, {"\\h\\s[0]ファイルを作成しました。" + (counts.empty() ? "" : "\\n" + counts),
+                  messages::kCopyWritten + (counts.empty() ? "" : "\n" + counts)});
     } else if (const std::string remark = CopyRemark(written); !remark.empty()) {
         Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark,
                   CopyFailedMessage(written)});
