@@ -69,7 +69,8 @@ Subcommand BatchCommand() {
             "terminal.\n\n"
             "  -q, --quiet   leave out the progress\n"
             "  --json        print one JSON object: Files (each with FilePath, Rewritten,\n"
-            "                RecoveryFilePath, RecoveryFileWritten and FileChanged), Log and\n"
+            "                RecoveryFilePath, RecoveryFileWritten, FileChanged,\n"
+            "                SequenceHeadersRewritten and SequenceHeadersLeft), Log and\n"
             "                ExitStatus\n\n") +
             ValuesHelp(),
         [](CLI::App& command) -> std::function<int()> {
@@ -124,7 +125,7 @@ Subcommand BatchCommand() {
                 Json record;
                 record["SchemaVersion"] = kSchemaVersion;
                 record["Files"] = Json::array();
-                for (const BatchFileOutcome& o : outcomes)
+                for (const BatchFileOutcome& o : outcomes) {
                     record["Files"].push_back(
                         {{"FilePath", o.path},
                          {"Rewritten", static_cast<bool>(o.rewrite)},
@@ -132,6 +133,9 @@ Subcommand BatchCommand() {
                          {"RecoveryFileWritten", o.rewrite.recovery == RecoveryFileResult::Written},
                          {"FileChanged", o.rewrite.stream == InPlaceResult::Written ||
                                              o.rewrite.stream == InPlaceResult::Damaged}});
+                    AddSequenceHeaderCounts(record["Files"].back(), o.rewrite.sequenceHeaders,
+                                            static_cast<bool>(o.rewrite));
+                }
                 record["Log"] = lines.notices;
                 record["ExitStatus"] = status;
                 record["Failures"] = lines.failures;

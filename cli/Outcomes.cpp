@@ -95,6 +95,9 @@ int ReportRewrite(const Output& io, const RewriteRequest& request, const Rewrite
         PrintFailure(io, message, reason);
     }
     if (outcome) {
+        if (const std::string counts = SequenceHeaderCountsMessage(outcome.sequenceHeaders);
+            !counts.empty())
+            PrintNotice(io, counts);
         PrintNotice(io, messages::kRewriteDone);
         return kExitOk;
     }
@@ -144,6 +147,12 @@ int ReportCopy(const Output& io, const PaddedCopyRequest& request,
         reason = request.outputPath + " is the source file itself";
     PrintFailure(io, CopyFailedMessage(outcome), reason);
     return kExitFailed;
+}
+
+void AddSequenceHeaderCounts(nlohmann::ordered_json& record, const SequenceHeaderCounts& counts,
+                             bool written) {
+    record["SequenceHeadersRewritten"] = written ? counts.rewritten : 0;
+    record["SequenceHeadersLeft"] = written ? counts.left : counts.rewritten + counts.left;
 }
 
 int ReportBatch(const Output& io, const std::vector<BatchFileOutcome>& outcomes) {

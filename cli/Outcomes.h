@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,12 @@ int ReportRestore(const Output& io, const RestoreRequest& request, const Restore
 // The padded copy: the new file's path on stdout, or the failure on stderr (nothing was written).
 int ReportCopy(const Output& io, const PaddedCopyRequest& request,
                const PaddedCopyOutcome& outcome);
+
+// The keys of a JSON record that tell what a rewrite or copy did to the stream's sequence
+// headers: SequenceHeadersRewritten (the first and its repeats; 0 when nothing was written) and
+// SequenceHeadersLeft (those left as they were).
+void AddSequenceHeaderCounts(nlohmann::ordered_json& record, const SequenceHeaderCounts& counts,
+                             bool written);
 
 // The batch: its log entries on stdout, one a line; 1 when there is any, 3 when a file was left
 // changed part-way.

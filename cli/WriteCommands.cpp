@@ -74,7 +74,11 @@ Subcommand WriteCommand() {
                     "The recovery file (FILE.TVN) is written first unless --no-recovery; when it\n"
                     "cannot be written, the stream is left as it was. It ends in a trailer that\n"
                     "names FILE (file name, size, a digest of the bytes around the headers), and\n"
-                    "a FILE.TVN whose trailer names another stream is not replaced.\n\n") +
+                    "a FILE.TVN whose trailer names another stream is not replaced.\n"
+                    "Every repeat of the first sequence header (the same eight bytes) gets the\n"
+                    "new bytes too and is listed in the recovery file; a sequence header with\n"
+                    "other bytes is left as it is. The notices and the --json record\n"
+                    "(SequenceHeadersRewritten, SequenceHeadersLeft) say how many.\n\n") +
             kOutcomeHelp + "\n" + ValuesHelp(),
         [](CLI::App& command) -> std::function<int()> {
             auto s = std::make_shared<EditSession>();
@@ -89,55 +93,62 @@ Subcommand WriteCommand() {
                     // it was asked for.
                     request.requireRecoveryFile = true;
                     if (!s->noRecovery) record["RecoveryFilePath"] = request.recoveryPath;
-                    return ReportRewrite(io, request,
-                                         RewriteHeaderBytes(request, s->analysis.info));
+                    const RewriteOutcome outcome = RewriteHeaderBytes(request, s->analysis.info);
+                    AddSequenceHeaderCounts(record, outcome.sequenceHeaders,
+                                            static_cast<bool>(outcome));
+                    return ReportRewrite(io, request, outcome);
                 });
             };
         }};
 }
 
 Subcommand PadCommand() {
-    return {"pad", "pad FILE [VALUES]", "write a copy with an added audio padding pack",
-            std::string("Usage: tolvane-cli pad [-q] [--json] FILE [VALUES]\n"
-                        "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
-                        "and the header values changed by VALUES; print the new file's path.\n"
-                        "The copy is written under a temporary name and renamed at the end: a\n"
-                        "failure or an interruption leaves no new file and an earlier\n"
-                        "FILE_Tolv.MPG as it was. An output name that leads to FILE itself (a\n"
-                        "link) is refused. A new copy takes FILE's permission bits. Progress goes\n"
-                        "to stderr when it is a terminal.\n\n") +
-                kOutcomeHelp + "\n" + ValuesHelp(),
-            [](CLI::App& command) -> std::function<int()> {
-                auto s = std::make_shared<EditSession>();
-                Declare(command, *s, false);
-                return [s, &command] {
-                    if (auto code = CheckOperands(command, *s)) return *code;
-                    const auto pad = [&](const Output& io, Json& record) {
-                        if (auto code = StartEdit(io, command, *s, PadAnalysis())) return *code;
-                        if (s->analysis.info.HasAudioPaddingPack) {
-                            PrintFailure(io, messages::kCopyFailed,
-                                         "the file already has an audio padding pack");
-                            return kExitFailed;
-                        }
-                        const std::string output = PaddedCopyPath(s->files[0]);
-                        record["OutputPath"] = output;
-                        // Ctrl-C or SIGTERM stops the copy after its current block (the progress
-                        // answers no); its temporary file is removed and an earlier copy stays as
-                        // it was.
-                        CatchInterruptions();
-                        TerminalProgress progress("書込み中...", io.quiet);
-                        const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
-                                                        s->fields,   nullptr, &progress};
-                        const PaddedCopyOutcome outcome = WritePaddedCopy(request);
-                        if (outcome.failure == PaddedCopyFailure::Stopped) {
-                            std::fputs("tolvane-cli pad: interrupted, nothing written\n", stderr);
-                            return 128 + InterruptingSignal();
-                        }
-                        return ReportCopy(io, request, outcome);
-                    };
-                    return ReportOutcome(s->outcome, s->files[0], pad);
+    return {
+        "pad", "pad FILE [VALUES]", "write a copy with an added audio padding pack",
+        std::string("Usage: tolvane-cli pad [-q] [--json] FILE [VALUES]\n"
+                    "Write a copy of FILE with an added audio padding pack (FILE_Tolv.MPG)\n"
+                    "and the header values changed by VALUES; print the new file's path.\n"
+                    "The copy is written under a temporary name and renamed at the end: a\n"
+                    "failure or an interruption leaves no new file and an earlier\n"
+                    "FILE_Tolv.MPG as it was. An output name that leads to FILE itself (a\n"
+                    "link) is refused. A new copy takes FILE's permission bits. Progress goes\n"
+                    "to stderr when it is a terminal. The copy's repeats of the first sequence\n"
+                    "header get the new bytes too (--json: SequenceHeadersRewritten,\n"
+                    "SequenceHeadersLeft).\n\n") +
+            kOutcomeHelp + "\n" + ValuesHelp(),
+        [](CLI::App& command) -> std::function<int()> {
+            auto s = std::make_shared<EditSession>();
+            Declare(command, *s, false);
+            return [s, &command] {
+                if (auto code = CheckOperands(command, *s)) return *code;
+                const auto pad = [&](const Output& io, Json& record) {
+                    if (auto code = StartEdit(io, command, *s, PadAnalysis())) return *code;
+                    if (s->analysis.info.HasAudioPaddingPack) {
+                        PrintFailure(io, messages::kCopyFailed,
+                                     "the file already has an audio padding pack");
+                        return kExitFailed;
+                    }
+                    const std::string output = PaddedCopyPath(s->files[0]);
+                    record["OutputPath"] = output;
+                    // Ctrl-C or SIGTERM stops the copy after its current block (the progress
+                    // answers no); its temporary file is removed and an earlier copy stays as
+                    // it was.
+                    CatchInterruptions();
+                    TerminalProgress progress("書込み中...", io.quiet);
+                    const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
+                                                    s->fields,   nullptr, &progress};
+                    const PaddedCopyOutcome outcome = WritePaddedCopy(request);
+                    AddSequenceHeaderCounts(record, outcome.sequenceHeaders,
+                                            static_cast<bool>(outcome));
+                    if (outcome.failure == PaddedCopyFailure::Stopped) {
+                        std::fputs("tolvane-cli pad: interrupted, nothing written\n", stderr);
+                        return 128 + InterruptingSignal();
+                    }
+                    return ReportCopy(io, request, outcome);
                 };
-            }};
+                return ReportOutcome(s->outcome, s->files[0], pad);
+            };
+        }};
 }
 
 }  // namespace tolvane::cli

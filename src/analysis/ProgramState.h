@@ -22,6 +22,9 @@ struct ProgramState {
     std::string ReportText;
     // A mascot script collected over several steps of one operation.
     std::string PendingScript;
+    // What the last rewrite did to the stream's repeated sequence headers, said with its closing
+    // notice ("" when the stream holds one sequence header).
+    std::string PendingRewriteCounts;
     // Set by the progress window's stop button; read by the long operations.
     std::int16_t StopFlag = 0;
     // The GOP analysis range, percent of the file; 0 and 100 at each main window load.

@@ -90,10 +90,10 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     }
     const auto bytes = PackHeaderBytes(*codes, s[7], a[0], a[1]);
     if (!bytes) return fail(RewriteFailure::BadValues);
-    const std::array<BytePatch, 2> patches{BytePatch{headers->sequenceHeaderPos, bytes->sequence},
-                                           BytePatch{headers->audioHeaderPos, bytes->audio}};
-    const auto expected =
-        RewriteExpectations(headers->sequenceHeaderPos, s, headers->audioHeaderPos, a);
+    // The repeats of the first sequence header, from the whole file: they get the same bytes.
+    const auto plan = PlanRewrite(file, headers->sequenceHeaderPos, s, bytes->sequence,
+                                  headers->audioHeaderPos, a, bytes->audio, r);
+    if (!plan) return out;
 
     // Written right before the file's first byte changes: a file that cannot be rewritten keeps
     // its recovery file as it was.
@@ -101,9 +101,9 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     RecoveryFileWriter recovery(out.recoveryPath, io);
     const RecoveryRecord record{static_cast<std::int32_t>(headers->sequenceHeaderPos), s,
                                 static_cast<std::int32_t>(headers->audioHeaderPos), a};
-    const InPlaceOutcome written = file.Write(patches, expected, [&] {
-        return WriteRecoveryFileFor(file, path, record, recovery, r, options.writeRecoveryFile,
-                                    options.requireRecoveryFile);
+    const InPlaceOutcome written = file.Write(plan->patches, plan->expected, [&] {
+        return WriteRecoveryFileFor(file, path, record, plan->saved, recovery, r,
+                                    options.writeRecoveryFile, options.requireRecoveryFile);
     });
     r.stream = written.result;
     r.reason = written.reason;

@@ -6,6 +6,7 @@
 #include "editing/HeaderBytes.h"
 #include "editing/RecoveryFile.h"
 #include "editing/SameFileCheck.h"
+#include "syntax/StartCodes.h"
 
 namespace tolvane {
 namespace {
@@ -61,16 +62,16 @@ RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo&
         return out;
     }
     FileIo& io = request.io ? *request.io : SystemFileIo();
-    const std::array<BytePatch, 2> patches{BytePatch{info.SequenceHeaderPos, bytes->sequence},
-                                           BytePatch{info.AudioHeaderPos, bytes->audio}};
-    const auto expected = RewriteExpectations(info.SequenceHeaderPos, info.SequenceHeaderBytes,
-                                              info.AudioHeaderPos, info.AudioHeaderBytes);
     const RecoveryRecord record{info.SequenceHeaderPos, info.SequenceHeaderBytes,
                                 info.AudioHeaderPos, info.AudioHeaderBytes};
     InPlaceFile file(request.mpegPath, io);
+    const auto plan =
+        PlanRewrite(file, info.SequenceHeaderPos, info.SequenceHeaderBytes, bytes->sequence,
+                    info.AudioHeaderPos, info.AudioHeaderBytes, bytes->audio, out);
+    if (!plan) return out;
     RecoveryFileWriter recovery(request.recoveryPath, io);
-    const InPlaceOutcome written = file.Write(patches, expected, [&] {
-        return WriteRecoveryFileFor(file, request.mpegPath, record, recovery, out,
+    const InPlaceOutcome written = file.Write(plan->patches, plan->expected, [&] {
+        return WriteRecoveryFileFor(file, request.mpegPath, record, plan->saved, recovery, out,
                                     request.writeRecoveryFile, request.requireRecoveryFile);
     });
     out.stream = written.result;
@@ -78,6 +79,36 @@ RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo&
     out.reason = written.reason;
     KeepOrWithdrawRecoveryFile(recovery, out);
     return out;
+}
+
+std::optional<RewritePlan> PlanRewrite(const InPlaceFile& file, std::int64_t sequencePos,
+                                       const std::array<std::uint8_t, 8>& oldSequence,
+                                       const std::array<std::uint8_t, 8>& newSequence,
+                                       std::int64_t audioPos,
+                                       const std::array<std::uint8_t, 2>& oldAudio,
+                                       const std::array<std::uint8_t, 2>& newAudio,
+                                       RewriteOutcome& out) {
+    RewritePlan plan;
+    // A file that could not be opened or locked has no headers to read: its write refuses it.
+    if (file.Failure() == InPlaceFailure::None) {
+        std::string reason;
+        auto repeats = FindSequenceRepeats(file.fd(), sequencePos, oldSequence, &reason);
+        if (!repeats) {
+            out.failure = RewriteFailure::CannotWrite;
+            out.reason = reason;
+            return std::nullopt;
+        }
+        plan.repeats = std::move(*repeats);
+        out.sequenceHeaders = CountsOf(plan.repeats);
+    }
+    plan.patches = {BytePatch{sequencePos, newSequence}, BytePatch{audioPos, newAudio}};
+    plan.expected = RewriteExpectations(sequencePos, oldSequence, audioPos, oldAudio);
+    for (const std::int64_t position : plan.repeats.positions)
+        plan.patches.push_back({position, newSequence});
+    for (ExpectedBits& e : RepeatExpectations(plan.repeats, oldSequence))
+        plan.expected.push_back(std::move(e));
+    plan.saved = RepeatsSaved(plan.repeats, oldSequence);
+    return plan;
 }
 
 RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& info) {
@@ -108,8 +139,17 @@ RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& info)
     if (read.trailer)
         for (const SavedBytes& place : read.trailer->furtherPlaces)
             patches.push_back({place.position, place.bytes});
-    const auto expected = RestoreExpectations(info.SequenceHeaderPos, info.SequenceHeaderBytes,
-                                              info.AudioHeaderPos, info.AudioHeaderBytes);
+    auto expected = RestoreExpectations(info.SequenceHeaderPos, info.SequenceHeaderBytes,
+                                        info.AudioHeaderPos, info.AudioHeaderBytes);
+    // A further place of eight bytes is a repeat of the sequence header: its start code must
+    // still stand before it.
+    if (read.trailer)
+        for (const SavedBytes& place : read.trailer->furtherPlaces)
+            if (place.bytes.size() == 8)
+                expected.push_back(
+                    {place.position - static_cast<std::int64_t>(syntax::kStartCodeBytes),
+                     {0x00, 0x00, 0x01, syntax::kSequenceHeaderCode},
+                     {}});
     const InPlaceOutcome written = file.Write(patches, expected);
     out.stream = written.result;
     out.failure = RestoreFailureOf(written.failure);
@@ -118,10 +158,12 @@ RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& info)
 }
 
 bool WriteRecoveryFileFor(const InPlaceFile& stream, const std::string& streamPath,
-                          const RecoveryRecord& record, RecoveryFileWriter& recovery,
-                          RewriteOutcome& out, bool asked, bool required) {
+                          const RecoveryRecord& record, std::vector<SavedBytes> furtherPlaces,
+                          RecoveryFileWriter& recovery, RewriteOutcome& out, bool asked,
+                          bool required) {
     if (!asked) return true;
-    const auto trailer = TrailerForStream(stream.fd(), streamPath, record);
+    const auto trailer =
+        TrailerForStream(stream.fd(), streamPath, record, std::move(furtherPlaces));
     const bool written = trailer && recovery.Write(record, *trailer, stream.Identity());
     out.recovery = written ? RecoveryFileResult::Written : RecoveryFileResult::Failed;
     out.recoveryReason = !trailer ? std::strerror(errno) : written ? "" : recovery.Reason();

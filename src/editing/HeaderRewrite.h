@@ -10,6 +10,7 @@
 #include "editing/EditFields.h"
 #include "editing/InPlaceWrite.h"
 #include "editing/RecoveryFile.h"
+#include "editing/SequenceRepeats.h"
 
 namespace tolvane {
 
@@ -54,6 +55,9 @@ struct RewriteOutcome {
     RewriteFailure failure = RewriteFailure::None;
     std::string reason;          // the system's text for the stream's failure, when it gave one
     std::string recoveryReason;  // the same for the recovery file
+    // The sequence headers the new bytes went to (the first and its repeats) and those left as
+    // they were; both 0 until the stream's headers were read.
+    SequenceHeaderCounts sequenceHeaders;
 
     explicit operator bool() const { return stream == InPlaceResult::Written; }
 };
@@ -61,12 +65,14 @@ struct RewriteOutcome {
 // Writes the ten header bytes computed from the fields at the positions of `current` (the shown
 // file's record), all or nothing. Every byte is computed first; then the MPEG file is opened and
 // locked against other writers, and checked to be still the file `current` was read from (the
-// start codes before both positions, the ten bytes as stored); only then is the recovery file
-// (when asked for) written from `current`'s stored bytes, with the trailer that names the stream,
-// and flushed to disk, and then the stream. A recovery file is not written over the stream itself
-// (a name that links to it) nor over another stream's recovery file. A rewrite that cannot be
-// made changes no file; a write of the stream that fails and leaves it as it was puts the earlier
-// recovery file back.
+// start codes before both positions, the ten bytes as stored); the stream is read once for the
+// repeats of its first sequence header (the same eight bytes), which get the new eight bytes too
+// and are checked the same way; only then is the recovery file (when asked for) written from
+// `current`'s stored bytes, with the trailer that names the stream and lists the repeats with
+// their old bytes, and flushed to disk, and then the stream. A recovery file is not written over
+// the stream itself (a name that links to it) nor over another stream's recovery file. A rewrite
+// that cannot be made changes no file; a write of the stream that fails and leaves it as it was
+// puts the earlier recovery file back.
 RewriteOutcome RewriteHeaderBytes(const RewriteRequest& request, const MpegInfo& current);
 
 struct RestoreRequest {
@@ -108,11 +114,32 @@ RestoreOutcome RestoreHeaderBytes(const RestoreRequest& request, MpegInfo& curre
 
 // The step of a rewrite (the window's or the batch's) right before the stream's first byte
 // changes: when `asked`, writes `record` with the trailer naming the stream open and locked as
-// `stream` (under `streamPath`) through `recovery`, and tells `out` how that went. False (the
-// stream is then left alone) when it failed and was `required`.
+// `stream` (under `streamPath`) and listing `furtherPlaces` through `recovery`, and tells `out`
+// how that went. False (the stream is then left alone) when it failed and was `required`.
 bool WriteRecoveryFileFor(const InPlaceFile& stream, const std::string& streamPath,
-                          const RecoveryRecord& record, RecoveryFileWriter& recovery,
-                          RewriteOutcome& out, bool asked, bool required);
+                          const RecoveryRecord& record, std::vector<SavedBytes> furtherPlaces,
+                          RecoveryFileWriter& recovery, RewriteOutcome& out, bool asked,
+                          bool required);
+
+// The patches and checks of a rewrite: the first sequence header and the audio header with their
+// start codes and bytes as read, then every repeat of the first sequence header with the same new
+// bytes, checked the same way.
+struct RewritePlan {
+    SequenceRepeats repeats;
+    std::vector<BytePatch> patches;
+    std::vector<ExpectedBits> expected;
+    std::vector<SavedBytes> saved;  // the repeats' old bytes, for the recovery trailer
+};
+// Reads the stream open as `file` once for the repeats of the header at `sequencePos` (whose
+// bytes were `oldSequence`); nothing when the read failed (`out` then tells the failure).
+// `newSequence` and `newAudio` must outlive the plan.
+std::optional<RewritePlan> PlanRewrite(const InPlaceFile& file, std::int64_t sequencePos,
+                                       const std::array<std::uint8_t, 8>& oldSequence,
+                                       const std::array<std::uint8_t, 8>& newSequence,
+                                       std::int64_t audioPos,
+                                       const std::array<std::uint8_t, 2>& oldAudio,
+                                       const std::array<std::uint8_t, 2>& newAudio,
+                                       RewriteOutcome& out);
 // The step after the stream's write: a stream left as it was gets its earlier recovery file back.
 void KeepOrWithdrawRecoveryFile(RecoveryFileWriter& recovery, RewriteOutcome& out);
 

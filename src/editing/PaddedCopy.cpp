@@ -112,6 +112,13 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
             return fail(PaddedCopyFailure::CannotReadSource, std::strerror(errno));
     }
 
+    // The repeats of the first sequence header get the same new bytes in the copy.
+    std::string readFailure;
+    const auto repeats = FindSequenceRepeats(in.fd.get(), info.SequenceHeaderPos,
+                                             info.SequenceHeaderBytes, &readFailure);
+    if (!repeats) return fail(PaddedCopyFailure::CannotReadSource, readFailure);
+    out.sequenceHeaders = CountsOf(*repeats);
+
     // The copy takes the source's permission bits, as cp gives them.
     NewFile output(request.outputPath, io, in.info);
     switch (output.Failure()) {
@@ -160,6 +167,8 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
                          io.WriteAt(output.fd(), bytes->sequence, info.SequenceHeaderPos + s - 1) &&
                          io.WriteAt(output.fd(), bytes->audio, info.AudioHeaderPos + s - 1);
     if (!patched) return writeFailed();
+    for (const std::int64_t position : repeats->positions)
+        if (!io.WriteAt(output.fd(), bytes->sequence, position + s - 1)) return writeFailed();
     if (!output.Commit()) return fail(PaddedCopyFailure::WriteFailed, output.Reason());
     return out;
 }

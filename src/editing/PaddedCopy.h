@@ -13,6 +13,7 @@
 #include "common/FileIo.h"
 #include "common/Progress.h"
 #include "editing/EditFields.h"
+#include "editing/SequenceRepeats.h"
 
 namespace tolvane {
 
@@ -52,17 +53,22 @@ enum class PaddedCopyFailure {
 struct PaddedCopyOutcome {
     PaddedCopyFailure failure = PaddedCopyFailure::None;
     std::string reason;  // the system's text, when it gave one
+    // The copy's sequence headers that got the new bytes (the first and its repeats) and those
+    // left as the source has them.
+    SequenceHeaderCounts sequenceHeaders;
     explicit operator bool() const { return failure == PaddedCopyFailure::None; }
 };
 
 // Checks everything first (a regular source holding the start codes where `info` has them, a
 // video padding pack, header positions inside the source, field values that fit their bits, an
-// output that is not the source), then copies under a temporary name in the output's folder: the
+// output that is not the source; the repeats of the first sequence header, read from the source
+// in one pass), then copies under a temporary name in the output's folder: the
 // first S bytes, the whole source, byte S + 26 set to C0, the ten header bytes at their positions
-// + S; flushes it and renames it over the output. The source is only read, under a shared lock
-// that keeps the program's in-place writers out while it is copied. On any failure no file is
-// left under the output's name but an earlier one, untouched. A new output gets the source's
-// permission bits (less the umask); a replaced one keeps its own.
+// + S and the new sequence header bytes at every repeat's position + S; flushes it and renames it
+// over the output. The source is only read, under a shared lock that keeps the program's in-place
+// writers out while it is copied. On any failure no file is left under the output's name but an
+// earlier one, untouched. A new output gets the source's permission bits (less the umask); a
+// replaced one keeps its own.
 PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request);
 
 }  // namespace tolvane

@@ -795,7 +795,8 @@ TEST_F(MainFormTest, RewriteShowsTheNewValuesAndRestoreGivesTheFileBack) {
     EXPECT_EQ(ui.messages,
               (std::vector<std::string>{
                   "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。",
-                  "書換えが終了しました。"}));
+                  "書換えが終了しました。\nシーケンスヘッダを4個書き換えました（値の異なる0個は"
+                  "そのままです）。"}));
     EXPECT_EQ(state.CurrentInfo.FrameRateCode, 3);  // the file was read again
     EXPECT_EQ(TextOf("VideoBitRate"), "1000000");
     const RecoveryReadResult saved = ReadRecoveryFile(dir / "clip.TVN");
@@ -863,7 +864,9 @@ TEST_F(MainFormTest, WithAddPaddingTheRewriteMakesAPaddedCopy) {
     Click("WriteInfo");
     const std::string copy = (dir / "clip_Tolv.MPG").string();
     EXPECT_EQ(ui.events, (std::vector<std::string>{"ask: " + copy + " を作成します。",
-                                                   "message: ファイルを作成しました。"}));
+                                                   "message: ファイルを作成しました。\n"
+                                                   "シーケンスヘッダを4個書き換えました（値の異"
+                                                   "なる0個はそのままです）。"}));
     EXPECT_EQ(std::filesystem::file_size(copy), source.size() + 2324);
     EXPECT_TRUE(ReadBytes(path) == source);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.TVN"));

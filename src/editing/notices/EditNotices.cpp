@@ -82,6 +82,12 @@ std::string RewriteFailedMessage(std::string_view mpegPath, const RewriteOutcome
     return Quoted(mpegPath) + "の書き換えに失敗しました。" + RewriteRemark(outcome);
 }
 
+std::string SequenceHeaderCountsMessage(const SequenceHeaderCounts& counts) {
+    if (counts.rewritten + counts.left <= 1) return "";
+    return "シーケンスヘッダを" + std::to_string(counts.rewritten) +
+           "個書き換えました（値の異なる" + std::to_string(counts.left) + "個はそのままです）。";
+}
+
 std::string RecoveryFailedMessage(std::string_view recoveryPath) {
     return Quoted(recoveryPath) + "の書き込みに失敗しました。";
 }
@@ -130,6 +136,8 @@ RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& st
                                  Interaction& ui) {
     state.PendingScript.clear();
     const RewriteOutcome outcome = RewriteHeaderBytes(request, state.CurrentInfo);
+    state.PendingRewriteCounts =
+        outcome ? SequenceHeaderCountsMessage(outcome.sequenceHeaders) : std::string();
     switch (outcome.recovery) {
         case RecoveryFileResult::Written:
             // With the mascot the notice waits for the closing script.
@@ -151,8 +159,11 @@ RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& st
 }
 
 void ReportRewriteDone(const ProgramState& state, Interaction& ui) {
-    Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + state.PendingScript,
-              messages::kRewriteDone});
+    const std::string& counts = state.PendingRewriteCounts;
+    Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + state.PendingScript +
+                  (counts.empty() ? "" : "\\n\\n\\h\\s[0]" + counts),
+              counts.empty() ? std::string(messages::kRewriteDone)
+                             : messages::kRewriteDone + ("\n" + counts)});
 }
 
 RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramState& state,
@@ -206,7 +217,9 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
     PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr, nullptr};
     const PaddedCopyOutcome written = WritePaddedCopy(request);
     if (written) {
-        Tell(ui, {"\\h\\s[0]ファイルを作成しました。", messages::kCopyWritten});
+        const std::string counts = SequenceHeaderCountsMessage(written.sequenceHeaders);
+        Tell(ui, {"\\h\\s[0]ファイルを作成しました。" + (counts.empty() ? "" : "\\n" + counts),
+                  messages::kCopyWritten + (counts.empty() ? "" : "\n" + counts)});
     } else if (const std::string remark = CopyRemark(written); !remark.empty()) {
         Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark,
                   CopyFailedMessage(written)});

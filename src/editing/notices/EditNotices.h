@@ -46,6 +46,9 @@ std::string RewriteFailedMessage(std::string_view mpegPath, bool partlyWritten =
 // The same for an outcome, with the sentence that tells why when the user can act on it (the
 // file in use, changed since it was read).
 std::string RewriteFailedMessage(std::string_view mpegPath, const RewriteOutcome& outcome);
+// How many sequence headers got the new bytes and how many were left as they were; "" for a
+// stream with one sequence header, where there is nothing more to tell.
+std::string SequenceHeaderCountsMessage(const SequenceHeaderCounts& counts);
 // "\"PATH\"の書き込みに失敗しました。"
 std::string RecoveryFailedMessage(std::string_view recoveryPath);
 // The restore's failure as its message box shows it (the recovery file, or the write).
@@ -67,7 +70,8 @@ RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& st
                                  Interaction& ui);
 
 // The notice after a successful rewrite and reread: the mascot's end-of-rewrite script followed
-// by PendingScript, or the message box "書換えが終了しました。".
+// by PendingScript, or the message box "書換えが終了しました。"; either followed by what the
+// rewrite did to the repeated sequence headers.
 void ReportRewriteDone(const ProgramState& state, Interaction& ui);
 
 // RestoreHeaderBytes into state.CurrentInfo with the restore button's failure notices.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "common/ByteSource.h"
+#include "demux/SequenceHeaders.h"
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
 
@@ -101,8 +105,18 @@ TEST(InfoCommand, FirstAudioHeaderOfAPlainProgramStream) {
     const std::string after = ReadBytes(file);
     ASSERT_EQ(after.size(), before.size());
     const std::size_t sequence = before.find("\x00\x00\x01\xB3"s) + 4;
+    // The first sequence header and every repeat of it (the same eight bytes) take the new bytes.
+    MemorySource source(before);
+    std::vector<std::size_t> repeats;
+    for (const SequenceHeaderAt& h : ListSequenceHeaders(source))
+        if (h.bytes == ListSequenceHeaders(source, 1)[0].bytes)
+            repeats.push_back(static_cast<std::size_t>(h.position - 1));
+    ASSERT_EQ(repeats.front(), sequence);
+    for (const std::size_t at : repeats) EXPECT_EQ(after.substr(at, 8), after.substr(sequence, 8));
     for (std::size_t i = 0; i < before.size(); ++i) {
-        const bool header = (i >= sequence && i < sequence + 8) || i == 2061 || i == 2062;
+        const bool header = std::any_of(repeats.begin(), repeats.end(),
+                                        [&](std::size_t at) { return i >= at && i < at + 8; }) ||
+                            i == 2061 || i == 2062;
         if (!header) {
             ASSERT_EQ(after[i], before[i]) << "position " << i + 1;
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "editing/BatchRewrite.h"
 #include "editing/PaddedCopy.h"
@@ -284,6 +285,14 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
     WriteBytes(dir / "clip.dat", dat);
     ASSERT_EQ(RunCli({"write", (dir / "clip.dat").string(), "--width", "480"}).exitCode, 0);
     WriteBytes(dir / "clip.TVN", ReadBytes(dir / "clip.TVN").substr(0, 51));
+    // The record alone gives back the first sequence header and the audio header; the repeats
+    // keep the rewrite, as no list of them is left.
+    std::string recordRestored = ReadBytes(dir / "clip.dat");
+    const RecoveryRecord record = ReadRecoveryFile(dir / "clip.TVN").record;
+    for (const auto& [pos, size] : {std::pair{record.sequenceHeaderPos, std::size_t{8}},
+                                    std::pair{record.audioHeaderPos, std::size_t{2}}})
+        recordRestored.replace(static_cast<std::size_t>(pos - 1), size,
+                               dat.substr(static_cast<std::size_t>(pos - 1), size));
     const auto r = RunCli({"restore", (dir / "clip.mpg").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(StartsWith(r.err, test::FailureLine((dir / "clip.mpg").string(),
@@ -292,7 +301,7 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
         << r.err;
     EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == mpg);
     EXPECT_EQ(RunCli({"restore", (dir / "clip.dat").string()}).exitCode, 0);
-    EXPECT_TRUE(ReadBytes(dir / "clip.dat") == dat);
+    EXPECT_TRUE(ReadBytes(dir / "clip.dat") == recordRestored);
 
     // Same layout: the bits a rewrite never changes tell the two apart.
     test::SyntheticStreamOptions joint;
