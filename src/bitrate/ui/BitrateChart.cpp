@@ -65,9 +65,9 @@ BitrateChart LayOutBitrateChart(QCustomPlot* plot) {
     QCPAxis* rateTime = chart.rateRect->axis(QCPAxis::atBottom);
     QCPAxis* vbvTime = chart.vbvRect->axis(QCPAxis::atBottom);
     QObject::connect(rateTime, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), vbvTime,
-            qOverload<const QCPRange&>(&QCPAxis::setRange));
+                     qOverload<const QCPRange&>(&QCPAxis::setRange));
     QObject::connect(vbvTime, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), rateTime,
-            qOverload<const QCPRange&>(&QCPAxis::setRange));
+                     qOverload<const QCPRange&>(&QCPAxis::setRange));
     plot->legend = new QCPLegend;
     chart.rateRect->insetLayout()->addElement(plot->legend, Qt::AlignTop | Qt::AlignRight);
     plot->legend->setLayer(QStringLiteral("legend"));
@@ -112,7 +112,8 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         keys.push_back(end);
         values.push_back(values.back());
     }
-    QCPGraph* rate = Line(chart.rateRect, rateAxis, Qt::black, QStringLiteral("ビットレート (毎秒)"));
+    QCPGraph* rate =
+        Line(chart.rateRect, rateAxis, Qt::black, QStringLiteral("ビットレート (毎秒)"));
     rate->setLineStyle(QCPGraph::lsStepLeft);
     rate->setData(keys, values, true);
     Line(chart.rateRect, rateAxis, QColor(230, 140, 0), QStringLiteral("平均"), Qt::DashLine)
@@ -152,7 +153,8 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         bKeys.push_back(end);
         bValues.push_back(bufferBytes);
     }
-    QCPGraph* fullness = Line(chart.vbvRect, vbvAxis, QColor(0, 120, 140), QStringLiteral("VBV占有量"));
+    QCPGraph* fullness =
+        Line(chart.vbvRect, vbvAxis, QColor(0, 120, 140), QStringLiteral("VBV占有量"));
     fullness->setData(vKeys, vValues, true);
     fullness->removeFromLegend();
     QCPGraph* buffer = Line(chart.vbvRect, vbvAxis, QColor(160, 0, 160),

@@ -27,8 +27,7 @@ struct BitrateChart {
 // Lays `plot` out in the two rows sharing one time axis, with the legend in the upper row.
 BitrateChart LayOutBitrateChart(QCustomPlot* plot);
 // Draws `stream` and its model `vbv` (replacing what was drawn) and shows the whole time axis.
-void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
-                      const VbvResult& vbv);
+void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream, const VbvResult& vbv);
 // The plot as a PNG image of `size` pixels; empty when it could not be encoded.
 QByteArray BitrateChartPng(QCustomPlot* plot, QSize size);
 // A plot of its own, never shown, drawn and encoded as above. Needs a QApplication.
