@@ -60,8 +60,8 @@ constexpr const char* kBitrateUsage =
     "The model fills the buffer at the stated rate from the first picture's vbv_delay (from\n"
     "empty until full when it is FFFF) and restarts at each sequence part of joined streams.\n"
     "Exit status: 0 when every file was read (and OUT written), 1 when one could not be (the\n"
-    "others are still reported) or OUT could not be written, 2 for a usage error. Progress goes to "
-    "stderr when it is a terminal.\n";
+    "others are still reported) or OUT could not be written, 2 for a usage error. Progress\n"
+    "goes to stderr when it is a terminal.\n";
 
 double Micro(double seconds) { return std::round(seconds * 1e6) / 1e6; }
 std::int64_t Whole(double value) { return static_cast<std::int64_t>(std::llround(value)); }

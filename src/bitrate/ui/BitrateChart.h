@@ -15,7 +15,7 @@ class QCPAxisRect;
 
 namespace tolvane {
 
-// The size of the image the command line writes: the plot's size in a window of its first size.
+// The size of the image the command line writes (the window writes the plot at its shown size).
 inline constexpr QSize kBitratePngSize{1000, 600};
 
 struct BitrateChart {
