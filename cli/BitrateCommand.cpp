@@ -1,10 +1,13 @@
-// tolvane-cli bitrate FILE... [--interval second|gop|picture] [--json|--csv]: the bit
-// rates of every picture, GOP or second and the video buffer model of each file.
+// tolvane-cli bitrate FILE... [--interval second|gop|picture] [--json|--csv] [--png OUT]: the
+// bit rates of every picture, GOP or second and the video buffer model of each file, and the
+// graph of the bit-rate window as a PNG image.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,7 +20,18 @@
 #include "bitrate/RateTable.h"
 #include "bitrate/VbvModel.h"
 #include "bitrate/notices/BitrateNotices.h"
+#include "common/FileIo.h"
+#include "common/Files.h"
+#include "common/NewFile.h"
 #include "common/Numbers.h"
+
+#ifdef TOLVANE_CLI_PNG
+#include <QApplication>
+#include <cstdlib>
+
+#include "bitrate/ui/BitrateChart.h"
+#include "ui/Fonts.h"
+#endif
 
 namespace tolvane::cli {
 namespace {
@@ -26,6 +40,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kBitrateUsage =
     "Usage: tolvane-cli bitrate FILE... [--interval second|gop|picture] [--json|--csv]\n"
+    "                           [--png OUT]\n"
     "\n"
     "The bit rate of each FILE's video over time and the video buffer (VBV) model of the\n"
     "constant-bit-rate MPEG-1 decoder: every picture's coded size (with the sequence and GOP\n"
@@ -36,11 +51,17 @@ constexpr const char* kBitrateUsage =
     "  --interval KIND  second (default), gop or picture: the intervals listed and compared\n"
     "  --json           one JSON document (SchemaVersion 1) with every file\n"
     "  --csv            one line for each interval of each file, with a header line\n"
+    "  --png OUT        also write the graph of the bit-rate window (rate per second with\n"
+    "                   the average and the stated rate, picture sizes by type, the buffer's\n"
+    "                   fullness with its size and the violations) as the PNG image OUT,\n"
+    "                   1000x600 pixels; with one FILE only. Drawn offscreen: no display is\n"
+    "                   needed\n"
     "\n"
     "The model fills the buffer at the stated rate from the first picture's vbv_delay (from\n"
     "empty until full when it is FFFF) and restarts at each sequence part of joined streams.\n"
-    "Exit status: 0 when every file was read, 1 when one could not be (the others are still\n"
-    "reported). Progress goes to stderr when it is a terminal.\n";
+    "Exit status: 0 when every file was read (and OUT written), 1 when one could not be (the\n"
+    "others are still reported) or OUT could not be written, 2 for a usage error. Progress\n"
+    "goes to stderr when it is a terminal.\n";
 
 double Micro(double seconds) { return std::round(seconds * 1e6) / 1e6; }
 std::int64_t Whole(double value) { return static_cast<std::int64_t>(std::llround(value)); }
@@ -275,7 +296,51 @@ struct BitrateArgs {
     std::string interval = "second";
     bool json = false;
     bool csv = false;
+    std::optional<std::string> png;
 };
+
+// The image file OUT, prepared before the analysis so that a refused name costs no reading; its
+// failure line names OUT.
+int RefusePng(const NewFile& file, const std::string& out) {
+    const Output io{stdout, stderr, out};
+    switch (file.Failure()) {
+        case NewFileFailure::None:
+            break;
+        case NewFileFailure::TargetIsSource:
+            return Fail(io, bitrate_notices::kBadFileName, "OUT is FILE itself");
+        case NewFileFailure::TargetNotRegular:
+            return Fail(io, bitrate_notices::kBadFileName, "OUT is not a regular file");
+        case NewFileFailure::LinkRefused:
+            return Fail(io, bitrate_notices::kBadFileName, file.Reason());
+        case NewFileFailure::System:
+            break;
+    }
+    return Fail(io, bitrate_notices::kExportFailed, file.Reason());
+}
+
+#ifdef TOLVANE_CLI_PNG
+// Draws the graph of `a` offscreen and writes it into `file`, put in place as OUT.
+int WritePng(const Analysed& a, NewFile& file, const std::string& out) {
+    // Widgets need an application; it draws offscreen unless the user chose a platform.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tolvane-cli";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    RegisterFontSubstitutions();
+    UseProgramFont();
+    const QByteArray bytes = RenderBitratePng(a.read.stream, a.vbv);
+    const Output io{stdout, stderr, out};
+    if (bytes.isEmpty()) return Fail(io, bitrate_notices::kExportFailed, "the image was not made");
+    if (!file.Io().WriteAt(file.fd(),
+                           {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size())},
+                           0))
+        return Fail(io, bitrate_notices::kExportFailed, std::strerror(errno));
+    if (!file.Commit()) return Fail(io, bitrate_notices::kExportFailed, file.Reason());
+    return kExitOk;
+}
+#endif
 
 int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
     if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
@@ -287,6 +352,15 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
     if (!interval)
         return UsageError("bitrate",
                           "--interval is second, gop or picture, not '" + args.interval + "'");
+    std::optional<NewFile> png;
+    if (args.png) {
+#ifndef TOLVANE_CLI_PNG
+        return UsageError("bitrate", "--png is not available: built without the desktop program");
+#endif
+        if (args.files.size() != 1) return UsageError("bitrate", "--png takes one FILE only");
+        png.emplace(*args.png, SystemFileIo(), IdentityOf(args.files[0]));
+        if (!png->Ok()) return RefusePng(*png, *args.png);
+    }
 
     CatchInterruptions();
     int status = kExitOk;
@@ -327,6 +401,9 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
             if (n > 0) std::printf("\n");
             PrintText(a, *interval);
         }
+#ifdef TOLVANE_CLI_PNG
+        if (png) status = WritePng(a, *png, *args.png);
+#endif
     }
     if (args.json) {
         const Json document = {{"SchemaVersion", 1}, {"Files", files}};
@@ -346,6 +423,7 @@ Subcommand BitrateCommand() {
                 command.add_option("--interval", args->interval);
                 command.add_flag("--json", args->json);
                 command.add_flag("--csv", args->csv);
+                command.add_option("--png", args->png);
                 return [args, &command] { return RunBitrate(*args, command); };
             }};
 }

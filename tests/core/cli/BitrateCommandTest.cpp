@@ -1,8 +1,11 @@
 // tolvane-cli bitrate and check --vbv over real streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "support/Fixtures.h"
 #include "support/RunCli.h"
@@ -103,6 +106,90 @@ TEST(BitrateCommand, RefusesBadArgumentsAndReportsUnreadableFiles) {
     const auto r = test::RunCli({"bitrate", "/nonexistent/x.mpg", file});
     EXPECT_NE(r.err.find("ファイル名が不正です。"), std::string::npos);
     EXPECT_NE(r.out.find("File: " + file), std::string::npos);
+}
+
+// Unsets an environment variable for the commands a test runs, and puts it back after.
+class WithoutVariable {
+  public:
+    explicit WithoutVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) saved_ = value;
+        ::unsetenv(name);
+    }
+    ~WithoutVariable() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// The big-endian number of four bytes at `at`.
+std::uint32_t Big32(const std::string& bytes, std::size_t at) {
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < 4; ++k) n = (n << 8) | static_cast<unsigned char>(bytes[at + k]);
+    return n;
+}
+
+TEST(BitrateCommand, PngIsDrawnWithoutADisplay) {
+    const WithoutVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY"),
+        platform("QT_QPA_PLATFORM");
+    test::TempDir dir;
+    const auto file = test::Fixture("highq-underflow.mpg").string();
+    const auto out = (dir / "graph.png").string();
+    const auto r = test::RunCli({"bitrate", file, "--png", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("File: " + file), std::string::npos);  // the report is still printed
+    const std::string png = test::ReadBytes(out);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(Big32(png, 16), 1000u);  // the size the help text gives
+    EXPECT_EQ(Big32(png, 20), 600u);
+    // With --json the document is unchanged and the image written all the same.
+    const auto json = test::RunCli({"bitrate", "--json", file, "--png", out});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["Files"].size(), 1u);
+    EXPECT_EQ(test::FolderListing(dir.path()), std::vector<std::string>{"graph.png"});
+}
+
+TEST(BitrateCommand, PngRefusesItsFileAndBadTargets) {
+    test::TempDir dir;
+    const auto file = test::Fixture("mplex-vcd.mpg").string();
+    const auto copy = dir / "copy.mpg";
+    std::filesystem::copy_file(file, copy);
+    std::filesystem::create_directory(dir / "folder");
+    const std::string before = test::ReadBytes(copy);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string failure;  // the start of the failure line on stderr ("" for none)
+    };
+    const std::string folder = (dir / "folder").string();
+    const Case cases[] = {
+        {{"bitrate", copy.string(), "--png", copy.string()},
+         1,
+         test::FailureLine(copy.string(), "ファイル名が不正です。") + ": OUT is FILE itself"},
+        {{"bitrate", copy.string(), "--png", folder},
+         1,
+         test::FailureLine(folder, "ファイル名が不正です。") + ": OUT is not a regular file"},
+        {{"bitrate", copy.string(), "--png", (dir / "none" / "g.png").string()},
+         1,
+         test::FailureLine((dir / "none" / "g.png").string(),
+                           "ファイルの書き込みに失敗しました。")},
+        {{"bitrate", copy.string(), file, "--png", (dir / "g.png").string()}, 2, ""},
+        {{"bitrate", "/nonexistent/x.mpg", "--png", (dir / "g.png").string()}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto r = test::RunCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (!c.failure.empty()) {
+            EXPECT_NE(r.err.find(c.failure), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(copy), before);
+    EXPECT_EQ(test::FolderListing(dir.path()), (std::vector<std::string>{"copy.mpg", "folder"}));
 }
 
 }  // namespace
