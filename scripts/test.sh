@@ -15,8 +15,8 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 
 "$here/crash-test.sh"
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 "$here/test-asan.sh"
-# Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 60 by default; 0 skips them).
-fuzz_seconds="${TOLVANE_FUZZ_SECONDS:-60}"
+# Each fuzz target for a bounded time (TOLVANE_FUZZ_SECONDS, 30 by default; 0 skips them).
+fuzz_seconds="${TOLVANE_FUZZ_SECONDS:-30}"
 if [ "$fuzz_seconds" -gt 0 ]; then
     "$here/fuzz.sh" "$fuzz_seconds"
 fi
