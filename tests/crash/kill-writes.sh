@@ -145,6 +145,9 @@ check() {
         esac
     done
     for f in $(cd "$ref" && ls -A) $files; do
+        # A stream changed in place may stand half rewritten (its sequence headers are many small
+        # writes): what counts is that its recovery file gives it back, checked below.
+        [[ " $restored " == *" $f "* ]] && [ -e "$dir/$f" ] && continue
         if [ -e "$dir/$f" ]; then
             cmp -s "$dir/$f" "$ref/$f" 2>/dev/null && continue
             [ -e "$template/$f" ] && cmp -s "$dir/$f" "$template/$f" && continue
