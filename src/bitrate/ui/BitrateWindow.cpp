@@ -245,27 +245,26 @@ bool BitrateWindow::SaveCsv(const std::string& path) {
     return WriteNewFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-void BitrateWindow::SavePngClick() {
+std::optional<std::string> BitrateWindow::AskExportName(const char* title, const char* filter,
+                                                        const char* extension) {
     FileDialogRequest request;
-    request.title = "PNG保存";
-    request.filter = "PNG画像 (*.png)|*.png";
-    request.defaultExtension = "png";
-    request.fileName = std::filesystem::path(path_).stem().string() + "_bitrate.png";
+    request.title = title;
+    request.filter = filter;
+    request.defaultExtension = extension;
+    request.fileName =
+        std::filesystem::path(path_).stem().string() + "_bitrate." + std::string(extension);
     request.workedOnFile = path_;
     request.overwritePrompt = true;
-    const auto chosen = interaction_.AskSaveFileName(request);
+    return interaction_.AskSaveFileName(request);
+}
+
+void BitrateWindow::SavePngClick() {
+    const auto chosen = AskExportName("PNG保存", "PNG画像 (*.png)|*.png", "png");
     if (chosen && !SavePng(*chosen)) interaction_.ShowMessage(bitrate_notices::kExportFailed);
 }
 
 void BitrateWindow::SaveCsvClick() {
-    FileDialogRequest request;
-    request.title = "CSV保存";
-    request.filter = "CSVファイル (*.csv)|*.csv";
-    request.defaultExtension = "csv";
-    request.fileName = std::filesystem::path(path_).stem().string() + "_bitrate.csv";
-    request.workedOnFile = path_;
-    request.overwritePrompt = true;
-    const auto chosen = interaction_.AskSaveFileName(request);
+    const auto chosen = AskExportName("CSV保存", "CSVファイル (*.csv)|*.csv", "csv");
     if (chosen && !SaveCsv(*chosen)) interaction_.ShowMessage(bitrate_notices::kExportFailed);
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "bitrate/CodedPictures.h"
@@ -58,6 +59,9 @@ class BitrateWindow : public QWidget {
     void ZoomBy(double factor);
     void ScrollBy(double fraction);
     void ShowAll();
+    // The export's file name asked of the user (the stream's name with "_bitrate.EXT").
+    std::optional<std::string> AskExportName(const char* title, const char* filter,
+                                             const char* extension);
     void SavePngClick();
     void SaveCsvClick();
 
