@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "OpenForCli.h"
 #include "Records.h"
+#include "TrackOperand.h"
 #include "analysis/OpenFile.h"
 #include "bitrate/CodedPictures.h"
 #include "bitrate/VbvModel.h"
@@ -60,14 +61,18 @@ Json Record(const std::string& path, const CheckListResult& result) {
 }
 
 // One file judged: its rows (or record) printed, its exit status given.
-int CheckFile(const std::string& path, JsonMode mode, bool named, bool vbv,
+int CheckFile(const std::string& path, int trackNumber, JsonMode mode, bool named, bool vbv,
               RecordPrinter& printer) {
     OutcomeLines lines;
     const Output io{stdout, stderr, path, false, mode == JsonMode::Text ? nullptr : &lines};
     FileAnalysis a;
-    if (auto code = OpenForCli(io, path, a)) {
+    TrackOperand track = OpenTrackOperand(io, path, trackNumber);
+    std::optional<int> unopened = track.failed;
+    if (!unopened) unopened = OpenForCli(io, path, a, {}, track.stream.get());
+    if (auto code = unopened) {
         if (mode != JsonMode::Text) {
             Json record = NewRecord(path);
+            if (track.stream || trackNumber > 0) AddTrackKeys(record, trackNumber);
             record["Passed"] = false;
             AddOutcome(record, *code, lines);
             printer.Print(record);
@@ -79,8 +84,10 @@ int CheckFile(const std::string& path, JsonMode mode, bool named, bool vbv,
     bool passed = result.allPassed;
     std::string text = (named ? path + ":\n" : std::string()) + FormatCheckList(result);
     Json record = Record(path, result);
+    if (track.stream) AddTrackKeys(record, trackNumber);
     if (vbv) {
-        const PictureReadResult read = ReadCodedPictureFile(path);
+        const PictureReadResult read =
+            track.stream ? ReadCodedPictures(*track.stream) : ReadCodedPictureFile(path);
         if (read.end != PictureReadEnd::Completed) {
             const int failed = Fail(io, bitrate_notices::kReadFailed, read.reason);
             if (mode != JsonMode::Text) {
@@ -114,43 +121,45 @@ int CheckFile(const std::string& path, JsonMode mode, bool named, bool vbv,
 }  // namespace
 
 Subcommand CheckCommand() {
-    return {"check", "check [--vbv] [--json] FILE...",
-            "judge files against the Video-CD (NTSC) check list", kCheckHelp,
-            [](CLI::App& command) -> std::function<int()> {
-                struct Args {
-                    JsonOptions json;
-                    std::vector<std::string> files;
-                    bool vbv = false;
-                };
-                auto args = std::make_shared<Args>();
-                args->json.AddTo(command);
-                command.add_flag("--vbv", args->vbv);
-                command.add_option("FILE", args->files);
-                return [args, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
-                    if (args->files.empty()) return MissingOperands(command);
-                    const JsonMode mode = args->json.Mode();
-                    const bool many = args->files.size() > 1;
-                    RecordPrinter printer(mode, args->files.size());
-                    int status = kExitOk;
-                    std::vector<std::pair<int, std::string>> verdicts;
-                    for (std::size_t k = 0; k < args->files.size(); ++k) {
-                        if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
-                        const std::string& file = args->files[k];
-                        const int code = CheckFile(file, mode, many, args->vbv, printer);
-                        verdicts.emplace_back(code, file);
-                        status = Worst(status, code);
-                    }
-                    // The list an archivist keeps: one line a file.
-                    if (many && mode == JsonMode::Text) {
-                        std::fputc('\n', stdout);
-                        for (const auto& [code, file] : verdicts)
-                            std::printf("%s\t%s\n", code == kExitOk ? "pass" : "fail",
-                                        file.c_str());
-                    }
-                    return status;
-                };
-            }};
+    return {
+        "check", "check [--vbv] [--json] FILE...",
+        "judge files against the Video-CD (NTSC) check list", std::string(kCheckHelp) + kTrackHelp,
+        [](CLI::App& command) -> std::function<int()> {
+            struct Args {
+                JsonOptions json;
+                std::vector<std::string> files;
+                bool vbv = false;
+                int track = 0;
+            };
+            auto args = std::make_shared<Args>();
+            args->json.AddTo(command);
+            command.add_flag("--vbv", args->vbv);
+            AddTrackOption(command, args->track);
+            command.add_option("FILE", args->files);
+            return [args, &command] {
+                if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+                if (args->files.empty()) return MissingOperands(command);
+                const JsonMode mode = args->json.Mode();
+                const bool many = args->files.size() > 1;
+                RecordPrinter printer(mode, args->files.size());
+                int status = kExitOk;
+                std::vector<std::pair<int, std::string>> verdicts;
+                for (std::size_t k = 0; k < args->files.size(); ++k) {
+                    if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
+                    const std::string& file = args->files[k];
+                    const int code = CheckFile(file, args->track, mode, many, args->vbv, printer);
+                    verdicts.emplace_back(code, file);
+                    status = Worst(status, code);
+                }
+                // The list an archivist keeps: one line a file.
+                if (many && mode == JsonMode::Text) {
+                    std::fputc('\n', stdout);
+                    for (const auto& [code, file] : verdicts)
+                        std::printf("%s\t%s\n", code == kExitOk ? "pass" : "fail", file.c_str());
+                }
+                return status;
+            };
+        }};
 }
 
 }  // namespace tolvane::cli

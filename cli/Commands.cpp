@@ -95,9 +95,10 @@ int Run(int argc, char** argv) {
         std::printf("tolvane-cli %s (revision %d)\n", VersionText(), Revision());
         return kExitOk;
     }
-    const std::vector<Subcommand> commands{
-        InfoCommand(),  CheckCommand(), WriteCommand(),   RestoreCommand(), PadCommand(),
-        BatchCommand(), GopCommand(),   BitrateCommand(), Dat2MpgCommand(), CalcCommand()};
+    const std::vector<Subcommand> commands{InfoCommand(),    CheckCommand(),   WriteCommand(),
+                                           RestoreCommand(), PadCommand(),     BatchCommand(),
+                                           GopCommand(),     BitrateCommand(), Dat2MpgCommand(),
+                                           TracksCommand(),  CalcCommand()};
     std::map<std::string, std::string> helps{{"tolvane-cli", ProgramHelp(commands)}};
     for (const Subcommand& c : commands) helps[c.name] = c.help;
 

@@ -60,7 +60,11 @@ bool StartsWithMpeg2Pack(const std::string& path) {
 }  // namespace
 
 std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAnalysis& analysis,
-                              const AnalyseOptions& options) {
+                              const AnalyseOptions& options, TrackStream* track) {
+    if (track) {
+        analysis = AnalyseTrack(*track, path, options);
+        return ReportAnalysis(io, analysis);
+    }
     MpvMediaService service;
     MediaCommands media(service);
     AnalyseOptions counted = options;

@@ -9,6 +9,7 @@
 #include "common/Numbers.h"
 #include "common/Sjis.h"
 #include "common/Version.h"
+#include "media/MediaLength.h"
 #include "syntax/PackHeader.h"
 #include "syntax/VideoCd.h"
 
@@ -150,6 +151,48 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
     if (options.countFrames)
         count =
             options.frameCounter ? options.frameCounter(path) : CountFramesWithMedia(path, media);
+    ApplyFrameCount(out, count);
+    return out;
+}
+
+FileAnalysis AnalyseTrack(TrackStream& track, const std::string& name,
+                          const AnalyseOptions& options) {
+    FileAnalysis out;
+    const std::string head = track.Read(1, 15);
+    if (!track.Ok()) {
+        out.reason = track.Reason();
+        return out;
+    }
+    if (KindOfFileHead(head) != FileKind::Mpeg) {
+        out.result = OpenResult::NotMpeg;
+        return out;
+    }
+    ScanFileResult scan = ScanStreamFile(track, name, options.countFrames);
+    if (!scan.readable) {
+        out.reason = scan.reason;
+        return out;
+    }
+    out.info = std::move(scan.info);
+    out.result = OpenResult::Analysed;
+    out.fileSize = static_cast<std::uint64_t>(track.Size());
+    if (!track.Ok()) {
+        out.result = OpenResult::Unreadable;
+        out.reason = track.Reason();
+        return out;
+    }
+    out.shownComment = DisplayedComment(out.info.Comment);
+
+    FrameCount count;
+    count.result = FrameCount::Result::Counted;  // 0 frames and 0 ms when not counted
+    if (options.countFrames) {
+        count.result = FrameCount::Result::Failed;
+        if (scan.pictures && HasMediaLength(*scan.pictures)) {
+            count.result = FrameCount::Result::Counted;
+            count.frames = RoundToInt32(static_cast<double>(scan.pictures->pictures)).value_or(0);
+            count.playTimeMs =
+                RoundToInt32(static_cast<double>(scan.pictures->playTimeMs)).value_or(0);
+        }
+    }
     ApplyFrameCount(out, count);
     return out;
 }

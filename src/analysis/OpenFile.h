@@ -9,6 +9,7 @@
 
 #include "analysis/FrameCount.h"
 #include "analysis/MpegInfo.h"
+#include "disc/TrackStream.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -85,6 +86,14 @@ struct AnalyseOptions {
 // operation.
 FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
                              const AnalyseOptions& options = {});
+
+// Analyses a Video-CD track read in place (a .DAT file, or a track of a disc image) as
+// AnalyseMpegFile analyses the stream its conversion writes: the kind is that of the stream's
+// first bytes, the frame count comes from the scan's own pass (unless options.countFrames is
+// false), and positions are those of the converted stream. `name` names the track in the record
+// and the report; the recovery file path stays empty (a track is never rewritten).
+FileAnalysis AnalyseTrack(TrackStream& track, const std::string& name,
+                          const AnalyseOptions& options = {});
 
 // Puts a frame count into an analysis and derives again what depends on it: the record's
 // FrameCount and PlayTimeMs, frameCountFailed, the play time and frame count texts, the report and

@@ -11,6 +11,7 @@
 #include "demux/ProgramStreamReader.h"
 #include "demux/SequenceHeaders.h"
 #include "demux/VideoStartCodes.h"
+#include "disc/TrackStream.h"
 #include "syntax/PackHeader.h"
 #include "syntax/PacketHeader.h"
 #include "syntax/SequenceHeader.h"
@@ -173,14 +174,9 @@ class ScanPass : public PayloadSink, public VideoStartCodeListener {
     std::optional<VideoStreamSummary> summary_;
 };
 
-}  // namespace
-
-ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
-    FileReader file(path, bufferSize);
-    return ScanStreamFile(file, path, countPictures);
-}
-
-ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool countPictures) {
+// The scan over a file or a track read in place (the same calls on either).
+template <class Reader>
+ScanFileResult ScanReader(Reader& file, const std::string& path, bool countPictures) {
     ScanFileResult result;
     MpegInfo& info = result.info;
     info.FilePath = path;
@@ -188,7 +184,6 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
         result.reason = file.Reason();
         return result;
     }
-    const std::int64_t size = file.Size();
     result.stamp = file.Stamp();
 
     // The one pass over the streams.
@@ -277,14 +272,19 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
         return result;
     }
 
-    info.VideoPackSize = StoredSize16(video.Size(size));
-    info.AudioPackSize = StoredSize16(audio.Size(size));
+    // The length of the file is needed only for a pack whose end was not seen (a track read in
+    // place learns it by finding all of its packs).
+    const auto sizeOf = [&file](const PackSpan& span) {
+        return span.Size(span.found && span.end == 0 ? file.Size() : 0);
+    };
+    info.VideoPackSize = StoredSize16(sizeOf(video));
+    info.AudioPackSize = StoredSize16(sizeOf(audio));
     info.HasVideoPaddingPack = videoPadding.found;
     info.VideoPaddingPackPos = StoredPosition(videoPadding.start);
-    info.VideoPaddingPackSize = StoredSize32(videoPadding.Size(size));
+    info.VideoPaddingPackSize = StoredSize32(sizeOf(videoPadding));
     info.HasAudioPaddingPack = audioPadding.found;
     info.AudioPaddingPackPos = StoredPosition(audioPadding.start);
-    info.AudioPaddingPackSize = StoredSize32(audioPadding.Size(size));
+    info.AudioPaddingPackSize = StoredSize32(sizeOf(audioPadding));
     info.MuxRate =
         syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(m1), static_cast<std::uint8_t>(m2),
                              static_cast<std::uint8_t>(m3));
@@ -306,6 +306,21 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
 
     result.readable = true;
     return result;
+}
+
+}  // namespace
+
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool countPictures) {
+    return ScanReader(file, path, countPictures);
+}
+
+ScanFileResult ScanStreamFile(TrackStream& track, const std::string& path, bool countPictures) {
+    return ScanReader(track, path, countPictures);
+}
+
+ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
+    FileReader file(path, bufferSize);
+    return ScanStreamFile(file, path, countPictures);
 }
 
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {
