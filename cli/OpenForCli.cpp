@@ -63,6 +63,10 @@ std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAna
                               const AnalyseOptions& options, TrackStream* track) {
     if (track) {
         analysis = AnalyseTrack(*track, path, options);
+        if (analysis.result == OpenResult::NotMpeg && track->Size() == 0) {
+            PrintFailure(io, messages::kBadMpegFile, "no MPEG pack in the track");
+            return kExitFailed;
+        }
         return ReportAnalysis(io, analysis);
     }
     MpvMediaService service;
