@@ -93,9 +93,10 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
 
     const auto help = RunCli({"--help"});
     EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
-    EXPECT_EQ(RunCli({"dat2mpg", "--help"})
-                  .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] [--track N] SOURCE TARGET\n", 0),
-              0u);
+    EXPECT_EQ(
+        RunCli({"dat2mpg", "--help"})
+            .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] [--track N] SOURCE TARGET\n", 0),
+        0u);
 }
 
 // A last pack cut off by the end of the file ends the target as read, and stderr says so (the
