@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(stream_analysis stream_reader recovery_record batch_headers settings_text shift_jis numbers dat_conversion gop_scan bitrate_model)
+all=(stream_analysis stream_reader recovery_record batch_headers settings_text shift_jis numbers dat_conversion gop_scan bitrate_model cue_sheet disc_track)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON \
@@ -25,10 +25,10 @@ for t in "${targets[@]}"; do
     mkdir -p "$scratch" "build-fuzz/artifacts/$t"
     seeds=("$scratch")
     [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
-    case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model) seeds+=(tests/fixtures) ;; esac
+    case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model | disc_track) seeds+=(tests/fixtures) ;; esac
     echo "== fuzz_$t for ${seconds}s" >&2
     if ! "build-fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len="$(case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model) echo 65536 ;; *) echo 4096 ;; esac)" -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t/" \
+        -max_len="$(case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model | disc_track) echo 65536 ;; *) echo 4096 ;; esac)" -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t/" \
         "${seeds[@]}" 2>"build-fuzz/fuzz_$t.log"; then
         tail -n 60 "build-fuzz/fuzz_$t.log" >&2
         echo "fuzz_$t FAILED; the input is under build-fuzz/artifacts/$t/" >&2
