@@ -1,11 +1,16 @@
 #include "ui/DesktopInteraction.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "ui/FileDialog.h"
@@ -72,6 +77,27 @@ std::optional<std::string> DesktopInteraction::AskOpenFileName(const FileDialogR
 
 std::optional<std::string> DesktopInteraction::AskSaveFileName(const FileDialogRequest& request) {
     return AskFileName(request, true);
+}
+
+std::optional<std::size_t> DesktopInteraction::AskChoice(const ChoiceRequest& request) {
+    QDialog dialog(owner_);
+    dialog.setObjectName(QStringLiteral("Choice"));
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    auto* layout = new QVBoxLayout(&dialog);
+    if (!request.prompt.empty())
+        layout->addWidget(new QLabel(QString::fromStdString(request.prompt)));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("choiceList"));
+    for (const std::string& item : request.items) list->addItem(QString::fromStdString(item));
+    if (list->count() > 0) list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+    return static_cast<std::size_t>(list->currentRow());
 }
 
 std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogRequest& request,

@@ -199,7 +199,9 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              FileDialogRequest request;
              request.title = "MPEGファイルの選択";
              request.filter =
-                 "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+                 "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
+                 "*.BIN)|"
+                 "*.CUE;*.BIN|すべてのファイル (*.*)|*.*";
              request.defaultExtension = ".MPG";
              request.workedOnFile = w.form->MpegFileName();
              request.fileMustExist = true;

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <utility>
 
+#include "analysis/OpenFile.h"
 #include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
@@ -26,9 +27,11 @@
 #include "app/StartUp.h"
 #include "app/ui/BackgroundCount.h"
 #include "app/ui/VersionInfoDialog.h"
+#include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Version.h"
 #include "dat/ui/DatCommands.h"
+#include "disc/DiscImage.h"
 #include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
@@ -642,7 +645,9 @@ void MainForm::ChooseFile() {
     request.title = "MPEGファイルの選択";
     request.defaultExtension = ".MPG";
     request.filter =
-        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
+        "*.BIN)|*.CUE;*.BIN|"
+        "すべてのファイル (*.*)|*.*";
     request.fileName = dialogFileName_;
     request.workedOnFile = MpegFileName();
     request.fileMustExist = true;
@@ -702,11 +707,33 @@ void MainForm::ClearDisplay() {
     txtOutput_->setEnabled(false);
 }
 
+namespace {
+
+// True when the file's first bytes are those of an MPEG-1 program stream (a stream named .bin).
+bool StartsAsMpeg(const std::string& path) {
+    FileReader head(path);
+    return head.Ok() && KindOfFileHead(head.Read(1, 15)) == FileKind::Mpeg;
+}
+
+}  // namespace
+
 void MainForm::ShowFile() {
     StopCount();
     AnalyseOptions options;
     options.countFrames = !counter_;
     FileAnalysis analysis;
+    if (IsDiscImageName(MpegFileName()) && !StartsAsMpeg(MpegFileName())) {
+        // A disc image: the chosen MPEG track is extracted as a .DAT file is converted, and the
+        // new file is shown.
+        const auto target = ExtractDiscTrack(this, state_.StopFlag, interaction_, MpegFileName());
+        if (!target) {
+            ClearDisplay();
+            return;
+        }
+        dialogFileName_ = *target;
+        SetMpegFileName(*target);
+        options.checkKind = false;
+    }
     {
         BusyPointer busy;
         analysis = AnalyseFile(MpegFileName(), media_, interaction_, options);
