@@ -38,6 +38,9 @@ class SilentInteraction : public tolvane::Interaction {
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
+    void Remark(const std::string& text) override {
+        std::fprintf(stderr, "remark: %s\n", text.c_str());
+    }
     bool AskOkCancel(const std::string&) override { return true; }
     void Beep() override {}
     std::optional<std::string> AskOpenFileName(const tolvane::FileDialogRequest&) override {

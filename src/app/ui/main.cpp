@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    // The scanner's length queries go through the media command layer; the playback window
-    // drives its own player.
+    // The scanner's length queries speak command strings; the playback window has its own player.
     tolvane::MpvMediaService mediaService;
     tolvane::MediaCommands media(mediaService);
     tolvane::MpvPlayer moviePlayer(tolvane::DesktopMediaOptions());
