@@ -8,28 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "media/MediaLength.h"
+
 namespace tolvane {
 
 enum class MediaOpenResult {
     Opened,
     NotFound,     // no file of that name
     NotPlayable,  // not a regular file, or no MPEG video with a frame rate the player knows
-};
-
-// The length of the open media: its pictures (counted by a walk over the stream, so exact) and
-// its play time, each part of a joined stream at its own frame rate. The frame rate of the first
-// sequence header turns frames into milliseconds and back.
-struct MediaLength {
-    std::int64_t frames = 0;
-    std::int64_t milliseconds = 0;
-    std::int64_t rateNumerator = 0;
-    std::int64_t rateDenominator = 1;
-
-    double FramesPerSecond() const {
-        return rateNumerator > 0
-                   ? static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator)
-                   : 0.0;
-    }
 };
 
 enum class PlayerState { Stopped, Playing, Paused };
