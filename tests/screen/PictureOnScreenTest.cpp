@@ -134,7 +134,7 @@ class PictureOnScreenTest : public ::testing::Test {
 
     void SelectRatio(int index) {
         window->findChild<QComboBox*>("MovieDisplayRatio")->setCurrentIndex(index);
-        window->Geometry().RatioSelected();
+        window->Picture().RatioSelected();
     }
     void Trigger(const char* name) { window->findChild<QAction*>(name)->trigger(); }
 

@@ -146,7 +146,7 @@ TEST_F(PlaybackWindowTest, LoadRewindsShowsTheLengthAndStartsPlaying) {
     EXPECT_EQ(Find<QTimer>("RefreshTimer")->interval(), 200);
     // Defaults: aspect-ratio reference, zoom 1, no repeat, controls shown.
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
-    EXPECT_EQ(window->Geometry().ViewSize(), 1.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 1.0f);
     EXPECT_TRUE(Checked("mnuViewSize1x"));
     EXPECT_FALSE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuPlayRepeat"));
@@ -231,7 +231,7 @@ TEST_F(PlaybackWindowTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     window->move(300, 150);
     Trigger("mnuPlayRepeat");
     Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(1);
-    window->Geometry().RatioSelected();
+    window->Picture().RatioSelected();
     Trigger("mnuViewSize2x");
     Click("OKButton");
     EXPECT_FALSE(player.open);
@@ -249,7 +249,7 @@ TEST_F(PlaybackWindowTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     Loaded();
     EXPECT_EQ(window->pos(), QPoint(300, 150));
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 1);
-    EXPECT_EQ(window->Geometry().ViewSize(), 2.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 2.0f);
     EXPECT_TRUE(Checked("mnuViewSize2x"));
     EXPECT_TRUE(Checked("mnuPlayRepeat"));
     EXPECT_TRUE(Playing());
@@ -274,7 +274,7 @@ TEST_F(PlaybackWindowTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions
                "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
     Loaded();
     window->showMaximized();
-    EXPECT_EQ(window->Geometry().ViewSize(), 0.0f);  // maximizing fits the picture to the window
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);  // maximizing fits the picture to the window
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuViewSize1x"));
     window->close();
@@ -290,7 +290,7 @@ TEST_F(PlaybackWindowTest, HandEditedSettingsFallBackToWhatTheWindowCanShow) {
                "PlayRepeat=maybe\r\nDisplayPlayControl=0\r\n");
     Loaded();
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
-    EXPECT_EQ(window->Geometry().ViewSize(), 0.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuPlayRepeat"));
     EXPECT_FALSE(Checked("DisplayPlayControl"));
@@ -586,15 +586,15 @@ TEST_F(PlaybackWindowTest, ZoomOneOfAVideoCdPictureInFourToThree) {
     // The aspect-ratio reference of 1.0950: 352 / 240 / 1.095, about 1.339.
     Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(3);
     aspect = "1.0950";
-    window->Geometry().RatioSelected();
+    window->Picture().RatioSelected();
     EXPECT_EQ(Picture().size(), QSize(321, 240));
     // No selection in the main window's list, or no frame size: 4/3.
     aspect = "";
-    window->Geometry().WindowSizeFix();
+    window->Picture().WindowSizeFix();
     EXPECT_EQ(Picture().size(), QSize(320, 240));
     state.CurrentInfo.FrameWidth = 0;
     aspect = "1.0950";
-    window->Geometry().WindowSizeFix();
+    window->Picture().WindowSizeFix();
     EXPECT_EQ(Picture().size(), QSize(320, 240));
 }
 
@@ -624,7 +624,7 @@ TEST_F(PlaybackWindowTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
                                  "mnuViewSize2x", "mnuViewSize3x"})
             checkedItems += Checked(name);
         EXPECT_EQ(checkedItems, 1);
-        EXPECT_EQ(window->Geometry().ViewSize(), c.viewSize);
+        EXPECT_EQ(window->Picture().ViewSize(), c.viewSize);
         if (c.viewSize > 0) {
             EXPECT_EQ(Picture().height(), static_cast<int>(240 * c.viewSize));
         }
@@ -642,8 +642,8 @@ TEST_F(PlaybackWindowTest, FitRatioModeWindowAndTheControlFrame) {
     // Mode 2 while at zoom 2: fit, the picture fills the view area less 60 a side, zoom greyed.
     auto* ratio = Find<QComboBox>("MovieDisplayRatio");
     ratio->setCurrentIndex(2);
-    window->Geometry().RatioSelected();
-    EXPECT_EQ(window->Geometry().ViewSize(), 0.0f);
+    window->Picture().RatioSelected();
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     for (const char* name : {"mnuViewSizeHalf", "mnuViewSize1x", "mnuViewSize2x", "mnuViewSize3x"})
         EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
@@ -654,7 +654,7 @@ TEST_F(PlaybackWindowTest, FitRatioModeWindowAndTheControlFrame) {
 
     // Back to 4:3, fit to window: the height fills a wide view area, centred.
     ratio->setCurrentIndex(0);
-    window->Geometry().RatioSelected();
+    window->Picture().RatioSelected();
     EXPECT_TRUE(Find<QAction>("mnuViewSize2x")->isEnabled());
     EXPECT_EQ(Geometry("ViewWindow"), QRect(133, 4, 533, 400));
 
@@ -685,7 +685,7 @@ TEST_F(PlaybackWindowTest, AStreamWithoutFrameSizeFitsTheWindow) {
     state.CurrentInfo.FrameHeight = 0;
     Loaded();
     window->show();
-    EXPECT_EQ(window->Geometry().ViewSize(), 0.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_GT(Picture().height(), 0);
 }

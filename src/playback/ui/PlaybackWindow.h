@@ -30,7 +30,7 @@ class PlaybackWindow : public QWidget {
     void SetAlwaysOnTop(bool onTop);
 
     PlaybackTransport& Transport() { return *transport_; }
-    PictureGeometry& Geometry() { return *geometry_; }
+    PictureGeometry& Picture() { return *geometry_; }
     QMenu* PopupMenu() const { return c_.popup; }
 
   protected:
