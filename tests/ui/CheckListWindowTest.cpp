@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "analysis/ProgramState.h"
-#include "editing/ui/CheckList.h"
+#include "editing/ui/CheckListWindow.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {
@@ -32,7 +32,7 @@ ProgramState VideoCdState() {
     return state;
 }
 
-QLabel* Verdict(const CheckList& window, const char* name) {
+QLabel* Verdict(const CheckListWindow& window, const char* name) {
     auto* label = window.findChild<QLabel*>(name);
     EXPECT_NE(label, nullptr) << name;
     return label;
@@ -47,7 +47,7 @@ TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     state.PendingScript = "stale";
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckList window(FieldValuesFromRecord(state.CurrentInfo), state, mascot, nullptr);
+    CheckListWindow window(FieldValuesFromRecord(state.CurrentInfo), state, mascot, nullptr);
 
     EXPECT_EQ(window.objectName(), "CheckList");
     EXPECT_EQ(window.windowTitle(), "VCD CheckList");
@@ -82,7 +82,7 @@ TEST(CheckListWindow, JudgesTheFieldsAsShown) {
         FieldValues fields = FieldValuesFromRecord(state.CurrentInfo);
         c.edit(fields);
         test::ScriptedInteraction none;
-        CheckList window(fields, state, none, nullptr);
+        CheckListWindow window(fields, state, none, nullptr);
         QLabel* label = Verdict(window, c.row);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), c.passes ? QStringLiteral("問題なし") : QStringLiteral("規格外"))
@@ -112,7 +112,7 @@ TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
 
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckList window(fields, state, mascot, nullptr);
+    CheckListWindow window(fields, state, mascot, nullptr);
     for (const char* name : kRows) {
         const std::string_view row = name;
         const bool fails = row == "VideoPadding" || row == "AudioPadding" || row == "VBVBuffer";
@@ -151,7 +151,7 @@ TEST(CheckListWindow, OpensOnlyWithAFileName) {
 
     bool sawWindow = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<CheckList*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<CheckListWindow*>(QApplication::activeModalWidget());
         sawWindow = window != nullptr;
         if (window) window->findChild<QPushButton*>("OButton")->click();
     });

@@ -15,18 +15,18 @@
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "common/Sjis.h"
-#include "dat/ui/Progress.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
-#include "gop/ui/GOPView.h"
 #include "gop/ui/GopAnalysis.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
+#include "gop/ui/GopReportViewer.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/StreamBuilder.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 
@@ -62,7 +62,7 @@ class RangeWindowTest : public ::testing::Test {
     QLineEdit* start = nullptr;
     QLineEdit* end = nullptr;
 
-    void Open(SerchGopSetStart& window) {
+    void Open(GopRangeDialog& window) {
         Activate(window);
         start = Control<QLineEdit>(window, "SerchGopStart");
         end = Control<QLineEdit>(window, "SerchGopEnd");
@@ -80,7 +80,7 @@ class RangeWindowTest : public ::testing::Test {
 TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
     state.RangeStartPercent = 10;
     state.RangeEndPercent = 90;
-    SerchGopSetStart window(state, nullptr);
+    GopRangeDialog window(state, nullptr);
     Open(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("解析範囲の設定"));
     EXPECT_EQ(start->text(), "10");
@@ -108,7 +108,7 @@ TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
 }
 
 TEST_F(RangeWindowTest, EveryChangeIsPulledToTheBoundsAndNormalised) {
-    SerchGopSetStart window(state, nullptr);
+    GopRangeDialog window(state, nullptr);
     Open(window);
     struct Case {
         bool startField;
@@ -150,7 +150,7 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
         {"20", "30", true, "20", "30"},
     };
     for (const Case& c : cases) {
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state, nullptr);
         Open(window);
         Control(window, "ExitSetStart")->setFocus(Qt::MouseFocusReason);
         start->setText(c.start);
@@ -165,7 +165,7 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
 TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
     state.RangeStartPercent = 10;
     state.RangeEndPercent = 98;
-    SerchGopSetStart window(state, nullptr);
+    GopRangeDialog window(state, nullptr);
     Open(window);
     auto wheel = [](QLineEdit* field, int delta) {
         QWheelEvent event(QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), QPoint(),
@@ -199,7 +199,7 @@ TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
 TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     {
         // OK clicked after typing: the field is left first, then the values are stored.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state, nullptr);
         Open(window);
         Type(start, "60", false);
         Type(end, "40", false);
@@ -210,7 +210,7 @@ TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     }
     {
         // Enter in the field that still has the focus: no order rule, start 70 above end 40.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state, nullptr);
         Open(window);
         Type(start, "70", false);
         QTest::keyClick(start, Qt::Key_Return);
@@ -220,7 +220,7 @@ TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     }
     {
         // The close box, fractions rounded half to even.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state, nullptr);
         Open(window);
         start->setText("12.5");
         end->setText("13.5");
@@ -230,7 +230,7 @@ TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     }
     {
         // Reset then OK: the whole file.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state, nullptr);
         Open(window);
         Control<QPushButton>(window, "ResetValue")->click();
         Control<QPushButton>(window, "ExitSetStart")->click();
@@ -261,10 +261,10 @@ class GopViewTest : public ::testing::Test {
         WriteBytes(path, Utf8ToSjis(text));
         return path;
     }
-    static QPlainTextEdit* Text(const GOPView& view) {
+    static QPlainTextEdit* Text(const GopReportViewer& view) {
         return Control<QPlainTextEdit>(view, "GOPViewText");
     }
-    static void Click(const GOPView& view, const char* button) {
+    static void Click(const GopReportViewer& view, const char* button) {
         QTest::mouseClick(Control<QPushButton>(view, button), Qt::LeftButton);
     }
     int Beeps() const {
@@ -278,7 +278,7 @@ const char* const kThreeGops =
     "GOPH--------------B8----------------\n  GOP No.2\n  Closed GOP True\n     I : 0";
 
 TEST_F(GopViewTest, LoadsTheReportWithTheCaretAtTheSummary) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     EXPECT_EQ(view.windowTitle(), "GOP View");
     ASSERT_TRUE(view.Load(QString::fromStdString(Report(kThreeGops).string())));
@@ -304,7 +304,7 @@ TEST_F(GopViewTest, LoadsTheReportWithTheCaretAtTheSummary) {
 }
 
 TEST_F(GopViewTest, ClosedGopStepsFromTheCaretAndNeverWraps) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(kThreeGops).string()));
     const QString text = Text(view)->toPlainText();
@@ -322,7 +322,7 @@ TEST_F(GopViewTest, ClosedGopStepsFromTheCaretAndNeverWraps) {
 }
 
 TEST_F(GopViewTest, TextSearchStartsTenCharactersAfterTheCaretIgnoringCase) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(kThreeGops).string()));
     const QString text = Text(view)->toPlainText();
@@ -364,7 +364,7 @@ TEST_F(GopViewTest, SearchKeysSelectTheMatchInTheMiddleAndSayWhenNothingIsFound)
     for (int i = 0; i < 300; ++i)
         body += "GOPH--------------B8----------------\n  GOP No." + std::to_string(i) +
                 "\n  Closed GOP " + (i % 100 == 7 ? "True" : "False") + "\n     I : 0\n";
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(body).string()));
     const QString text = Text(view)->toPlainText();
@@ -410,7 +410,7 @@ TEST_F(GopViewTest, SearchKeysSelectTheMatchInTheMiddleAndSayWhenNothingIsFound)
 }
 
 TEST_F(GopViewTest, TheReportIsSavedAsLoadedUnderTheUsersName) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     const auto report = Report(kThreeGops);
     view.Load(QString::fromStdString(report.string()));
@@ -441,7 +441,7 @@ TEST_F(GopViewTest, TheReportIsSavedAsLoadedUnderTheUsersName) {
 
 TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     {
-        GOPView view(settings, ui);
+        GopReportViewer view(settings, ui);
         Activate(view);
         // The first size: 4800 twips wide snaps to the minimum of 4920; 5025 high.
         EXPECT_EQ(PixelsToTwipsX(&view, view.width()) + 120, 4920);
@@ -465,7 +465,7 @@ TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     }
     EXPECT_EQ(settings.ReadIniString("GopView", "Width", "-"), "9000");
     EXPECT_EQ(settings.ReadIniString("GopView", "Height", "-"), "6000");
-    GOPView again(settings, ui);
+    GopReportViewer again(settings, ui);
     Activate(again);
     EXPECT_EQ(again.size(),
               QSize(TwipsToPixelsX(&again, 9000 - 120), TwipsToPixelsY(&again, 6000 - 375)));
@@ -553,7 +553,7 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
     EXPECT_EQ(state.RangeStartPercent, 50);
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(mainWindow.findChild<Progress*>("Progress"), nullptr);
+    EXPECT_EQ(mainWindow.findChild<ProgressWindow*>("Progress"), nullptr);
     EXPECT_EQ(ui.messages, std::vector<std::string>{});
 
     const auto report = dir / "GopViewTmp.txt";
@@ -570,7 +570,7 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
         EXPECT_EQ(Control<QLineEdit>(window, "SerchGopStart")->text(), "50");
         Control<QPushButton>(window, "ResetValue")->click();
     });
-    GOPView* viewer = gop.Viewer();
+    GopReportViewer* viewer = gop.Viewer();
     gop.AnalyseGops(dialogFileName);
     EXPECT_EQ(gop.Viewer(), viewer);
     EXPECT_EQ(ReadBytes(report), CoreReport(file, 0, 100));
@@ -589,7 +589,7 @@ TEST_F(GopAnalysisTest, StopButtonEndsTheScanWithACompleteReport) {
     // first GOP header.
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (auto* progress = mainWindow.findChild<Progress*>("Progress")) {
+        if (auto* progress = mainWindow.findChild<ProgressWindow*>("Progress")) {
             EXPECT_EQ(progress->windowTitle(), QStringLiteral("GOP解析"));
             EXPECT_EQ(progress->Text(), QStringLiteral("解析中...0.00%"));
             Control<QPushButton>(*progress, "StopDat2Mpg")->click();
@@ -671,7 +671,7 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("GOP解析(&G)"));
     action->trigger();
-    QPointer<GOPView> viewer = form.Gop().Viewer();
+    QPointer<GopReportViewer> viewer = form.Gop().Viewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     form.close();

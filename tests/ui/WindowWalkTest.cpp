@@ -18,18 +18,18 @@
 #include "analysis/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
-#include "calc/ui/CalcBitRate.h"
-#include "dat/ui/Progress.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 #include "editing/EditFields.h"
-#include "editing/ui/CheckList.h"
-#include "editing/ui/WriteAll.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "editing/ui/BatchRewriteDialog.h"
+#include "editing/ui/CheckListWindow.h"
+#include "gop/ui/GopRangeDialog.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/DesktopInteraction.h"
+#include "ui/ProgressWindow.h"
 #include "ui/WindowChecks.h"
 
 namespace tolvane {
@@ -51,7 +51,7 @@ class WindowWalk : public ::testing::Test {
     MediaCommands media{service};
     NoRefusal random;
     std::unique_ptr<MainForm> form;
-    QPointer<WriteAll> batch;
+    QPointer<BatchRewriteDialog> batch;
     // The program's real message boxes and file dialogs, owned by the main window.
     DesktopInteraction desktop{state.Mascot};
 
@@ -65,7 +65,7 @@ class WindowWalk : public ::testing::Test {
             ShowCheckList(QString::fromStdString(form->MpegFileName()), form->Values(), state, ui,
                           form.get());
         };
-        form->hooks.onCalcBitrate = [this] { ShowCalcBitRate(settings, ui, form.get()); };
+        form->hooks.onCalcBitrate = [this] { ShowBitRateCalculator(settings, ui, form.get()); };
         form->hooks.onFileAll = [this, fields] {
             batch = OpenBatchWindow(ui, fields, form.get(), batch);
         };
@@ -155,16 +155,17 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
         {"Progress",
          [](WindowWalk& w) {
              auto* progress =
-                 new Progress(w.form.get(), w.state.StopFlag, QStringLiteral("DAT→MPEG変換"),
-                              QStringLiteral("変換中..."));
+                 new ProgressWindow(w.form.get(), w.state.StopFlag, QStringLiteral("DAT→MPEG変換"),
+                                    QStringLiteral("変換中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);  // its widest text, 100.00%
              progress->ShowOverOwner();
          }},
         {"Progress",
          [](WindowWalk& w) {
-             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
-                                           QStringLiteral("GOP解析"), QStringLiteral("解析中..."));
+             auto* progress =
+                 new ProgressWindow(w.form.get(), w.state.StopFlag, QStringLiteral("GOP解析"),
+                                    QStringLiteral("解析中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);
              progress->ShowOverOwner();

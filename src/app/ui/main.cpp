@@ -14,9 +14,9 @@
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
-#include "calc/ui/CalcBitRate.h"
-#include "editing/ui/CheckList.h"
-#include "editing/ui/WriteAll.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
+#include "editing/ui/BatchRewriteDialog.h"
+#include "editing/ui/CheckListWindow.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/PlaybackOpen.h"
@@ -82,17 +82,19 @@ int main(int argc, char** argv) {
         tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
                                interaction, &form);
     };
-    form.hooks.onCalcBitrate = [&] { tolvane::ShowCalcBitRate(settings, interaction, &form); };
+    form.hooks.onCalcBitrate = [&] {
+        tolvane::ShowBitRateCalculator(settings, interaction, &form);
+    };
 
     // The batch window: one at a time, opened by its menu item or by a drop of several files.
-    QPointer<tolvane::WriteAll> batch;
+    QPointer<tolvane::BatchRewriteDialog> batch;
     const auto mainFields = [&form] { return form.Values(); };
     form.hooks.onFileAll = [&] {
         batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };
     // A drop of several files fills the list first, then opens the window as the menu item does.
     form.hooks.onBatch = [&](const QStringList& files) {
-        if (!batch) batch = new tolvane::WriteAll(interaction, mainFields, &form);
+        if (!batch) batch = new tolvane::BatchRewriteDialog(interaction, mainFields, &form);
         batch->AddFiles(files);
         batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
     };

@@ -7,8 +7,8 @@
 
 #include "analysis/ProgramState.h"
 #include "dat/DatNotices.h"
-#include "dat/ui/Progress.h"
 #include "ui/BusyPointer.h"
+#include "ui/ProgressWindow.h"
 #include "ui/WindowTitles.h"
 
 namespace tolvane {
@@ -43,7 +43,7 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<Progress> progress = new Progress(
+        QPointer<ProgressWindow> progress = new ProgressWindow(
             mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();

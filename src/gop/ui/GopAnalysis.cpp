@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "analysis/ProgramState.h"
-#include "dat/ui/Progress.h"
 #include "gop/GopReport.h"
 #include "gop/notices/GopNotices.h"
-#include "gop/ui/GOPView.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
+#include "gop/ui/GopReportViewer.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
+#include "ui/ProgressWindow.h"
 
 namespace tolvane {
 namespace {
@@ -42,7 +42,7 @@ class DisabledWindow {
 // each GOP header; the stop button and the progress window's close box set StopFlag there.
 class WindowObserver : public GopScanObserver {
   public:
-    WindowObserver(std::int16_t& stopFlag, Progress& progress)
+    WindowObserver(std::int16_t& stopFlag, ProgressWindow& progress)
         : stopFlag_(stopFlag), progress_(progress) {}
     bool BeforeWindow() override {
         if (stopFlag_ == -1) return false;
@@ -57,7 +57,7 @@ class WindowObserver : public GopScanObserver {
 
   private:
     std::int16_t& stopFlag_;
-    Progress& progress_;
+    ProgressWindow& progress_;
 };
 
 FileDialogRequest OpenDialog(const std::string& fileName) {
@@ -103,8 +103,8 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
 
     GopScanResult result;
     {
-        Progress progress(mainWindow_, state_.StopFlag, QStringLiteral("GOP解析"),
-                          QStringLiteral("解析中..."));
+        ProgressWindow progress(mainWindow_, state_.StopFlag, QStringLiteral("GOP解析"),
+                                QStringLiteral("解析中..."));
         progress.ShowOverOwner();
         progress.ShowFraction(0);
         WindowObserver observer(state_.StopFlag, progress);
@@ -128,7 +128,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
 }
 
 void GopAnalysis::LoadGopReport(const QString& path) {
-    if (!viewer_) viewer_ = new GOPView(settings_, interaction_);
+    if (!viewer_) viewer_ = new GopReportViewer(settings_, interaction_);
     viewer_->show();
     viewer_->raise();
     viewer_->activateWindow();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gop/GopScanner.h"
-#include "gop/ui/GOPView.h"
+#include "gop/ui/GopReportViewer.h"
 
 class QWidget;
 
@@ -45,7 +45,7 @@ class GopAnalysis {
     void LoadGopReport(const QString& path);
     // Closes the viewer when it is open (it saves its place).
     void CloseViewer();
-    GOPView* Viewer() const { return viewer_; }
+    GopReportViewer* Viewer() const { return viewer_; }
 
     // "GopViewTmp.txt" in the folder of the settings file: the executable's folder, or the user's
     // configuration folder for an installed program.
@@ -58,7 +58,7 @@ class GopAnalysis {
     ProgramState& state_;
     SettingsFile& settings_;
     Interaction& interaction_;
-    QPointer<GOPView> viewer_;
+    QPointer<GopReportViewer> viewer_;
 };
 
 }  // namespace tolvane

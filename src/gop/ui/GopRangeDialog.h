@@ -13,11 +13,11 @@ namespace tolvane {
 struct ProgramState;
 class UpDownSpinner;
 
-class SerchGopSetStart : public QDialog {
+class GopRangeDialog : public QDialog {
     Q_OBJECT
   public:
     // Fills the two fields from the state's range.
-    SerchGopSetStart(ProgramState& state, QWidget* owner);
+    GopRangeDialog(ProgramState& state, QWidget* owner);
 
     // Closing by ExitSetStart, Enter, Esc or the close box: both values rounded half to even.
     void done(int result) override;

@@ -14,14 +14,14 @@ namespace tolvane {
 class Interaction;
 struct ProgramState;
 
-class CheckList : public QDialog {
+class CheckListWindow : public QDialog {
     Q_OBJECT
   public:
     // Judges `fields` (the main window's fields as they stand) with the padding packs and pack
     // sizes of state.CurrentInfo; sends the mascot its script through `interaction`, collecting it
     // in state.PendingScript.
-    CheckList(const FieldValues& fields, ProgramState& state, Interaction& interaction,
-              QWidget* parent);
+    CheckListWindow(const FieldValues& fields, ProgramState& state, Interaction& interaction,
+                    QWidget* parent);
 
     const CheckListResult& Result() const { return result_; }
 

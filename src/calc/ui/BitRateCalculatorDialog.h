@@ -20,11 +20,11 @@ namespace tolvane {
 class Interaction;
 class SettingsFile;
 
-class CalcBitRate : public QDialog {
+class BitRateCalculatorDialog : public QDialog {
     Q_OBJECT
   public:
     // Reads the settings and runs the opening sequence.
-    CalcBitRate(SettingsFile& settings, QWidget* parent);
+    BitRateCalculatorDialog(SettingsFile& settings, QWidget* parent);
 
     const Calculator& Model() const { return model_; }
 
@@ -70,6 +70,6 @@ class CalcBitRate : public QDialog {
 
 // The click of mnuCalcBitrate: the mascot's hint when it is there, then the window, modal and
 // owned by `owner`.
-void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner);
+void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner);
 
 }  // namespace tolvane

@@ -1,4 +1,4 @@
-#include "calc/ui/CalcBitRate.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -49,7 +49,7 @@ QLabel* Caption(const char* text, QWidget* parent) {
 
 }  // namespace
 
-CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
+BitRateCalculatorDialog::BitRateCalculatorDialog(SettingsFile& settings, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings) {
@@ -68,7 +68,7 @@ CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
     CentreOnOwnerWhenShown(this);
 }
 
-void CalcBitRate::BuildControls() {
+void BitRateCalculatorDialog::BuildControls() {
     auto lineEdit = [this](const char* name, const char* text, const char* tip) {
         auto* edit = new QLineEdit(QString::fromUtf8(text), this);
         edit->setObjectName(name);
@@ -225,7 +225,7 @@ void CalcBitRate::BuildControls() {
     connect(exitCalc_, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CalcBitRate::ReadSettings() {
+void BitRateCalculatorDialog::ReadSettings() {
     const auto read = [this](const char* key) { return ReadSetting(settings_, kSection, key); };
     model_.media = ReadMediaCapacities(settings_);
     media74_->setText(Text(read("CdMediaText1")));
@@ -236,7 +236,7 @@ void CalcBitRate::ReadSettings() {
     mediaDvd_->setToolTip(Text(read("DvdMediaToolTipText")));
 }
 
-void CalcBitRate::WriteSettings() {
+void BitRateCalculatorDialog::WriteSettings() {
     const auto write = [this](const char* key, const std::string& value) {
         settings_.WriteIniString(kSection, key, value);
     };
@@ -251,7 +251,7 @@ void CalcBitRate::WriteSettings() {
     write("DvdMediaToolTipText", Utf8(mediaDvd_->toolTip()));
 }
 
-void CalcBitRate::done(int result) {
+void BitRateCalculatorDialog::done(int result) {
     if (!settingsWritten_) {
         settingsWritten_ = true;
         WriteSettings();
@@ -260,13 +260,13 @@ void CalcBitRate::done(int result) {
 }
 
 template <typename Operation>
-void CalcBitRate::Run(Operation operation) {
+void BitRateCalculatorDialog::Run(Operation operation) {
     PullFields();
     operation(model_);
     ShowModel();
 }
 
-void CalcBitRate::PullFields() {
+void BitRateCalculatorDialog::PullFields() {
     CalculatorFields& f = model_.fields;
     f.VideoBitRate = Utf8(videoBitRate_->text());
     f.AudioBitRate = Utf8(audioBitRate_->currentText());
@@ -276,7 +276,7 @@ void CalcBitRate::PullFields() {
     model_.keepVobSizeChecked = keepVobSize_->isChecked();
 }
 
-void CalcBitRate::ShowModel() {
+void BitRateCalculatorDialog::ShowModel() {
     const CalculatorFields& f = model_.fields;
     Show(videoBitRate_, f.VideoBitRate);
     Show(mpegFileSize_, f.MpegFileSize);
@@ -293,7 +293,7 @@ void CalcBitRate::ShowModel() {
     keepVobSize_->setEnabled(e.KeepVobSize);
 }
 
-bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
+bool BitRateCalculatorDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == audioBitRate_) {
         if (event->type() == QEvent::FocusOut) Run([](Calculator& m) { m.UpdateCalculator(); });
         return QDialog::eventFilter(watched, event);
@@ -339,9 +339,9 @@ bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
+void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
     Tell(interaction, {kOpeningHint, ""});
-    CalcBitRate window(settings, owner);
+    BitRateCalculatorDialog window(settings, owner);
     window.exec();
 }
 

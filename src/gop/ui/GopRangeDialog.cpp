@@ -1,4 +1,4 @@
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -42,7 +42,7 @@ void SetText(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
+GopRangeDialog::GopRangeDialog(ProgramState& state, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       state_(state) {
@@ -102,7 +102,7 @@ SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
     end_->setText(DecimalText(state_.RangeEndPercent));
 }
 
-void SerchGopSetStart::ApplyChangeRule(QLineEdit* field) {
+void GopRangeDialog::ApplyChangeRule(QLineEdit* field) {
     const Bounds bounds = field == start_ ? kStartBounds : kEndBounds;
     const double value = ValueOf(field);
     if (value > bounds.high) {
@@ -114,7 +114,7 @@ void SerchGopSetStart::ApplyChangeRule(QLineEdit* field) {
     }
 }
 
-void SerchGopSetStart::ApplyOrderRule(QLineEdit* field) {
+void GopRangeDialog::ApplyOrderRule(QLineEdit* field) {
     ApplyChangeRule(field);
     const double start = ValueOf(start_);
     const double end = ValueOf(end_);
@@ -128,7 +128,7 @@ void SerchGopSetStart::ApplyOrderRule(QLineEdit* field) {
     ApplyChangeRule(field);
 }
 
-bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
+bool GopRangeDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && (field == start_ || field == end_)) {
         UpDownSpinner* arrows = field == start_ ? startUpDown_ : endUpDown_;
@@ -160,7 +160,7 @@ bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void SerchGopSetStart::done(int result) {
+void GopRangeDialog::done(int result) {
     // The fields as they stand: no order rule runs for the field that still has the focus.
     if (!closing_) {
         closing_ = true;
@@ -171,7 +171,7 @@ void SerchGopSetStart::done(int result) {
 }
 
 void ShowRangeWindow(ProgramState& state, QWidget* owner) {
-    SerchGopSetStart window(state, owner);
+    GopRangeDialog window(state, owner);
     window.exec();
 }
 

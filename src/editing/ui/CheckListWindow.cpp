@@ -1,4 +1,4 @@
-#include "editing/ui/CheckList.h"
+#include "editing/ui/CheckListWindow.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -11,8 +11,8 @@
 
 namespace tolvane {
 
-CheckList::CheckList(const FieldValues& fields, ProgramState& state, Interaction& interaction,
-                     QWidget* parent)
+CheckListWindow::CheckListWindow(const FieldValues& fields, ProgramState& state,
+                                 Interaction& interaction, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("CheckList");
@@ -62,7 +62,7 @@ CheckList::CheckList(const FieldValues& fields, ProgramState& state, Interaction
 bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, ProgramState& state,
                    Interaction& interaction, QWidget* owner) {
     if (mpegFileName.isEmpty()) return false;
-    CheckList window(fields, state, interaction, owner);
+    CheckListWindow window(fields, state, interaction, owner);
     window.exec();
     return true;
 }
