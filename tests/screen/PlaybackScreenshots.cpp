@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/DesktopMediaOptions.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "editing/ui/CheckListWindow.h"
 #include "support/ScriptedInteraction.h"
 
@@ -44,10 +44,11 @@ constexpr const char* kRows[] = {"VideoPadding", "FrameSize",    "AspectRatio", 
 
 TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     ProgramState state = VideoCdState();
-    state.PendingScript = "stale";
+    state.Rewrite.PendingScript = "stale";
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckListWindow window(FieldValuesFromRecord(state.CurrentInfo), state, mascot, nullptr);
+    CheckListWindow window(FieldValuesFromRecord(state.CurrentInfo), state.CurrentInfo,
+                           state.Rewrite.PendingScript, mascot, nullptr);
 
     EXPECT_EQ(window.objectName(), "CheckList");
     EXPECT_EQ(window.windowTitle(), "VCD CheckList");
@@ -63,7 +64,7 @@ TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     EXPECT_TRUE(ok->isDefault());
     ASSERT_EQ(mascot.scripts.size(), 1u);
     EXPECT_NE(mascot.scripts[0].find("問題なさそう。"), std::string::npos);
-    EXPECT_EQ(state.PendingScript, "");
+    EXPECT_EQ(state.Rewrite.PendingScript, "");
 }
 
 TEST(CheckListWindow, JudgesTheFieldsAsShown) {
@@ -82,7 +83,8 @@ TEST(CheckListWindow, JudgesTheFieldsAsShown) {
         FieldValues fields = FieldValuesFromRecord(state.CurrentInfo);
         c.edit(fields);
         test::ScriptedInteraction none;
-        CheckListWindow window(fields, state, none, nullptr);
+        CheckListWindow window(fields, state.CurrentInfo, state.Rewrite.PendingScript, none,
+                               nullptr);
         QLabel* label = Verdict(window, c.row);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), c.passes ? QStringLiteral("問題なし") : QStringLiteral("規格外"))
@@ -112,7 +114,7 @@ TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
 
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckListWindow window(fields, state, mascot, nullptr);
+    CheckListWindow window(fields, state.CurrentInfo, state.Rewrite.PendingScript, mascot, nullptr);
     for (const char* name : kRows) {
         const std::string_view row = name;
         const bool fails = row == "VideoPadding" || row == "AudioPadding" || row == "VBVBuffer";
@@ -146,7 +148,8 @@ TEST(CheckListWindow, OpensOnlyWithAFileName) {
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
     const FieldValues fields = FieldValuesFromRecord(state.CurrentInfo);
-    EXPECT_FALSE(ShowCheckList(QString(), fields, state, mascot, nullptr));
+    EXPECT_FALSE(ShowCheckList(QString(), fields, state.CurrentInfo, state.Rewrite.PendingScript,
+                               mascot, nullptr));
     EXPECT_TRUE(mascot.events.empty());
 
     bool sawWindow = false;
@@ -155,7 +158,8 @@ TEST(CheckListWindow, OpensOnlyWithAFileName) {
         sawWindow = window != nullptr;
         if (window) window->findChild<QPushButton*>("OButton")->click();
     });
-    EXPECT_TRUE(ShowCheckList(QStringLiteral("/tmp/a.mpg"), fields, state, mascot, nullptr));
+    EXPECT_TRUE(ShowCheckList(QStringLiteral("/tmp/a.mpg"), fields, state.CurrentInfo,
+                              state.Rewrite.PendingScript, mascot, nullptr));
     EXPECT_TRUE(sawWindow);
     EXPECT_EQ(mascot.scripts.size(), 1u);
 }

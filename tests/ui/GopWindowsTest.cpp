@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "common/Sjis.h"
@@ -78,9 +78,9 @@ class RangeWindowTest : public ::testing::Test {
 };
 
 TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
-    state.RangeStartPercent = 10;
-    state.RangeEndPercent = 90;
-    GopRangeDialog window(state, nullptr);
+    state.Range.StartPercent = 10;
+    state.Range.EndPercent = 90;
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("解析範囲の設定"));
     EXPECT_EQ(start->text(), "10");
@@ -108,7 +108,7 @@ TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
 }
 
 TEST_F(RangeWindowTest, EveryChangeIsPulledToTheBoundsAndNormalised) {
-    GopRangeDialog window(state, nullptr);
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     struct Case {
         bool startField;
@@ -150,7 +150,7 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
         {"20", "30", true, "20", "30"},
     };
     for (const Case& c : cases) {
-        GopRangeDialog window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Control(window, "ExitSetStart")->setFocus(Qt::MouseFocusReason);
         start->setText(c.start);
@@ -163,9 +163,9 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
 }
 
 TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
-    state.RangeStartPercent = 10;
-    state.RangeEndPercent = 98;
-    GopRangeDialog window(state, nullptr);
+    state.Range.StartPercent = 10;
+    state.Range.EndPercent = 98;
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     auto wheel = [](QLineEdit* field, int delta) {
         QWheelEvent event(QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), QPoint(),
@@ -199,43 +199,43 @@ TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
 TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     {
         // OK clicked after typing: the field is left first, then the values are stored.
-        GopRangeDialog window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Type(start, "60", false);
         Type(end, "40", false);
         QTest::mouseClick(Control<QPushButton>(window, "ExitSetStart"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(state.RangeStartPercent, 39);
-        EXPECT_EQ(state.RangeEndPercent, 40);
+        EXPECT_EQ(state.Range.StartPercent, 39);
+        EXPECT_EQ(state.Range.EndPercent, 40);
     }
     {
         // Enter in the field that still has the focus: no order rule, start 70 above end 40.
-        GopRangeDialog window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Type(start, "70", false);
         QTest::keyClick(start, Qt::Key_Return);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(state.RangeStartPercent, 70);
-        EXPECT_EQ(state.RangeEndPercent, 40);
+        EXPECT_EQ(state.Range.StartPercent, 70);
+        EXPECT_EQ(state.Range.EndPercent, 40);
     }
     {
         // The close box, fractions rounded half to even.
-        GopRangeDialog window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         start->setText("12.5");
         end->setText("13.5");
         window.close();
-        EXPECT_EQ(state.RangeStartPercent, 12);
-        EXPECT_EQ(state.RangeEndPercent, 14);
+        EXPECT_EQ(state.Range.StartPercent, 12);
+        EXPECT_EQ(state.Range.EndPercent, 14);
     }
     {
         // Reset then OK: the whole file.
-        GopRangeDialog window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Control<QPushButton>(window, "ResetValue")->click();
         Control<QPushButton>(window, "ExitSetStart")->click();
-        EXPECT_EQ(state.RangeStartPercent, 0);
-        EXPECT_EQ(state.RangeEndPercent, 100);
+        EXPECT_EQ(state.Range.StartPercent, 0);
+        EXPECT_EQ(state.Range.EndPercent, 100);
     }
 }
 
@@ -483,7 +483,7 @@ class GopAnalysisTest : public ::testing::Test {
     ProgramState state;
     test::ScriptedInteraction ui;
     QWidget mainWindow;
-    GopAnalysis gop{&mainWindow, state, settings, ui};
+    GopAnalysis gop{&mainWindow, state.Range, state.StopFlag, settings, ui};
     std::string dialogFileName = "last.mpg";
     bool rangeWindowSeen = false;
 
@@ -550,7 +550,7 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
               "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(dialogFileName, file.string());
     EXPECT_TRUE(rangeWindowSeen);
-    EXPECT_EQ(state.RangeStartPercent, 50);
+    EXPECT_EQ(state.Range.StartPercent, 50);
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(mainWindow.findChild<ProgressWindow*>("Progress"), nullptr);
@@ -627,7 +627,7 @@ TEST_F(GopAnalysisTest, CancelAndFailuresLeaveTheEarlierReport) {
     // The report file cannot be created: the message, no range window, nothing scanned.
     SettingsFile blocked{SettingsLocation{dir / "file", "tolvane", dir / "file"}};
     WriteBytes(dir / "file", "a file where the folder should be");
-    GopAnalysis failing{&mainWindow, state, blocked, ui};
+    GopAnalysis failing{&mainWindow, state.Range, state.StopFlag, blocked, ui};
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
     rangeWindowSeen = false;
     failing.AnalyseGops(dialogFileName);
@@ -641,7 +641,7 @@ TEST_F(GopAnalysisTest, InstalledProgramWritesItsReportInTheUsersConfigFolder) {
     // An executable under /usr keeps its own files in the fallback folder, made when missing.
     SettingsFile installed{
         SettingsLocation{"/usr/lib/tolvane", "tolvane", dir / "config" / "tolvane"}};
-    GopAnalysis analysis{&mainWindow, state, installed, ui};
+    GopAnalysis analysis{&mainWindow, state.Range, state.StopFlag, installed, ui};
     EXPECT_EQ(analysis.ReportPath(), dir / "config" / "tolvane" / "GopViewTmp.txt");
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
     AnswerRangeWindow();

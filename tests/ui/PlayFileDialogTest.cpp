@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "common/Sjis.h"
 #include "media/MediaCommands.h"
 #include "playback/ui/PlaybackWindowHost.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "calc/ui/BitRateCalculatorDialog.h"
@@ -62,8 +62,8 @@ class WindowWalk : public ::testing::Test {
         form = std::make_unique<MainForm>(state, settings, ui, media, random);
         const auto fields = [this] { return form->Values(); };
         form->hooks.onViewCheckList = [this] {
-            ShowCheckList(QString::fromStdString(form->MpegFileName()), form->Values(), state, ui,
-                          form.get());
+            ShowCheckList(QString::fromStdString(form->MpegFileName()), form->Values(),
+                          state.CurrentInfo, state.Rewrite.PendingScript, ui, form.get());
         };
         form->hooks.onCalcBitrate = [this] { ShowBitRateCalculator(settings, ui, form.get()); };
         form->hooks.onFileAll = [this, fields] {
@@ -170,7 +170,7 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              progress->ShowFraction(1.0);
              progress->ShowOverOwner();
          }},
-        {"SerchGopSetStart", [](WindowWalk& w) { ShowRangeWindow(w.state, w.form.get()); }},
+        {"SerchGopSetStart", [](WindowWalk& w) { ShowRangeWindow(w.state.Range, w.form.get()); }},
         {"GOPView",
          [](WindowWalk& w) {
              const auto report = w.dir / "GopViewTmp.txt";

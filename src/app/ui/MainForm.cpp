@@ -19,10 +19,10 @@
 #include <system_error>
 #include <utility>
 
-#include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
 #include "app/About.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BackgroundCount.h"
 #include "app/ui/VersionInfoDialog.h"
@@ -85,7 +85,7 @@ MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& int
       interaction_(interaction),
       media_(media),
       random_(random),
-      gop_(this, state, settings, interaction),
+      gop_(this, state.Range, state.StopFlag, settings, interaction),
       count_(new BackgroundCount(this)) {
     setObjectName("MainForm");
     setWindowTitle(QString::fromUtf8(kStandardTitle));
@@ -446,8 +446,7 @@ void MainForm::Load() {
     move(TwipsToPixelsX(this, main.left), TwipsToPixelsY(this, main.top));
     // A position saved on a larger screen, or one that is gone, still opens on this one.
     KeepInsideAvailableArea(this);
-    state_.RangeStartPercent = 0;
-    state_.RangeEndPercent = 100;
+    state_.Range = {};
     settingsSstp_->setChecked(state_.Mascot.enabled);
     SetVideoCdValues();
     if (state_.CommandLine.empty()) return;
@@ -508,7 +507,7 @@ void MainForm::WriteInfoClick() {
     if (recoveryFilePath_.empty() || path.empty()) return;
     if (addPadding_->isChecked() && addPadding_->isEnabled()) {
         BusyPointer busy;
-        InsertAudioPaddingPack(path, Values(), state_, interaction_);
+        InsertAudioPaddingPack(path, Values(), state_.CurrentInfo, interaction_);
         repaint();
         return;
     }
@@ -517,12 +516,13 @@ void MainForm::WriteInfoClick() {
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
         const RewriteRequest request{path, recoveryFilePath_, Values(),
                                      writeRecoveryFile_->isChecked(), playbackShown};
-        const bool written = static_cast<bool>(WriteHeaderValues(request, state_, interaction_));
+        const bool written = static_cast<bool>(
+            WriteHeaderValues(request, state_.CurrentInfo, state_.Rewrite, interaction_));
         repaint();
         if (!written) return;
         ShowFile();
     }
-    ReportRewriteDone(state_, interaction_);
+    ReportRewriteDone(state_.Rewrite, interaction_);
 }
 
 void MainForm::RecoveryClick() {
@@ -533,8 +533,8 @@ void MainForm::RecoveryClick() {
         BusyPointer busy;
         const bool playbackShown = hooks.playbackShown && hooks.playbackShown();
         // For a stream named X.dat the batch's X.dat.TVN may be the one that names it.
-        if (!RestoreFromRecoveryFile({path, RecoveryFileToRestore(path), playbackShown}, state_,
-                                     interaction_)) {
+        if (!RestoreFromRecoveryFile({path, RecoveryFileToRestore(path), playbackShown},
+                                     state_.CurrentInfo, state_.Rewrite, interaction_)) {
             repaint();
             return;
         }

@@ -5,13 +5,13 @@
 namespace tolvane {
 
 PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
-                                          const ProgramState& state,
+                                          const ShownFile& shown,
                                           std::function<bool(const std::string&)> makeWindowTopmost,
                                           std::function<bool()> endFullScreen) {
     PlaybackEnvironment env;
     env.media = &form.Media();
     env.settings = &settings;
-    env.state = &state;
+    env.state = &shown;
     env.aspectRatioText = [&form] { return form.AspectRatioText(); };
     env.makeWindowTopmost = std::move(makeWindowTopmost);
     env.endFullScreen = std::move(endFullScreen);

@@ -14,7 +14,7 @@ class MainForm;
 
 // What the playback window reads of the main window and the program.
 PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
-                                          const ProgramState& state,
+                                          const ShownFile& shown,
                                           std::function<bool(const std::string&)> makeWindowTopmost,
                                           std::function<bool()> endFullScreen = {});
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "analysis/FrameCount.h"
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     });
 
     form.hooks.onViewCheckList = [&] {
-        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
-                               interaction, &form);
+        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(),
+                               state.CurrentInfo, state.Rewrite.PendingScript, interaction, &form);
     };
     form.hooks.onCalcBitrate = [&] {
         tolvane::ShowBitRateCalculator(settings, interaction, &form);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,13 +18,14 @@ namespace tolvane {
 
 class Interaction;
 class SettingsFile;
-struct ProgramState;
 
 class GopAnalysis {
   public:
     // `mainWindow` is disabled during a run and owns the range and progress windows.
-    GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile& settings,
-                Interaction& interaction);
+    // `range` is the analysis range the range window edits; `stopFlag` the program's stop
+    // request, which the progress window's stop button sets to -1.
+    GopAnalysis(QWidget* mainWindow, GopPercentRange& range, std::int16_t& stopFlag,
+                SettingsFile& settings, Interaction& interaction);
 
     // The click of mnuViewGOP. `dialogFileName` is the name that the main window's shared file
     // dialog holds: it is offered again and keeps the chosen file.
@@ -55,7 +57,8 @@ class GopAnalysis {
 
   private:
     QWidget* mainWindow_;
-    ProgramState& state_;
+    GopPercentRange& range_;
+    std::int16_t& stopFlag_;
     SettingsFile& settings_;
     Interaction& interaction_;
     QPointer<GopReportViewer> viewer_;

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "analysis/ProgramState.h"
 #include "common/Numbers.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
@@ -42,10 +41,10 @@ void SetText(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-GopRangeDialog::GopRangeDialog(ProgramState& state, QWidget* owner)
+GopRangeDialog::GopRangeDialog(GopPercentRange& range, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state) {
+      range_(range) {
     setObjectName("SerchGopSetStart");
     setWindowTitle(QStringLiteral("解析範囲の設定"));
     setModal(true);
@@ -98,8 +97,8 @@ GopRangeDialog::GopRangeDialog(ProgramState& state, QWidget* owner)
     setFixedSize(TwipsToPixelsX(this, 1680), TwipsToPixelsY(this, 1320));
     CentreOnOwnerWhenShown(this);
 
-    start_->setText(DecimalText(state_.RangeStartPercent));
-    end_->setText(DecimalText(state_.RangeEndPercent));
+    start_->setText(DecimalText(range_.StartPercent));
+    end_->setText(DecimalText(range_.EndPercent));
 }
 
 void GopRangeDialog::ApplyChangeRule(QLineEdit* field) {
@@ -164,14 +163,14 @@ void GopRangeDialog::done(int result) {
     // The fields as they stand: no order rule runs for the field that still has the focus.
     if (!closing_) {
         closing_ = true;
-        state_.RangeStartPercent = RoundHalfEven(ValueOf(start_));
-        state_.RangeEndPercent = RoundHalfEven(ValueOf(end_));
+        range_.StartPercent = RoundHalfEven(ValueOf(start_));
+        range_.EndPercent = RoundHalfEven(ValueOf(end_));
     }
     QDialog::done(result);
 }
 
-void ShowRangeWindow(ProgramState& state, QWidget* owner) {
-    GopRangeDialog window(state, owner);
+void ShowRangeWindow(GopPercentRange& range, QWidget* owner) {
+    GopRangeDialog window(range, owner);
     window.exec();
 }
 

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/ProgramState.h"
+#include "analysis/ShownFile.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "playback/PlaySettings.h"

@@ -9,7 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "analysis/ProgramState.h"
+#include "analysis/ShownFile.h"
 #include "common/Numbers.h"
 #include "media/MediaCommands.h"
 #include "playback/PlaybackOpen.h"
