@@ -14,6 +14,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/SubsystemWindows.h"
 #include "common/Sjis.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
@@ -662,6 +663,7 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
         float Next() override { return 0; }
     } random;
     MainForm form(state, settings, ui, media, random);
+    const std::shared_ptr<GopAnalysis> gop = ConnectGopAnalysis(form, state, settings, ui);
     form.Load();
     form.show();
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
@@ -671,7 +673,7 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("GOP解析(&G)"));
     action->trigger();
-    QPointer<GopReportViewer> viewer = form.Gop().Viewer();
+    QPointer<GopReportViewer> viewer = gop->Viewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     form.close();

@@ -21,6 +21,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/SubsystemWindows.h"
 #include "common/Sjis.h"
 #include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
@@ -549,7 +550,7 @@ TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown
 }
 
 TEST_F(MainFormTest, DatMenuCommandAsksForTheDatFile) {
-    Loaded();
+    ConnectDatConversion(Loaded(), state, ui);
     ui.mascotAvailable = true;
     Trigger("mnuDat2Mpg");  // cancelled
     EXPECT_EQ(ui.events, (std::vector<std::string>{

@@ -18,10 +18,12 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/SubsystemWindows.h"
 #include "calc/ui/BitRateCalculatorDialog.h"
 #include "editing/EditFields.h"
 #include "editing/ui/BatchRewriteDialog.h"
 #include "editing/ui/CheckListWindow.h"
+#include "gop/ui/GopAnalysis.h"
 #include "gop/ui/GopRangeDialog.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
@@ -51,7 +53,7 @@ class WindowWalk : public ::testing::Test {
     MediaCommands media{service};
     NoRefusal random;
     std::unique_ptr<MainForm> form;
-    QPointer<BatchRewriteDialog> batch;
+    std::shared_ptr<GopAnalysis> gop;
     // The program's real message boxes and file dialogs, owned by the main window.
     DesktopInteraction desktop{state.Mascot};
 
@@ -60,15 +62,10 @@ class WindowWalk : public ::testing::Test {
             return test::FakeMediaService::Answer{0, command == "status mpeg length" ? "2002" : ""};
         };
         form = std::make_unique<MainForm>(state, settings, ui, media, random);
-        const auto fields = [this] { return form->Values(); };
-        form->hooks.onViewCheckList = [this] {
-            ShowCheckList(QString::fromStdString(form->MpegFileName()), form->Values(),
-                          state.CurrentInfo, state.Rewrite.PendingScript, ui, form.get());
-        };
-        form->hooks.onCalcBitrate = [this] { ShowBitRateCalculator(settings, ui, form.get()); };
-        form->hooks.onFileAll = [this, fields] {
-            batch = OpenBatchWindow(ui, fields, form.get(), batch);
-        };
+        ConnectCheckList(*form, state, ui);
+        ConnectCalculator(*form, settings, ui);
+        ConnectBatchWindow(*form, ui);
+        gop = ConnectGopAnalysis(*form, state, settings, ui);
         form->Load();
         form->show();
         desktop.SetOwner(form.get());
@@ -79,10 +76,11 @@ class WindowWalk : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (batch) batch->close();
+        form->hooks.onCloseBatch();
         QApplication::processEvents();
     }
 
+    BatchRewriteDialog* Batch() const { return form->findChild<BatchRewriteDialog*>(); }
     void Trigger(const char* action) { form->findChild<QAction*>(action)->trigger(); }
     void Click(QWidget* window, const char* button) {
         window->findChild<QPushButton*>(button)->click();
@@ -147,8 +145,8 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              const auto other = w.dir / "notes.txt";
              test::WriteBytes(other, "not a stream");
              w.Trigger("mnuFileAll");
-             w.batch->AddFiles({QString::fromStdString(other.string())});
-             w.Click(w.batch, "WriteInfo");
+             w.Batch()->AddFiles({QString::fromStdString(other.string())});
+             w.Click(w.Batch(), "WriteInfo");
          }},
         {"CheckList", [](WindowWalk& w) { w.Click(w.form.get(), "ViewCheckList"); }},
         {"CalcBitRate", [](WindowWalk& w) { w.Trigger("mnuCalcBitrate"); }},
@@ -177,7 +175,7 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              test::WriteBytes(report,
                               "GOPH--------------B8----------------\r\n  Closed GOP True\r\n"
                               "\r\nMax Frame Count in GOP : 18\r\n");
-             w.form->Gop().LoadGopReport(QString::fromStdString(report.string()));
+             w.gop->LoadGopReport(QString::fromStdString(report.string()));
          }},
         {"QMessageBox",
          [](WindowWalk& w) { w.desktop.AskOkCancel("ファイルを書換え前の状態に戻します。"); }},

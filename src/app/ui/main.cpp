@@ -2,7 +2,6 @@
 // window and its load.
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +13,7 @@
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
-#include "calc/ui/BitRateCalculatorDialog.h"
-#include "editing/ui/BatchRewriteDialog.h"
-#include "editing/ui/CheckListWindow.h"
+#include "app/ui/SubsystemWindows.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/PlaybackOpen.h"
@@ -78,26 +75,8 @@ int main(int argc, char** argv) {
         return tolvane::CountFramesByWalk(path, &progress);
     });
 
-    form.hooks.onViewCheckList = [&] {
-        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(),
-                               state.CurrentInfo, state.Rewrite.PendingScript, interaction, &form);
-    };
-    form.hooks.onCalcBitrate = [&] {
-        tolvane::ShowBitRateCalculator(settings, interaction, &form);
-    };
-
-    // The batch window: one at a time, opened by its menu item or by a drop of several files.
-    QPointer<tolvane::BatchRewriteDialog> batch;
-    const auto mainFields = [&form] { return form.Values(); };
-    form.hooks.onFileAll = [&] {
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
-    // A drop of several files fills the list first, then opens the window as the menu item does.
-    form.hooks.onBatch = [&](const QStringList& files) {
-        if (!batch) batch = new tolvane::BatchRewriteDialog(interaction, mainFields, &form);
-        batch->AddFiles(files);
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
+    // Every subsystem's window, opened through the main window's hooks.
+    tolvane::ConnectSubsystemWindows(form, state, settings, interaction);
     // The playback window: at most one, closed before every analysis and at unload.
     tolvane::PlaybackWindowHost player(
         tolvane::PlaybackEnvironmentOf(
@@ -110,9 +89,6 @@ int main(int argc, char** argv) {
     tolvane::ConnectPlaybackWindow(form, player);
     tolvane::ConnectBitrateWindow(form, player, interaction);
 
-    form.hooks.onCloseBatch = [&] {
-        if (batch) batch->close();
-    };
     // The load runs before the window is shown, so that it appears with the command-line file's
     // header values (its frames are counted beside); its scripts wait until the window is drawn.
     tolvane::ShowMainFormAtStartUp(form, interaction);
