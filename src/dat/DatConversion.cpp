@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/AsciiCase.h"
@@ -34,6 +36,22 @@ DatConversion Fail(DatOutcome outcome, std::string reason, std::int64_t packs = 
     result.reason = std::move(reason);
     result.packs = packs;
     return result;
+}
+
+// The conversion's failure for a target that could not be made; none when it was.
+std::optional<DatConversion> TargetFailure(const NewFile& out) {
+    switch (out.Failure()) {
+        case NewFileFailure::None:
+            return std::nullopt;
+        case NewFileFailure::TargetIsSource:
+            return Fail(DatOutcome::TargetIsSource, "");
+        case NewFileFailure::LinkRefused:
+            return Fail(DatOutcome::TargetLinkRefused, out.Reason());
+        case NewFileFailure::TargetNotRegular:
+        case NewFileFailure::System:
+            return Fail(DatOutcome::TargetUnwritable, out.Reason());
+    }
+    return Fail(DatOutcome::TargetUnwritable, out.Reason());
 }
 
 }  // namespace
@@ -81,17 +99,7 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     // replaced. A new target takes the source's permission bits, as a copy by cp does.
     FileIo& io = options.io ? *options.io : SystemFileIo();
     NewFile out(targetPath, io, sourceStat);
-    switch (out.Failure()) {
-        case NewFileFailure::None:
-            break;
-        case NewFileFailure::TargetIsSource:
-            return Fail(DatOutcome::TargetIsSource, "");
-        case NewFileFailure::LinkRefused:
-            return Fail(DatOutcome::TargetLinkRefused, out.Reason());
-        case NewFileFailure::TargetNotRegular:
-        case NewFileFailure::System:
-            return Fail(DatOutcome::TargetUnwritable, out.Reason());
-    }
+    if (const auto refused = TargetFailure(out)) return *refused;
 
     const std::int64_t length = sourceStat.st_size;
     const std::int64_t lastSearched = length - kSearchMinimumLeft;  // last 0-based position tested

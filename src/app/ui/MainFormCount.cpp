@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <utility>
 
+#include "analysis/notices/OpenNotices.h"
 #include "app/ProgramState.h"
 #include "app/ui/BackgroundCount.h"
 #include "app/ui/MainForm.h"
-#include "analysis/notices/OpenNotices.h"
 #include "notify/Interaction.h"
 
 namespace tolvane {

@@ -14,8 +14,8 @@ namespace tolvane {
 
 void ConnectCheckList(MainForm& form, ProgramState& state, Interaction& interaction) {
     form.hooks.onViewCheckList = [&form, &state, &interaction] {
-        ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(),
-                      state.CurrentInfo, state.Rewrite.PendingScript, interaction, &form);
+        ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state.CurrentInfo,
+                      state.Rewrite.PendingScript, interaction, &form);
     };
 }
 

@@ -69,6 +69,12 @@ BitRateCalculatorDialog::BitRateCalculatorDialog(SettingsFile& settings, QWidget
 }
 
 void BitRateCalculatorDialog::BuildControls() {
+    MakeControls();
+    LayOutControls();
+    ConnectControls();
+}
+
+void BitRateCalculatorDialog::MakeControls() {
     auto lineEdit = [this](const char* name, const char* text, const char* tip) {
         auto* edit = new QLineEdit(QString::fromUtf8(text), this);
         edit->setObjectName(name);
@@ -82,7 +88,6 @@ void BitRateCalculatorDialog::BuildControls() {
         button->setToolTip(QString::fromUtf8(tip));
         return button;
     };
-    auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
 
     videoBitRate_ =
         lineEdit("VideoBitRate", "1150", "ビデオストリームのビットレートを入力します。");
@@ -145,7 +150,10 @@ void BitRateCalculatorDialog::BuildControls() {
         "VOBファイルのサイズをメディアの容量に固定します。(端数が若干変動する場合が有ります)"));
     exitCalc_ = button("ExitCalc", "閉じる");
     exitCalc_->setToolTip(QStringLiteral("メイン画面に戻ります。"));
+}
 
+void BitRateCalculatorDialog::LayOutControls() {
+    auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
     // Fields: caption, field, unit, computing option.
     auto* fieldsGrid = new QGridLayout;
     fieldsGrid->addWidget(Caption("ビデオビットレート", this), 0, 0);
@@ -193,7 +201,9 @@ void BitRateCalculatorDialog::BuildControls() {
     layout->addWidget(rule);
     layout->addLayout(discs);
     layout->addLayout(buttons);
+}
 
+void BitRateCalculatorDialog::ConnectControls() {
     connect(holdBitrate_, &QRadioButton::clicked, this, [this] {
         Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::VideoBitRate); });
     });

@@ -36,6 +36,13 @@ class BitRateCalculatorDialog : public QDialog {
 
   private:
     void BuildControls();
+    // The fields, the options and the buttons with their names, texts and tips.
+    void MakeControls();
+    // The fields in a grid (caption, field, unit, computing option), then the disc options and
+    // the buttons.
+    void LayOutControls();
+    // Each option and button runs its operation of the model.
+    void ConnectControls();
     void ReadSettings();
     void WriteSettings();
     // Copies the controls into the model, runs one of its operations and shows the result.
