@@ -75,7 +75,7 @@ class BitRateCalculatorDialog : public QDialog {
     bool settingsWritten_ = false;
 };
 
-// The click of mnuCalcBitrate: the mascot's hint when it is there, then the window, modal and
+// The menu command "ﾋﾞｯﾄﾚｰﾄ計算": the mascot's hint when it is there, then the window, modal and
 // owned by `owner`.
 void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner);
 

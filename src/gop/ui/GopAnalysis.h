@@ -1,4 +1,4 @@
-// The GOP analysis in the windows: the menu command mnuViewGOP (AnalyseGops) with its file
+// The GOP analysis in the windows: the menu command "GOP解析" (AnalyseGops) with its file
 // dialog, the range window and the progress window, and the report viewer it shows at the end.
 #pragma once
 
@@ -27,7 +27,7 @@ class GopAnalysis {
     GopAnalysis(QWidget* mainWindow, GopPercentRange& range, std::int16_t& stopFlag,
                 SettingsFile& settings, Interaction& interaction);
 
-    // The click of mnuViewGOP. `dialogFileName` is the name that the main window's shared file
+    // The menu command "GOP解析". `dialogFileName` is the name that the main window's shared file
     // dialog holds: it is offered again and keeps the chosen file.
     //  1. busy pointer over the main window (not over the dialog and the range window), StopFlag
     //     0, the main window disabled;
