@@ -11,6 +11,7 @@
 #include "OpenForCli.h"
 #include "Records.h"
 #include "analysis/OpenFile.h"
+#include "common/Translate.h"
 
 namespace tolvane::cli {
 namespace {
@@ -104,7 +105,11 @@ int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
     if (auto code = OpenForCli(io, path, a)) {
         status = *code;
     } else if (mode == JsonMode::Text) {
-        const std::string out = WithLineFeeds(a.reportText);
+        // The report as the window saves it, its labels in the chosen language.
+        const std::string out = WithLineFeeds(
+            CurrentLanguage() == Language::Japanese
+                ? a.reportText
+                : BuildReportText(a.info.FilePath, a.info, a.shownComment, /*translated=*/true));
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
     }

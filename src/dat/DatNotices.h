@@ -4,15 +4,16 @@
 
 #include <optional>
 
+#include "common/Translate.h"
 #include "dat/DatConversion.h"
 
 namespace tolvane::dat_notices {
 
 // The source of the menu command cannot be opened or holds fewer than 15 bytes, or the target is
 // a symbolic link that is not followed: always a plain message box.
-inline constexpr const char* kBadFileName = "ファイル名が不正です。";
+inline constexpr const char* kBadFileName = N_("ファイル名が不正です。");
 // The chosen source is not a DAT file.
-inline constexpr const char* kNotDat = "ファイルの形式が違います。";
+inline constexpr const char* kNotDat = N_("ファイルの形式が違います。");
 inline constexpr const char* kNotDatScript = "\\h\\s[0]ファイルの形式が違います。";
 // The menu command's first words.
 inline constexpr const char* kChooseDatScript =
@@ -26,7 +27,7 @@ struct Notice {
 // A conversion that put the stream in place but found its last pack cut off by the end of the
 // file: the bytes that were there end the new file as they were read.
 inline constexpr Notice kCutPack{
-    "最後のパックが途中で切れていたため、読めた分だけを書き出しました。",
+    N_("最後のパックが途中で切れていたため、読めた分だけを書き出しました。"),
     "\\h\\s[0]最後のパックが途中で切れていたため、読めた分だけを書き出しました。"};
 
 // The notice for a conversion that did not put the stream in place; nothing for a conversion
@@ -40,17 +41,17 @@ inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
         case DatOutcome::TargetLinkRefused:
             return Notice{kBadFileName, nullptr};
         case DatOutcome::NoPack:
-            return Notice{"DATファイルにMPEGのパックがありません。",
+            return Notice{N_("DATファイルにMPEGのパックがありません。"),
                           "\\h\\s[0]DATファイルにMPEGのパックがありません。"};
         case DatOutcome::TargetIsSource:
-            return Notice{"変換元のDATファイルには出力できません。",
+            return Notice{N_("変換元のDATファイルには出力できません。"),
                           "\\h\\s[0]変換元のDATファイルには出力できません。"};
         case DatOutcome::ReadFailed:
-            return Notice{"ファイルの読み込みに失敗しました。",
+            return Notice{N_("ファイルの読み込みに失敗しました。"),
                           "\\h\\s[0]ファイルの読み込みに失敗しました。"};
         case DatOutcome::TargetUnwritable:
         case DatOutcome::WriteFailed:
-            return Notice{"ファイルの書き込みに失敗しました。",
+            return Notice{N_("ファイルの書き込みに失敗しました。"),
                           "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
                           "ディスクの空き容量が足りないかも。"};
     }

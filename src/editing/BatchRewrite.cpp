@@ -19,6 +19,34 @@
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
+namespace {
+
+// A Video-CD stream keeps its system unless the user set the values that would change it: where
+// the values to write are the other system's Video-CD frame size, aspect ratio or rate, the
+// stream gets its own system's. A header of 352×240 over pictures coded at 352×288 would leave
+// every slice below the 240th line outside the picture.
+void KeepVideoSystem(HeaderCodes& codes, int ownRate, const BatchOptions& options) {
+    namespace vcd = syntax::vcd;
+    const vcd::VideoSystem own = vcd::SystemOfFrameRate(ownRate);
+    if (!vcd::IsVideoCdFrameRate(own, ownRate)) return;  // not a Video-CD stream
+    const vcd::VideoSystem other =
+        own == vcd::VideoSystem::Pal ? vcd::VideoSystem::Ntsc : vcd::VideoSystem::Pal;
+    const bool rateToOther =
+        options.frameRateSet && vcd::IsVideoCdFrameRate(other, codes.frameRate);
+    if (options.frameSizeSet || rateToOther) return;
+    const vcd::SystemFrameValues mine = vcd::FrameValuesOf(own);
+    const vcd::SystemFrameValues theirs = vcd::FrameValuesOf(other);
+    if (vcd::IsVideoCdFrameRate(other, codes.frameRate)) codes.frameRate = ownRate;
+    if (codes.width == theirs.width && codes.height == theirs.height) {
+        codes.width = mine.width;
+        codes.height = mine.height;
+    }
+    if (!options.aspectRatioSet && codes.aspectRatio == theirs.aspectRatioCode)
+        codes.aspectRatio = mine.aspectRatioCode;
+}
+
+}  // namespace
+
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     BatchHeaders found;
     MemorySource source(head);
@@ -78,10 +106,12 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(s);
     const syntax::AudioHeaderTail ownAudio = syntax::ReadAudioHeaderTail(a);
     if (options.keepFrameRate) {
-        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(ownVideo.frameRateCode)
-                               ? ownVideo.frameRateCode
+        const int own = ownVideo.frameRateCode;
+        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(syntax::vcd::SystemOfFrameRate(own), own)
+                               ? own
                                : syntax::vcd::kFrameRateCode;
     }
+    KeepVideoSystem(*codes, ownVideo.frameRateCode, options);
     if (options.keepVbv) codes->vbvUnits = ownVideo.vbvUnits;
     if (options.keepAudioMode) {
         codes->audioMode = syntax::vcd::IsVideoCdAudioMode(ownAudio.mode)

@@ -8,13 +8,14 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<SettingKey, 30> kIndex{{
+constexpr std::array<SettingKey, 31> kIndex{{
     {"Main", "OpenAfterPlay", "False"},
     {"Main", "WriteRecoveryFile", "True"},
     {"Main", "AddPadding", "False"},
     {"Main", "Top", "0"},
     {"Main", "Left", "0"},
     {"Main", "PlayDialogAlwaysFront", "False"},
+    {"Main", "Language", "ja"},  // "ja" or "en", read at start-up
     {"Message", "Class", "Tmainform"},
     {"Message", "Port", "9801"},
     {"Message", "SendMessage", "False"},
