@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/Translate.h"
 #include "settings/SettingsFile.h"
 
 namespace tolvane {
@@ -34,14 +35,14 @@ constexpr std::array<SettingKey, 31> kIndex{{
     {"BitRateCalc", "CdMediaNumOfSector1", "332800"},
     {"BitRateCalc", "CdMediaNumOfSector2", "359999"},
     {"BitRateCalc", "DvdMediaSize", "4482.27"},
-    {"BitRateCalc", "CdMediaText1", "74分ﾒﾃﾞｨｱ"},
-    {"BitRateCalc", "CdMediaText2", "80分ﾒﾃﾞｨｱ"},
-    {"BitRateCalc", "DvdMediaText", "DVDﾒﾃﾞｨｱ (4.7GB)"},
+    {"BitRateCalc", "CdMediaText1", N_("74分ﾒﾃﾞｨｱ")},
+    {"BitRateCalc", "CdMediaText2", N_("80分ﾒﾃﾞｨｱ")},
+    {"BitRateCalc", "DvdMediaText", N_("DVDﾒﾃﾞｨｱ (4.7GB)")},
     {"BitRateCalc", "CdMediaToolTipText1",
-     "74分メディアの容量をファイルサイズの項目に入力します。"},
+     N_("74分メディアの容量をファイルサイズの項目に入力します。")},
     {"BitRateCalc", "CdMediaToolTipText2",
-     "80分メディアの容量をファイルサイズの項目に入力します。"},
-    {"BitRateCalc", "DvdMediaToolTipText", "DVDメディアの容量をファイルサイズの項目に入力します。"},
+     N_("80分メディアの容量をファイルサイズの項目に入力します。")},
+    {"BitRateCalc", "DvdMediaToolTipText", N_("DVDメディアの容量をファイルサイズの項目に入力します。")},
 }};
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/About.h"
 #include "app/StartUp.h"
 #include "app/ui/BackgroundCount.h"
+#include "app/ui/LanguageMenu.h"
 #include "app/ui/VersionInfoDialog.h"
 #include "common/Numbers.h"
 #include "common/Version.h"
@@ -40,6 +41,7 @@
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
 #include "ui/WindowTitles.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -124,67 +126,67 @@ void MainForm::BuildMenus() {
         s->setObjectName(name);
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    QMenu* file = bar->addMenu(TrQ("ﾌｧｲﾙ(&F)"));
     file->setObjectName("mnuFile");
     file->menuAction()->setObjectName("mnuFile");
     QAction* open =
-        Action("mnuFileOpen", QStringLiteral("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
+        Action("mnuFileOpen", TrQ("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
     connect(open, &QAction::triggered, this, &MainForm::ChooseFile);
     file->addAction(open);
     QAction* play =
-        Action("mnuFilePlay", QStringLiteral("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
+        Action("mnuFilePlay", TrQ("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
     connect(play, &QAction::triggered, this, &MainForm::PlayFile);
     file->addAction(play);
     separator(file, "mnuFileBar6");
-    QAction* dat = Action("mnuDat2Mpg", QStringLiteral("DAT→MPEG変換(&D)"));
+    QAction* dat = Action("mnuDat2Mpg", TrQ("DAT→MPEG変換(&D)"));
     connect(dat, &QAction::triggered, this,
             [this] { Dat2MpgCommand(this, state_.StopFlag, interaction_, dialogFileName_); });
     file->addAction(dat);
     separator(file, "mnuFileBar2");
-    QAction* write = Action("mnuFileWrite", QStringLiteral("情報書換(&W)"),
+    QAction* write = Action("mnuFileWrite", TrQ("情報書換(&W)"),
                             QKeySequence(QStringLiteral("Ctrl+W")));
     connect(write, &QAction::triggered, this, &MainForm::WriteInfoClick);
     file->addAction(write);
-    QAction* recovery = Action("mnuFileRecovery", QStringLiteral("情報復元(&R)"),
+    QAction* recovery = Action("mnuFileRecovery", TrQ("情報復元(&R)"),
                                QKeySequence(QStringLiteral("Ctrl+R")));
     connect(recovery, &QAction::triggered, this, &MainForm::RecoveryClick);
     file->addAction(recovery);
     separator(file, "mnuFileBar5");
-    txtOutput_ = Action("mnuTxtOutput", QStringLiteral("ﾃｷｽﾄ出力(&T)"));
+    txtOutput_ = Action("mnuTxtOutput", TrQ("ﾃｷｽﾄ出力(&T)"));
     txtOutput_->setEnabled(false);
     connect(txtOutput_, &QAction::triggered, this, &MainForm::ExportReport);
     file->addAction(txtOutput_);
     // The menu bar has no room left beside GOP解析 in the window's fixed width.
-    QAction* bitrate = Action("mnuViewBitrate", QStringLiteral("ビットレート解析(&B)"));
+    QAction* bitrate = Action("mnuViewBitrate", TrQ("ビットレート解析(&B)"));
     connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
     file->addAction(bitrate);
     separator(file, "mnuFileBar0");
-    QAction* all = Action("mnuFileAll", QStringLiteral("一括処理(&A)"),
+    QAction* all = Action("mnuFileAll", TrQ("一括処理(&A)"),
                           QKeySequence(QStringLiteral("Ctrl+A")));
     connect(all, &QAction::triggered, this, [this] { Call(hooks.onFileAll); });
     file->addAction(all);
     separator(file, "mnuFileBar1");
     QAction* exit =
-        Action("mnuFileExit", QStringLiteral("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
+        Action("mnuFileExit", TrQ("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit, &QAction::triggered, this, &MainForm::EndProgram);
     file->addAction(exit);
 
-    QAction* gop = Action("mnuViewGOP", QStringLiteral("GOP解析(&G)"));
+    QAction* gop = Action("mnuViewGOP", TrQ("GOP解析(&G)"));
     connect(gop, &QAction::triggered, this, [this] { gop_.AnalyseGops(dialogFileName_); });
     bar->addAction(gop);
-    QAction* calc = Action("mnuCalcBitrate", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
+    QAction* calc = Action("mnuCalcBitrate", TrQ("ﾋﾞｯﾄﾚｰﾄ計算(&C)"));
     connect(calc, &QAction::triggered, this, [this] { Call(hooks.onCalcBitrate); });
     bar->addAction(calc);
 
-    QMenu* settingsMenu = bar->addMenu(QStringLiteral("設定(&S)"));
+    QMenu* settingsMenu = bar->addMenu(TrQ("設定(&S)"));
     settingsMenu->setObjectName("mnuSettings");
     settingsMenu->menuAction()->setObjectName("mnuSettings");
-    settingsPlay_ = Action("mnuSettingsPlay", QStringLiteral("ファイル解析後再生する(&P)"));
+    settingsPlay_ = Action("mnuSettingsPlay", TrQ("ファイル解析後再生する(&P)"));
     settingsPlayFront_ =
-        Action("mnuSettingsPlayFront", QStringLiteral("再生ウィンドウを常に最前面に表示する(&F)"));
+        Action("mnuSettingsPlayFront", TrQ("再生ウィンドウを常に最前面に表示する(&F)"));
     writeRecoveryFile_ =
-        Action("WriteRecoveryFile", QStringLiteral("復元用ファイルの書き込み(&R)"));
-    addPadding_ = Action("AddPadding", QStringLiteral("オーディオパディングパックの追加(&A)"));
+        Action("WriteRecoveryFile", TrQ("復元用ファイルの書き込み(&R)"));
+    addPadding_ = Action("AddPadding", TrQ("オーディオパディングパックの追加(&A)"));
     settingsSstp_ = Action("mnuSettingsSSTP", QStringLiteral("Direct SSTP(&S)"));
     for (QAction* a :
          {settingsPlay_, settingsPlayFront_, writeRecoveryFile_, addPadding_, settingsSstp_})
@@ -197,6 +199,8 @@ void MainForm::BuildMenus() {
     settingsMenu->addAction(addPadding_);
     separator(settingsMenu, "mnuFileBar4");
     settingsMenu->addAction(settingsSstp_);
+    separator(settingsMenu, "mnuSettingsBarLanguage");
+    AddLanguageMenu(*settingsMenu, settings_, interaction_);
 
     connect(settingsPlay_, &QAction::triggered, this, [this](bool checked) {
         if (checked) Tell(interaction_, {scripts::kPlayAfterOpening, ""});
@@ -209,7 +213,7 @@ void MainForm::BuildMenus() {
     connect(settingsSstp_, &QAction::triggered, this,
             [this](bool checked) { state_.Mascot.enabled = checked; });
 
-    QAction* about = Action("mnuAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+    QAction* about = Action("mnuAbout", TrQ("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
     connect(about, &QAction::triggered, this, &MainForm::ShowAbout);
     bar->addAction(about);
 }
@@ -251,7 +255,7 @@ QComboBox* MainForm::List(CodeList list, QWidget* parent, int left, int top, int
     auto* combo = new QComboBox(parent);
     combo->setObjectName(ListFields()[static_cast<std::size_t>(list)].name);
     combo->setEditable(false);  // selection only
-    for (const CodeEntry& e : CodeTable(list)) combo->addItem(QString::fromUtf8(e.text), e.code);
+    for (const CodeEntry& e : CodeTable(list)) combo->addItem(TrQ(e.text), e.code);
     combo->setCurrentIndex(-1);
     Place(combo, left, top, width, kBoxHeight);
     lists_[static_cast<int>(list)] = combo;
@@ -259,15 +263,15 @@ QComboBox* MainForm::List(CodeList list, QWidget* parent, int left, int top, int
 }
 
 QWidget* MainForm::BuildFileRow(QWidget* parent) {
-    auto* label = Caption(QStringLiteral("ファイル"), parent, 120, 105, 600);
+    auto* label = Caption(TrQ("ファイル"), parent, 120, 105, 600);
     label->setObjectName("FileNameLabel");
     fileName_ = new QLineEdit(parent);
     fileName_->setObjectName("MpegFileName");
     fileName_->setReadOnly(true);
-    fileName_->setToolTip(QStringLiteral("情報変更を行うMPEGファイルを指定します。"));
+    fileName_->setToolTip(TrQ("情報変更を行うMPEGファイルを指定します。"));
     Place(fileName_, 720, 90, 5160, kBoxHeight + 30);
     AcceptDrops(fileName_);
-    auto* browse = new QPushButton(QStringLiteral("参照"), parent);
+    auto* browse = new QPushButton(TrQ("参照"), parent);
     browse->setObjectName("FileSelectButton");
     Place(browse, 5970, 75, 870, 345);
     connect(browse, &QPushButton::clicked, this, &MainForm::ChooseFile);
@@ -275,7 +279,7 @@ QWidget* MainForm::BuildFileRow(QWidget* parent) {
 }
 
 QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
-    auto* frame = new QGroupBox(QStringLiteral(" ビデオストリーム "), parent);
+    auto* frame = new QGroupBox(TrQ(" ビデオストリーム "), parent);
     frame->setObjectName("Video");
     Place(frame, 120, 480, 6720, RowTop(5) + 45);
     AcceptDrops(frame);
@@ -286,85 +290,84 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     constexpr int kCaptionWidth1 = kValue1 - kCaption1, kCaptionWidth2 = kValue2 - kCaption2;
     constexpr int kUnitWidth1 = kCaption2 - kUnit1 - 30, kUnitWidth2 = 1020;
 
-    Caption(QStringLiteral("フレームサイズ"), frame, kCaption1, RowTop(0), kCaptionWidth1);
+    Caption(TrQ("フレームサイズ"), frame, kCaption1, RowTop(0), kCaptionWidth1);
     NumberBox(NumberField::FrameWidth, frame, kValue1, RowTop(0), 840)
-        ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
+        ->setToolTip(TrQ("フレームの幅をピクセル単位で入力します。"));
     Caption(QStringLiteral("×"), frame, kValue1 + 870, RowTop(0), 210)
         ->setAlignment(Qt::AlignCenter);
     NumberBox(NumberField::FrameHeight, frame, kValue1 + 1110, RowTop(0), 840)
-        ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
-    Caption(QStringLiteral("アスペクト比"), frame, kCaption2, RowTop(0), kCaptionWidth2);
+        ->setToolTip(TrQ("フレームの高さをピクセル単位で入力します。"));
+    Caption(TrQ("アスペクト比"), frame, kCaption2, RowTop(0), kCaptionWidth2);
     List(CodeList::AspectRatio, frame, kValue2, RowTop(0), kValueWidth2)
-        ->setToolTip(QStringLiteral("アスペクト比を選択します。"));
+        ->setToolTip(TrQ("アスペクト比を選択します。"));
 
-    Caption(QStringLiteral("VBV バッファ"), frame, kCaption1, RowTop(1), kCaptionWidth1);
+    Caption(TrQ("VBV バッファ"), frame, kCaption1, RowTop(1), kCaptionWidth1);
     NumberBox(NumberField::VBVBuffer, frame, kValue1, RowTop(1), kValueWidth1)
-        ->setToolTip(QStringLiteral("ＶＢＶバッファを入力します。"));
+        ->setToolTip(TrQ("ＶＢＶバッファを入力します。"));
     Caption(QStringLiteral("Bytes"), frame, kUnit1, RowTop(1), kUnitWidth1);
-    Caption(QStringLiteral("フレームレート"), frame, kCaption2, RowTop(1), kCaptionWidth2);
+    Caption(TrQ("フレームレート"), frame, kCaption2, RowTop(1), kCaptionWidth2);
     List(CodeList::FrameRate, frame, kValue2, RowTop(1), kValueWidth2)
-        ->setToolTip(QStringLiteral("フレームレートを選択します。"));
+        ->setToolTip(TrQ("フレームレートを選択します。"));
     Caption(QStringLiteral("Frames/Sec"), frame, kUnit2, RowTop(1), kUnitWidth2);
 
-    Caption(QStringLiteral("ビットレート"), frame, kCaption1, RowTop(2), kCaptionWidth1);
+    Caption(TrQ("ビットレート"), frame, kCaption1, RowTop(2), kCaptionWidth1);
     NumberBox(NumberField::VideoBitRate, frame, kValue1, RowTop(2), kValueWidth1)
-        ->setToolTip(QStringLiteral("ビデオストリームのビットレートを入力します。"));
+        ->setToolTip(TrQ("ビデオストリームのビットレートを入力します。"));
     Caption(QStringLiteral("Bits/Sec"), frame, kUnit1, RowTop(2), kUnitWidth1);
-    Caption(QStringLiteral("→　 推定値"), frame, kCaption2, RowTop(2), kCaptionWidth2);
+    Caption(TrQ("→　 推定値"), frame, kCaption2, RowTop(2), kCaptionWidth2);
     videoBitRateCalc_ = new QLineEdit(frame);
     videoBitRateCalc_->setObjectName("VideoBitRateCalc");
     videoBitRateCalc_->setReadOnly(true);
     videoBitRateCalc_->setAlignment(Qt::AlignRight);
-    videoBitRateCalc_->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
+    videoBitRateCalc_->setToolTip(TrQ("およその計算上のビットレートを表示します。"));
     videoBitRateCalc_->installEventFilter(this);  // for the menu shortcuts
     Place(videoBitRateCalc_, kValue2, RowTop(2), kValueWidth2, kBoxHeight);
     Caption(QStringLiteral("Bits/Sec"), frame, kUnit2, RowTop(2), kUnitWidth2);
 
-    Caption(QStringLiteral("フレーム数"), frame, kCaption1, RowTop(3), kCaptionWidth1);
+    Caption(TrQ("フレーム数"), frame, kCaption1, RowTop(3), kCaptionWidth1);
     numberOfFrames_ = Value("NumberOfFrames", frame, kValue1, RowTop(3), kValueWidth1);
-    numberOfFrames_->setToolTip(QStringLiteral("MPEGファイルの総フレーム数"));
+    numberOfFrames_->setToolTip(TrQ("MPEGファイルの総フレーム数"));
     Caption(QStringLiteral("Frames"), frame, kUnit1, RowTop(3), kUnitWidth1);
-    Caption(QStringLiteral("再生時間"), frame, kCaption2, RowTop(3), kCaptionWidth2);
+    Caption(TrQ("再生時間"), frame, kCaption2, RowTop(3), kCaptionWidth2);
     numberOfTimes_ = Value("NumberOfTimes", frame, kValue2, RowTop(3), kValueWidth2);
-    numberOfTimes_->setToolTip(QStringLiteral(
-        "フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
+    numberOfTimes_->setToolTip(TrQ("フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
     Caption(QStringLiteral("Seconds"), frame, kUnit2, RowTop(3), kUnitWidth2);
 
-    Caption(QStringLiteral("パックサイズ"), frame, kCaption1, RowTop(4), kCaptionWidth1);
+    Caption(TrQ("パックサイズ"), frame, kCaption1, RowTop(4), kCaptionWidth1);
     videoPackSize_ = Value("VideoPackSize", frame, kValue1, RowTop(4), kValueWidth1);
     Caption(QStringLiteral("Bytes"), frame, kUnit1, RowTop(4), kUnitWidth1);
-    Caption(QStringLiteral("Ｍｕｘレート"), frame, kCaption2, RowTop(4), kCaptionWidth2);
+    Caption(TrQ("Ｍｕｘレート"), frame, kCaption2, RowTop(4), kCaptionWidth2);
     muxRate_ = Value("MuxRate", frame, kValue2, RowTop(4), kValueWidth2);
     Caption(QStringLiteral("Bytes"), frame, kUnit2, RowTop(4), kUnitWidth2);
     return frame;
 }
 
 QGroupBox* MainForm::BuildAudioFrame(QWidget* parent) {
-    auto* frame = new QGroupBox(QStringLiteral(" オーディオストリーム "), parent);
+    auto* frame = new QGroupBox(TrQ(" オーディオストリーム "), parent);
     frame->setObjectName("Audio");
     Place(frame, 120, 2280, 3840, RowTop(4) + 45);
     AcceptDrops(frame);
-    Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(0), 1500);
+    Caption(TrQ("ビットレート"), frame, 120, RowTop(0), 1500);
     List(CodeList::AudioBitRate, frame, 1620, RowTop(0), 1230)
-        ->setToolTip(QStringLiteral("オーディオストリームのビットレートを選択します。"));
+        ->setToolTip(TrQ("オーディオストリームのビットレートを選択します。"));
     Caption(QStringLiteral("Bits/Sec"), frame, 2910, RowTop(0), 870);
-    Caption(QStringLiteral("サンプリング周波数"), frame, 120, RowTop(1), 1500);
+    Caption(TrQ("サンプリング周波数"), frame, 120, RowTop(1), 1500);
     List(CodeList::SamplingRate, frame, 1620, RowTop(1), 1230)
-        ->setToolTip(QStringLiteral("オーディオのサンプリング周波数を選択します。"));
+        ->setToolTip(TrQ("オーディオのサンプリング周波数を選択します。"));
     Caption(QStringLiteral("Hz"), frame, 2910, RowTop(1), 870);
-    Caption(QStringLiteral("チャンネルモード"), frame, 120, RowTop(2), 1500);
+    Caption(TrQ("チャンネルモード"), frame, 120, RowTop(2), 1500);
     // Wide enough for the longest mode, "デュアルチャンネル", beside the list's arrow.
     List(CodeList::AudioMode, frame, 1620, RowTop(2), 1860)
-        ->setToolTip(QStringLiteral("オーディオのチャンネルモードを選択します。"));
-    Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(3), 1500);
+        ->setToolTip(TrQ("オーディオのチャンネルモードを選択します。"));
+    Caption(TrQ("パックサイズ"), frame, 120, RowTop(3), 1500);
     audioPackSize_ = Value("AudioPackSize", frame, 1620, RowTop(3), 1230);
     Caption(QStringLiteral("Bytes"), frame, 2910, RowTop(3), 870);
     return frame;
 }
 
 QGroupBox* MainForm::BuildCommentFrame(QWidget* parent) {
-    const QString tip = QStringLiteral("MPEGファイルに埋め込まれているコメントを表示します。");
-    auto* frame = new QGroupBox(QStringLiteral("コメント"), parent);
+    const QString tip = TrQ("MPEGファイルに埋め込まれているコメントを表示します。");
+    auto* frame = new QGroupBox(TrQ("コメント"), parent);
     frame->setObjectName("Comment");
     frame->setToolTip(tip);
     Place(frame, 4020, 2280, 2820, RowTop(4) + 45);
@@ -391,26 +394,26 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         std::function<void()> click;
     };
     const Button buttons[] = {
-        {"PlayFile", QStringLiteral("再    生"),
-         QStringLiteral("現在指定しているファイルを再生します。"), 900, [this] { PlayFile(); }},
-        {"ViewCheckList", QStringLiteral("チェックリスト"),
-         QStringLiteral("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
+        {"PlayFile", TrQ("再    生"),
+         TrQ("現在指定しているファイルを再生します。"), 900, [this] { PlayFile(); }},
+        {"ViewCheckList", TrQ("チェックリスト"),
+         TrQ("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
          [this] {
              if (!MpegFileName().empty()) Call(hooks.onViewCheckList);
          }},
-        {"VCDValue", QStringLiteral("VCD規格値入力"),
-         QStringLiteral("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1410,
+        {"VCDValue", TrQ("VCD規格値入力"),
+         TrQ("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1410,
          [this] {
              SetVideoCdValues();
              Tell(interaction_, {scripts::kVideoCdValues, ""});
          }},
-        {"WriteInfo", QStringLiteral("情報書換"),
-         QStringLiteral("変更した各MPEG情報をファイルに書込みます。"), 1080,
+        {"WriteInfo", TrQ("情報書換"),
+         TrQ("変更した各MPEG情報をファイルに書込みます。"), 1080,
          [this] { WriteInfoClick(); }},
-        {"Recovery", QStringLiteral("復    元"),
-         QStringLiteral("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
+        {"Recovery", TrQ("復    元"),
+         TrQ("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
          900, [this] { RecoveryClick(); }},
-        {"ProgramEnd", QStringLiteral("終 了"), QStringLiteral("プログラムを終了します。"), 900,
+        {"ProgramEnd", TrQ("終 了"), TrQ("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };
     // The row spans the frames above it, from 120 to 6840 twips, with equal gaps.
@@ -786,7 +789,7 @@ void MainForm::StartCount(const FileAnalysis& analysis) {
 }
 
 void MainForm::ShowCounting(int percent) {
-    const QString text = QStringLiteral("計数中 %1%").arg(percent);
+    const QString text = TrQ("計数中 %1%").arg(percent);
     numberOfFrames_->setText(text);
     numberOfTimes_->setText(text);
     videoBitRateCalc_->setText(text);

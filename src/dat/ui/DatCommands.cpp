@@ -9,6 +9,7 @@
 #include "dat/DatNotices.h"
 #include "dat/ui/Progress.h"
 #include "ui/BusyPointer.h"
+#include "ui/Translations.h"
 #include "ui/WindowTitles.h"
 
 namespace tolvane {
@@ -43,8 +44,8 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<Progress> progress = new Progress(
-            mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
+        QPointer<Progress> progress =
+            new Progress(mainWindow, stopFlag, TrQ("DAT→MPEG変換"), TrQ("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();
         if (mainWindow) {

@@ -111,7 +111,8 @@ const Rule& RuleFor(const Rule& rule, syntax::vcd::VideoSystem system) {
 }  // namespace
 
 std::string CheckListTitle(syntax::vcd::VideoSystem system) {
-    return std::string("ＶＣＤ適応性リスト(") + syntax::vcd::SystemName(system) + ")";
+    return system == syntax::vcd::VideoSystem::Pal ? N_("ＶＣＤ適応性リスト(PAL)")
+                                                   : N_("ＶＣＤ適応性リスト(NTSC)");
 }
 
 CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileValues& file) {

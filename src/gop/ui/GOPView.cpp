@@ -21,6 +21,7 @@
 #include "settings/SettingsFile.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -95,16 +96,16 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
 
     closedGop_ = new QPushButton(QStringLiteral("Closed GOP"), this);
     closedGop_->setObjectName("SerchClosedGOP");
-    closedGop_->setToolTip(QStringLiteral("Closed GOPのフラグが立っている次のGOPに移動します。"));
+    closedGop_->setToolTip(TrQ("Closed GOPのフラグが立っている次のGOPに移動します。"));
     connect(closedGop_, &QPushButton::clicked, this, &GOPView::JumpToNextClosedGop);
     searchText_ = new QLineEdit(this);
     searchText_->setObjectName("SerchTextText");
-    search_ = new QPushButton(QStringLiteral("検索"), this);
+    search_ = new QPushButton(TrQ("検索"), this);
     search_->setObjectName("SerchText");
-    search_->setToolTip(QStringLiteral("指定した文字列で、解析結果の内容を検索します。"));
+    search_->setToolTip(TrQ("指定した文字列で、解析結果の内容を検索します。"));
     connect(search_, &QPushButton::clicked, this, &GOPView::SearchText);
     connect(searchText_, &QLineEdit::returnPressed, this, &GOPView::SearchText);
-    exit_ = new QPushButton(QStringLiteral("閉じる"), this);
+    exit_ = new QPushButton(TrQ("閉じる"), this);
     exit_->setObjectName("ExitView");
     connect(exit_, &QPushButton::clicked, this, &QWidget::close);
 
@@ -121,7 +122,7 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     findNext->setShortcutContext(Qt::WindowShortcut);
     connect(findNext, &QAction::triggered, this, &GOPView::SearchText);
     addAction(findNext);
-    saveAs_ = new QAction(QStringLiteral("名前を付けて保存(&A)..."), this);
+    saveAs_ = new QAction(TrQ("名前を付けて保存(&A)..."), this);
     saveAs_->setObjectName("SaveReportAs");
     saveAs_->setShortcut(QKeySequence::Save);
     saveAs_->setShortcutContext(Qt::WindowShortcut);

@@ -13,6 +13,7 @@
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -103,8 +104,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
 
     GopScanResult result;
     {
-        Progress progress(mainWindow_, state_.StopFlag, QStringLiteral("GOP解析"),
-                          QStringLiteral("解析中..."));
+        Progress progress(mainWindow_, state_.StopFlag, TrQ("GOP解析"), TrQ("解析中..."));
         progress.ShowOverOwner();
         progress.ShowFraction(0);
         WindowObserver observer(state_.StopFlag, progress);

@@ -13,6 +13,7 @@
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -47,7 +48,7 @@ SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       state_(state) {
     setObjectName("SerchGopSetStart");
-    setWindowTitle(QStringLiteral("解析範囲の設定"));
+    setWindowTitle(TrQ("解析範囲の設定"));
     setModal(true);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPointSize(9);
