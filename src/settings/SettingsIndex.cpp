@@ -42,7 +42,8 @@ constexpr std::array<SettingKey, 31> kIndex{{
      N_("74分メディアの容量をファイルサイズの項目に入力します。")},
     {"BitRateCalc", "CdMediaToolTipText2",
      N_("80分メディアの容量をファイルサイズの項目に入力します。")},
-    {"BitRateCalc", "DvdMediaToolTipText", N_("DVDメディアの容量をファイルサイズの項目に入力します。")},
+    {"BitRateCalc", "DvdMediaToolTipText",
+     N_("DVDメディアの容量をファイルサイズの項目に入力します。")},
 }};
 
 }  // namespace

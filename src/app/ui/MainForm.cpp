@@ -37,11 +37,11 @@
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
 #include "ui/DesktopInteraction.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
 #include "ui/WindowTitles.h"
-#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -129,12 +129,10 @@ void MainForm::BuildMenus() {
     QMenu* file = bar->addMenu(TrQ("ﾌｧｲﾙ(&F)"));
     file->setObjectName("mnuFile");
     file->menuAction()->setObjectName("mnuFile");
-    QAction* open =
-        Action("mnuFileOpen", TrQ("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
+    QAction* open = Action("mnuFileOpen", TrQ("開く(&O)"), QKeySequence(QStringLiteral("Ctrl+O")));
     connect(open, &QAction::triggered, this, &MainForm::ChooseFile);
     file->addAction(open);
-    QAction* play =
-        Action("mnuFilePlay", TrQ("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
+    QAction* play = Action("mnuFilePlay", TrQ("再生(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
     connect(play, &QAction::triggered, this, &MainForm::PlayFile);
     file->addAction(play);
     separator(file, "mnuFileBar6");
@@ -143,12 +141,12 @@ void MainForm::BuildMenus() {
             [this] { Dat2MpgCommand(this, state_.StopFlag, interaction_, dialogFileName_); });
     file->addAction(dat);
     separator(file, "mnuFileBar2");
-    QAction* write = Action("mnuFileWrite", TrQ("情報書換(&W)"),
-                            QKeySequence(QStringLiteral("Ctrl+W")));
+    QAction* write =
+        Action("mnuFileWrite", TrQ("情報書換(&W)"), QKeySequence(QStringLiteral("Ctrl+W")));
     connect(write, &QAction::triggered, this, &MainForm::WriteInfoClick);
     file->addAction(write);
-    QAction* recovery = Action("mnuFileRecovery", TrQ("情報復元(&R)"),
-                               QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction* recovery =
+        Action("mnuFileRecovery", TrQ("情報復元(&R)"), QKeySequence(QStringLiteral("Ctrl+R")));
     connect(recovery, &QAction::triggered, this, &MainForm::RecoveryClick);
     file->addAction(recovery);
     separator(file, "mnuFileBar5");
@@ -161,13 +159,12 @@ void MainForm::BuildMenus() {
     connect(bitrate, &QAction::triggered, this, [this] { Call(hooks.onBitrate); });
     file->addAction(bitrate);
     separator(file, "mnuFileBar0");
-    QAction* all = Action("mnuFileAll", TrQ("一括処理(&A)"),
-                          QKeySequence(QStringLiteral("Ctrl+A")));
+    QAction* all =
+        Action("mnuFileAll", TrQ("一括処理(&A)"), QKeySequence(QStringLiteral("Ctrl+A")));
     connect(all, &QAction::triggered, this, [this] { Call(hooks.onFileAll); });
     file->addAction(all);
     separator(file, "mnuFileBar1");
-    QAction* exit =
-        Action("mnuFileExit", TrQ("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QAction* exit = Action("mnuFileExit", TrQ("終了(&X)"), QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit, &QAction::triggered, this, &MainForm::EndProgram);
     file->addAction(exit);
 
@@ -184,8 +181,7 @@ void MainForm::BuildMenus() {
     settingsPlay_ = Action("mnuSettingsPlay", TrQ("ファイル解析後再生する(&P)"));
     settingsPlayFront_ =
         Action("mnuSettingsPlayFront", TrQ("再生ウィンドウを常に最前面に表示する(&F)"));
-    writeRecoveryFile_ =
-        Action("WriteRecoveryFile", TrQ("復元用ファイルの書き込み(&R)"));
+    writeRecoveryFile_ = Action("WriteRecoveryFile", TrQ("復元用ファイルの書き込み(&R)"));
     addPadding_ = Action("AddPadding", TrQ("オーディオパディングパックの追加(&A)"));
     settingsSstp_ = Action("mnuSettingsSSTP", QStringLiteral("Direct SSTP(&S)"));
     for (QAction* a :
@@ -330,7 +326,8 @@ QGroupBox* MainForm::BuildVideoFrame(QWidget* parent) {
     Caption(QStringLiteral("Frames"), frame, kUnit1, RowTop(3), kUnitWidth1);
     Caption(TrQ("再生時間"), frame, kCaption2, RowTop(3), kCaptionWidth2);
     numberOfTimes_ = Value("NumberOfTimes", frame, kValue2, RowTop(3), kValueWidth2);
-    numberOfTimes_->setToolTip(TrQ("フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
+    numberOfTimes_->setToolTip(
+        TrQ("フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
     Caption(QStringLiteral("Seconds"), frame, kUnit2, RowTop(3), kUnitWidth2);
 
     Caption(TrQ("パックサイズ"), frame, kCaption1, RowTop(4), kCaptionWidth1);
@@ -394,8 +391,8 @@ void MainForm::BuildButtonRow(QWidget* parent) {
         std::function<void()> click;
     };
     const Button buttons[] = {
-        {"PlayFile", TrQ("再    生"),
-         TrQ("現在指定しているファイルを再生します。"), 900, [this] { PlayFile(); }},
+        {"PlayFile", TrQ("再    生"), TrQ("現在指定しているファイルを再生します。"), 900,
+         [this] { PlayFile(); }},
         {"ViewCheckList", TrQ("チェックリスト"),
          TrQ("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230,
          [this] {
@@ -407,12 +404,11 @@ void MainForm::BuildButtonRow(QWidget* parent) {
              SetVideoCdValues();
              Tell(interaction_, {scripts::kVideoCdValues, ""});
          }},
-        {"WriteInfo", TrQ("情報書換"),
-         TrQ("変更した各MPEG情報をファイルに書込みます。"), 1080,
+        {"WriteInfo", TrQ("情報書換"), TrQ("変更した各MPEG情報をファイルに書込みます。"), 1080,
          [this] { WriteInfoClick(); }},
         {"Recovery", TrQ("復    元"),
-         TrQ("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"),
-         900, [this] { RecoveryClick(); }},
+         TrQ("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"), 900,
+         [this] { RecoveryClick(); }},
         {"ProgramEnd", TrQ("終 了"), TrQ("プログラムを終了します。"), 900,
          [this] { EndProgram(); }},
     };

@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "common/Numbers.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
-#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {

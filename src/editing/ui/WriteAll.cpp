@@ -16,8 +16,8 @@
 
 #include "editing/notices/EditNotices.h"
 #include "ui/BusyPointer.h"
-#include "ui/WindowPlacement.h"
 #include "ui/Translations.h"
+#include "ui/WindowPlacement.h"
 
 namespace tolvane {
 namespace {
@@ -71,8 +71,7 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
 
     list_ = new QListWidget(this);
     list_->setObjectName("MpegFileList");
-    list_->setToolTip(
-        TrQ("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
+    list_->setToolTip(TrQ("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
     list_->setAcceptDrops(true);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
@@ -81,29 +80,25 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
     auto* options = new QGroupBox(TrQ("書き換えオプション"), this);
     writeRecovery_ = CheckBox(
         "WriteRecoveryFile", TrQ("復元用ファイルの書込"),
-        TrQ("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"),
-        options);
-    falseVbv_ = CheckBox(
-        "FalseVBV", TrQ("VBVバッファの書き換えを行わない"),
-        TrQ("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
-    falseFrameRate_ = CheckBox(
-        "FalseFrameRate", TrQ("フレームレートの設定を無視する"),
-        TrQ("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
+        TrQ("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"), options);
+    falseVbv_ =
+        CheckBox("FalseVBV", TrQ("VBVバッファの書き換えを行わない"),
+                 TrQ("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
+    falseFrameRate_ =
+        CheckBox("FalseFrameRate", TrQ("フレームレートの設定を無視する"),
+                 TrQ("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
     falseAudioMode_ =
         CheckBox("FalseAudioMode", TrQ("チャンネルモードの設定を無視する"),
-                 TrQ("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"),
-                 options);
+                 TrQ("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"), options);
     auto* optionLayout = new QVBoxLayout(options);
     for (QCheckBox* box : {writeRecovery_, falseVbv_, falseFrameRate_, falseAudioMode_})
         optionLayout->addWidget(box);
 
     auto* clear = Button("ClearList", TrQ("クリア"), {}, this);
-    auto* write =
-        Button("WriteInfo", TrQ("情報書換"),
-               TrQ("リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"),
-               this);
-    auto* exit = Button("ExitWriteAll", TrQ("閉じる"),
-                        TrQ("元の画面に戻ります。"), this);
+    auto* write = Button(
+        "WriteInfo", TrQ("情報書換"),
+        TrQ("リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"), this);
+    auto* exit = Button("ExitWriteAll", TrQ("閉じる"), TrQ("元の画面に戻ります。"), this);
     connect(clear, &QPushButton::clicked, list_, &QListWidget::clear);
     connect(write, &QPushButton::clicked, this, &WriteAll::RunBatchRewrite);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);

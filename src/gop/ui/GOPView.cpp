@@ -19,9 +19,9 @@
 #include "gop/notices/GopNotices.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
-#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {

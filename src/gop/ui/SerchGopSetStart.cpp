@@ -10,10 +10,10 @@
 
 #include "analysis/ProgramState.h"
 #include "common/Numbers.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
-#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
