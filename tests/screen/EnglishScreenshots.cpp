@@ -7,12 +7,12 @@
 #include <QThread>
 #include <cstdio>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
-#include "calc/ui/CalcBitRate.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 #include "common/Translate.h"
-#include "editing/ui/CheckList.h"
+#include "editing/ui/CheckListWindow.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
@@ -71,11 +71,12 @@ int main(int argc, char** argv) {
     form.OpenFile();
     bool ok = Shoot(form, folder + "/main-window-en.png");
 
-    tolvane::CheckList checkList(form.Values(), state, ui, &form);
+    tolvane::CheckListWindow checkList(form.Values(), state.CurrentInfo,
+                                       state.Rewrite.PendingScript, ui, &form);
     ok = Shoot(checkList, folder + "/check-list-en.png") && ok;
     checkList.close();
 
-    tolvane::CalcBitRate calculator(settings, &form);
+    tolvane::BitRateCalculatorDialog calculator(settings, &form);
     ok = Shoot(calculator, folder + "/calculator-en.png") && ok;
     return ok ? 0 : 1;
 }

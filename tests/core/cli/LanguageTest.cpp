@@ -97,7 +97,7 @@ TEST(Language, ChosenByOptionOrEnvironmentJapaneseByDefault) {
     const auto fromEnvironment = RunCli({"check", film});
     const auto optionWins = RunCli({"--lang", "ja", "check", film});
     ::unsetenv("TOLVANE_LANG");
-    EXPECT_NE(fromEnvironment.out.find("Channel mode ... out of spec\n"), std::string::npos)
+    EXPECT_NE(fromEnvironment.out.find("Channel mode ... not compliant\n"), std::string::npos)
         << fromEnvironment.out;
     EXPECT_NE(optionWins.out.find("規格外"), std::string::npos);
     // A file named like the option after "--" is a file.

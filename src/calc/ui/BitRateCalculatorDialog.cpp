@@ -1,4 +1,4 @@
-#include "calc/ui/CalcBitRate.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -50,7 +50,7 @@ QLabel* Caption(const char* text, QWidget* parent) {
 
 }  // namespace
 
-CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
+BitRateCalculatorDialog::BitRateCalculatorDialog(SettingsFile& settings, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings) {
@@ -69,7 +69,13 @@ CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
     CentreOnOwnerWhenShown(this);
 }
 
-void CalcBitRate::BuildControls() {
+void BitRateCalculatorDialog::BuildControls() {
+    MakeControls();
+    LayOutControls();
+    ConnectControls();
+}
+
+void BitRateCalculatorDialog::MakeControls() {
     auto lineEdit = [this](const char* name, const char* text, const char* tip) {
         auto* edit = new QLineEdit(QString::fromUtf8(text), this);
         edit->setObjectName(name);
@@ -83,7 +89,6 @@ void CalcBitRate::BuildControls() {
         button->setToolTip(TrQ(tip));
         return button;
     };
-    auto unit = [this](const char* text) { return new QLabel(TrQ(text), this); };
 
     videoBitRate_ =
         lineEdit("VideoBitRate", "1150", N_("ビデオストリームのビットレートを入力します。"));
@@ -147,7 +152,10 @@ void CalcBitRate::BuildControls() {
         TrQ("VOBファイルのサイズをメディアの容量に固定します。(端数が若干変動する場合が有ります)"));
     exitCalc_ = button("ExitCalc", N_("閉じる"));
     exitCalc_->setToolTip(TrQ("メイン画面に戻ります。"));
+}
 
+void BitRateCalculatorDialog::LayOutControls() {
+    auto unit = [this](const char* text) { return new QLabel(TrQ(text), this); };
     // Fields: caption, field, unit, computing option.
     auto* fieldsGrid = new QGridLayout;
     fieldsGrid->addWidget(Caption(N_("ビデオビットレート"), this), 0, 0);
@@ -195,7 +203,9 @@ void CalcBitRate::BuildControls() {
     layout->addWidget(rule);
     layout->addLayout(discs);
     layout->addLayout(buttons);
+}
 
+void BitRateCalculatorDialog::ConnectControls() {
     connect(holdBitrate_, &QRadioButton::clicked, this, [this] {
         Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::VideoBitRate); });
     });
@@ -227,9 +237,7 @@ void CalcBitRate::BuildControls() {
     connect(exitCalc_, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CalcBitRate::ReadSettings() {
-    // The media texts: a default of the settings index shows in the chosen language, a text the
-    // user wrote into the file as it is.
+void BitRateCalculatorDialog::ReadSettings() {
     const auto read = [this](const char* key) { return ReadSetting(settings_, kSection, key); };
     model_.media = ReadMediaCapacities(settings_);
     media74_->setText(TrQ(read("CdMediaText1")));
@@ -240,7 +248,7 @@ void CalcBitRate::ReadSettings() {
     mediaDvd_->setToolTip(TrQ(read("DvdMediaToolTipText")));
 }
 
-void CalcBitRate::WriteSettings() {
+void BitRateCalculatorDialog::WriteSettings() {
     const auto write = [this](const char* key, const std::string& value) {
         settings_.WriteIniString(kSection, key, value);
     };
@@ -255,7 +263,7 @@ void CalcBitRate::WriteSettings() {
     write("DvdMediaToolTipText", Utf8(mediaDvd_->toolTip()));
 }
 
-void CalcBitRate::done(int result) {
+void BitRateCalculatorDialog::done(int result) {
     if (!settingsWritten_) {
         settingsWritten_ = true;
         WriteSettings();
@@ -264,13 +272,13 @@ void CalcBitRate::done(int result) {
 }
 
 template <typename Operation>
-void CalcBitRate::Run(Operation operation) {
+void BitRateCalculatorDialog::Run(Operation operation) {
     PullFields();
     operation(model_);
     ShowModel();
 }
 
-void CalcBitRate::PullFields() {
+void BitRateCalculatorDialog::PullFields() {
     CalculatorFields& f = model_.fields;
     f.VideoBitRate = Utf8(videoBitRate_->text());
     f.AudioBitRate = Utf8(audioBitRate_->currentText());
@@ -280,7 +288,7 @@ void CalcBitRate::PullFields() {
     model_.keepVobSizeChecked = keepVobSize_->isChecked();
 }
 
-void CalcBitRate::ShowModel() {
+void BitRateCalculatorDialog::ShowModel() {
     const CalculatorFields& f = model_.fields;
     Show(videoBitRate_, f.VideoBitRate);
     Show(mpegFileSize_, f.MpegFileSize);
@@ -297,7 +305,7 @@ void CalcBitRate::ShowModel() {
     keepVobSize_->setEnabled(e.KeepVobSize);
 }
 
-bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
+bool BitRateCalculatorDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == audioBitRate_) {
         if (event->type() == QEvent::FocusOut) Run([](Calculator& m) { m.UpdateCalculator(); });
         return QDialog::eventFilter(watched, event);
@@ -343,9 +351,9 @@ bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
+void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
     Tell(interaction, {kOpeningHint, ""});
-    CalcBitRate window(settings, owner);
+    BitRateCalculatorDialog window(settings, owner);
     window.exec();
 }
 

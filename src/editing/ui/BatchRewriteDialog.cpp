@@ -1,4 +1,4 @@
-#include "editing/ui/WriteAll.h"
+#include "editing/ui/BatchRewriteDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -44,7 +44,7 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
 
 }  // namespace
 
-ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
+BatchErrorLog::BatchErrorLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     setObjectName("ErrLog");
     setWindowTitle(TrQ("Tolvane    一括処理　エラーログ"));
     setModal(false);
@@ -62,7 +62,8 @@ ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     CentreOnOwnerWhenShown(this);
 }
 
-WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow)
+BatchRewriteDialog::BatchRewriteDialog(Interaction& ui, std::function<FieldValues()> mainFields,
+                                       QWidget* mainWindow)
     : QDialog(mainWindow, kToolWindow), ui_(ui), mainFields_(std::move(mainFields)) {
     setObjectName("WriteAll");
     setWindowTitle(TrQ("Tolvane    一括処理"));
@@ -100,7 +101,7 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
         TrQ("リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"), this);
     auto* exit = Button("ExitWriteAll", TrQ("閉じる"), TrQ("元の画面に戻ります。"), this);
     connect(clear, &QPushButton::clicked, list_, &QListWidget::clear);
-    connect(write, &QPushButton::clicked, this, &WriteAll::RunBatchRewrite);
+    connect(write, &QPushButton::clicked, this, &BatchRewriteDialog::RunBatchRewrite);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
@@ -114,11 +115,11 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
     layout->addLayout(buttons);
     setFixedSize(480, 400);
 
-    errLog_ = new ErrLog(this);
+    errLog_ = new BatchErrorLog(this);
     CentreOnOwnerWhenShown(this);
 }
 
-void WriteAll::AddFiles(const QStringList& paths) {
+void BatchRewriteDialog::AddFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isFile() || info.size() <= 0) continue;
@@ -126,7 +127,7 @@ void WriteAll::AddFiles(const QStringList& paths) {
     }
 }
 
-void WriteAll::RunBatchRewrite() {
+void BatchRewriteDialog::RunBatchRewrite() {
     BusyPointer busy;
     if (list_->count() == 0) return;
     errLog_->log()->clear();
@@ -141,7 +142,7 @@ void WriteAll::RunBatchRewrite() {
     if (!log.empty()) errLog_->show();
 }
 
-bool WriteAll::eventFilter(QObject* watched, QEvent* event) {
+bool BatchRewriteDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto* drag = static_cast<QDropEvent*>(event);
         if (drag->mimeData()->hasUrls()) {
@@ -162,14 +163,14 @@ bool WriteAll::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void WriteAll::closeEvent(QCloseEvent* event) {
+void BatchRewriteDialog::closeEvent(QCloseEvent* event) {
     errLog_->close();
     QDialog::closeEvent(event);
 }
 
-WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
-                          QWidget* mainWindow, WriteAll* window) {
-    if (!window) window = new WriteAll(ui, std::move(mainFields), mainWindow);
+BatchRewriteDialog* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
+                                    QWidget* mainWindow, BatchRewriteDialog* window) {
+    if (!window) window = new BatchRewriteDialog(ui, std::move(mainFields), mainWindow);
     window->show();
     window->raise();
     Tell(ui, {"\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。\\n\\n"
