@@ -43,8 +43,8 @@ TEST(VideoStartCodeFinder, FindsWhatAPlainSearchFindsWhereverPiecesAndBlocksEnd)
         bytes[at + 1] = 0;
         bytes[at + 2] = 1;
         bytes[at + 3] = 0xB3;
-        bytes[at + 70] = 1;      // a one without zeros before it
-        bytes[at + 100] = 0;     // a zero run that ends in a one
+        bytes[at + 70] = 1;   // a one without zeros before it
+        bytes[at + 100] = 0;  // a zero run that ends in a one
         bytes[at + 101] = 0;
         bytes[at + 102] = 0;
         bytes[at + 103] = 1;
@@ -59,9 +59,9 @@ TEST(VideoStartCodeFinder, FindsWhatAPlainSearchFindsWhereverPiecesAndBlocksEnd)
     }
     for (const auto& bytes : streams) {
         const auto expected = Plain(bytes);
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3},
-                                        std::size_t{63}, std::size_t{64}, std::size_t{65},
-                                        std::size_t{129}, bytes.size()}) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{63}, std::size_t{64},
+              std::size_t{65}, std::size_t{129}, bytes.size()}) {
             Collect got;
             VideoStartCodeFinder finder(fields, got);
             for (std::size_t at = 0; at < bytes.size(); at += piece) {
