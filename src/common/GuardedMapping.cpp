@@ -74,8 +74,8 @@ std::size_t GuardedMapping::PageSize() {
 }
 
 bool GuardedMapping::Cut() const {
-    return cut_ || (slot_ >= 0 && places[static_cast<std::size_t>(slot_)].cut.load(
-                                      std::memory_order_acquire));
+    return cut_ || (slot_ >= 0 &&
+                    places[static_cast<std::size_t>(slot_)].cut.load(std::memory_order_acquire));
 }
 
 bool GuardedMapping::Map(int fd, std::int64_t offset, std::size_t length) {

@@ -51,7 +51,7 @@ std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from
         return ones & (zeros << 1 | before1) & (zeros << 2 | before2);
     };
     for (; k + 64 <= n; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(b + k + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + k + 2048), _MM_HINT_T0);
         if (const std::uint64_t found = ends(k); found != 0)
             return k + static_cast<std::size_t>(__builtin_ctzll(found));
     }
