@@ -25,6 +25,13 @@ std::string NewLine(int depth, bool compact = false) {
     return "\n" + std::string(static_cast<std::size_t>(depth * kIndentStep), ' ');
 }
 
+// Appends a line end and the indentation of `depth`; nothing in compact text.
+void AppendNewLine(std::string& out, int depth, bool compact) {
+    if (compact) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth * kIndentStep), ' ');
+}
+
 // The text of a string value that no real value of ours holds (a control character leads it).
 std::string Sentinel(std::string_view name) { return "\x01" + std::string(name); }
 
@@ -140,7 +147,7 @@ void AppendMembers(std::string& out, const JsonFlatMember* members, std::size_t 
     for (std::size_t k = 0; k < count; ++k) {
         const JsonFlatMember& m = members[k];
         if (k > 0) out += ',';
-        out += NewLine(depth + 1, compact);
+        AppendNewLine(out, depth + 1, compact);
         AppendString(out, m.key);
         out += compact ? ":" : ": ";
         switch (m.kind) {
@@ -166,7 +173,7 @@ void AppendMembers(std::string& out, const JsonFlatMember* members, std::size_t 
                 }
                 out += '{';
                 AppendMembers(out, m.object, m.objectSize, depth + 1, compact);
-                out += NewLine(depth + 1, compact);
+                AppendNewLine(out, depth + 1, compact);
                 out += '}';
                 break;
         }
@@ -176,14 +183,14 @@ void AppendMembers(std::string& out, const JsonFlatMember* members, std::size_t 
 }  // namespace
 
 void JsonArrayWriter::AddFlat(std::initializer_list<JsonFlatMember> members) {
-    BeginElement();
-    flat_.clear();
+    flat_.assign(count_++ == 0 ? "[" : ",");
+    AppendNewLine(flat_, depth_ + 1, compact_);
     if (members.size() == 0) {
         flat_ += "{}";
     } else {
         flat_ += '{';
         AppendMembers(flat_, members.begin(), members.size(), depth_ + 1, compact_);
-        flat_ += NewLine(depth_ + 1, compact_);
+        AppendNewLine(flat_, depth_ + 1, compact_);
         flat_ += '}';
     }
     out_.Append(flat_);
@@ -195,7 +202,7 @@ JsonArrayWriter JsonArrayWriter::OpenFlatElement(std::initializer_list<JsonFlatM
     flat_.assign("{");
     AppendMembers(flat_, members.begin(), members.size(), depth_ + 1, compact_);
     if (members.size() > 0) flat_ += ',';
-    flat_ += NewLine(depth_ + 2, compact_);
+    AppendNewLine(flat_, depth_ + 2, compact_);
     AppendString(flat_, key);
     flat_ += compact_ ? ":" : ": ";
     out_.Append(flat_);
