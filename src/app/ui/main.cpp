@@ -2,26 +2,22 @@
 // window and its load.
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "analysis/FrameCount.h"
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
-#include "calc/ui/CalcBitRate.h"
-#include "editing/ui/CheckList.h"
-#include "editing/ui/WriteAll.h"
+#include "app/ui/SubsystemWindows.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
-#include "playback/PlaybackOpen.h"
 #include "playback/ui/DesktopMediaOptions.h"
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindow.h"
 #include "settings/SettingsFile.h"
 #include "ui/ApplicationSetUp.h"
 #include "ui/DesktopInteraction.h"
@@ -63,13 +59,15 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    tolvane::MpvMediaService mediaService(tolvane::DesktopMediaOptions());
-    // libmpv's events are drained on this thread, between the window's own events.
-    mediaService.SetWakeupCallback([&mediaService] {
-        QMetaObject::invokeMethod(
-            qApp, [&mediaService] { mediaService.DrainEvents(); }, Qt::QueuedConnection);
-    });
+    // The scanner's length queries speak command strings; the playback window has its own player.
+    tolvane::MpvMediaService mediaService;
     tolvane::MediaCommands media(mediaService);
+    tolvane::MpvPlayer moviePlayer(tolvane::DesktopMediaOptions());
+    // libmpv's events are drained on this thread, between the window's own events.
+    moviePlayer.SetWakeupCallback([&moviePlayer] {
+        QMetaObject::invokeMethod(
+            qApp, [&moviePlayer] { moviePlayer.DrainEvents(); }, Qt::QueuedConnection);
+    });
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
@@ -78,46 +76,25 @@ int main(int argc, char** argv) {
         return tolvane::CountFramesByWalk(path, &progress);
     });
 
-    form.hooks.onViewCheckList = [&] {
-        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
-                               interaction, &form);
-    };
-    form.hooks.onCalcBitrate = [&] { tolvane::ShowCalcBitRate(settings, interaction, &form); };
-
-    // The batch window: one at a time, opened by its menu item or by a drop of several files.
-    QPointer<tolvane::WriteAll> batch;
-    const auto mainFields = [&form] { return form.Values(); };
-    form.hooks.onFileAll = [&] {
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
-    // A drop of several files fills the list first, then opens the window as the menu item does.
-    form.hooks.onBatch = [&](const QStringList& files) {
-        if (!batch) batch = new tolvane::WriteAll(interaction, mainFields, &form);
-        batch->AddFiles(files);
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
+    // Every subsystem's window, opened through the main window's hooks.
+    tolvane::ConnectSubsystemWindows(form, state, settings, interaction);
     // The playback window: at most one, closed before every analysis and at unload.
     tolvane::PlaybackWindowHost player(
-        tolvane::PlaybackEnvironmentOf(
-            form, settings, state,
-            [&mediaService](const std::string& title) {
-                return mediaService.MakeWindowTopmost(title);
-            },
-            [&mediaService] { return mediaService.EndFullScreen(tolvane::kPlaybackAlias); }),
+        tolvane::PlaybackEnvironmentOf(form, settings, state, moviePlayer,
+                                       [&moviePlayer](const std::string& title) {
+                                           return moviePlayer.MakeWindowTopmost(title);
+                                       }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, player);
     tolvane::ConnectBitrateWindow(form, player, interaction);
 
-    form.hooks.onCloseBatch = [&] {
-        if (batch) batch->close();
-    };
     // The load runs before the window is shown, so that it appears with the command-line file's
     // header values (its frames are counted beside); its scripts wait until the window is drawn.
     tolvane::ShowMainFormAtStartUp(form, interaction);
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;
-    QTimer::singleShot(
-        0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
+    QTimer::singleShot(0,
+                       [&preload] { preload = std::thread(tolvane::MpvPlayer::PreloadLibrary); });
     const int status = app.exec();
     if (preload.joinable()) preload.join();
     return status;
