@@ -29,21 +29,32 @@ REPORT=$(mktemp -d)
 trap 'rm -rf "$REPORT"' EXIT
 
 names=(cat info "gop -o" "gop --json")
+# Runs command k on FILE, its output thrown away, after the words of PREFIX (a timer).
+PREFIX=()
 run() {
     case $1 in
-        0) cat "$2" > /dev/null ;;
-        1) "$CLI" info --json "$2" > /dev/null ;;
-        2) "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$2" ;;
-        3) "$CLI" gop --json "$2" > /dev/null ;;
+        0) "${PREFIX[@]}" cat "$2" > /dev/null ;;
+        1) "${PREFIX[@]}" "$CLI" info --json "$2" > /dev/null ;;
+        2) "${PREFIX[@]}" "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$2" > /dev/null ;;
+        3) "${PREFIX[@]}" "$CLI" gop --json "$2" > /dev/null ;;
     esac
 }
 
 cat "$FILE" > /dev/null  # warm the page cache
-declare -a times
+# With perf, each run's processor time (task-clock, in microseconds) is taken as well: on a busy
+# machine it says more than the wall time, which includes the waits for a processor.
+PERF=$(command -v perf || true)
+declare -a times cpu
 for ((r = 0; r < RUNS; ++r)); do
     for k in 0 1 2 3; do
         t0=$(date +%s%N)
-        run "$k" "$FILE" 2> /dev/null
+        if [[ -n $PERF ]]; then
+            PREFIX=("$PERF" stat -x, -e task-clock -o "$REPORT/perf")
+            run "$k" "$FILE" 2> /dev/null
+            cpu[k]+="$(awk -F, '/task-clock/ {printf "%d", $1 * 1000}' "$REPORT/perf") "
+        else
+            run "$k" "$FILE" 2> /dev/null
+        fi
         t1=$(date +%s%N)
         times[k]+="$(( (t1 - t0) / 1000 )) "
     done
@@ -53,13 +64,20 @@ median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{a[NR]=$1} END {print 
 floor=$(best "${times[0]}")
 printf '%s, %s MB, %s rounds (wall time in ms)\n' "$(basename "$FILE")" \
     "$(( $(stat -c %s "$FILE") / 1000000 ))" "$RUNS"
-printf '%-11s %8s %8s %10s %8s\n' command best median "best / cat" target
+printf '%-11s %8s %8s %10s %8s' command best median "best / cat" target
+[[ -n $PERF ]] && printf ' | %9s %10s' "cpu best" "cpu / cat"
+printf '\n'
 targets=(- 1.0 1.5 2.0)
 for k in 0 1 2 3; do
     b=$(best "${times[k]}")
-    printf '%-11s %8.1f %8.1f %10.2f %8s\n' "${names[k]}" "$(echo "$b / 1000" | bc -l)" \
+    printf '%-11s %8.1f %8.1f %10.2f %8s' "${names[k]}" "$(echo "$b / 1000" | bc -l)" \
         "$(echo "$(median "${times[k]}") / 1000" | bc -l)" "$(echo "$b / $floor" | bc -l)" \
         "${targets[k]}"
+    if [[ -n $PERF ]]; then
+        c=$(best "${cpu[k]}")
+        printf ' | %9.1f %10.2f' "$(echo "$c / 1000" | bc -l)" "$(echo "$c / $(best "${cpu[0]}")" | bc -l)"
+    fi
+    printf '\n'
 done
 
 [[ ${HUGE:-1} == 1 ]] || exit 0
