@@ -29,11 +29,12 @@
 #include "common/Translate.h"
 
 #ifdef TOLVANE_CLI_PNG
-#include <QApplication>
-#include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include "bitrate/ui/BitrateChart.h"
-#include "ui/Fonts.h"
+#include <filesystem>
+
+#include "png/PngModule.h"
 #endif
 
 namespace tolvane::cli {
@@ -323,23 +324,45 @@ int RefusePng(const NewFile& file, const std::string& out) {
 }
 
 #ifdef TOLVANE_CLI_PNG
+// The drawing module's entry point: the module beside this program (the build folder), else in
+// the library folder of an installed one. Nothing when it cannot be loaded; `reason` says why.
+RenderBitratePngFunction LoadPngModule(std::string& reason) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        reason = error.message();
+        return nullptr;
+    }
+    const std::filesystem::path folder = self.parent_path();
+    reason = "the drawing module " + std::string(kPngModuleFile) + " was not found";
+    for (const std::filesystem::path& file :
+         {folder / kPngModuleFile, folder / TOLVANE_CLI_PNG_DIR / kPngModuleFile}) {
+        if (!std::filesystem::exists(file, error)) continue;
+        // Kept loaded to the end: Qt's libraries are not made to be unloaded.
+        void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            reason = ::dlerror();
+            return nullptr;
+        }
+        if (void* entry = ::dlsym(module, kPngModuleEntry))
+            return reinterpret_cast<RenderBitratePngFunction>(entry);
+        reason = ::dlerror();
+        return nullptr;
+    }
+    return nullptr;
+}
+
 // Draws the graph of `a` offscreen and writes it into `file`, put in place as OUT.
 int WritePng(const Analysed& a, NewFile& file, const std::string& out) {
-    // Widgets need an application; it draws offscreen unless the user chose a platform.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tolvane-cli";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    RegisterFontSubstitutions();
-    UseProgramFont();
-    const QByteArray bytes = RenderBitratePng(a.read.stream, a.vbv);
     const Output io{stdout, stderr, out};
-    if (bytes.isEmpty()) return Fail(io, bitrate_notices::kExportFailed, "the image was not made");
+    std::string reason;
+    const RenderBitratePngFunction render = LoadPngModule(reason);
+    if (render == nullptr) return Fail(io, bitrate_notices::kExportFailed, reason);
+    std::string bytes;
+    if (!render(a.read.stream, a.vbv, bytes))
+        return Fail(io, bitrate_notices::kExportFailed, "the image was not made");
     if (!file.Io().WriteAt(file.fd(),
-                           {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size())},
-                           0))
+                           {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0))
         return Fail(io, bitrate_notices::kExportFailed, std::strerror(errno));
     if (!file.Commit()) return Fail(io, bitrate_notices::kExportFailed, file.Reason());
     return kExitOk;

@@ -115,58 +115,70 @@ class JsonScan : public GopScanListener {
 
     void Picture(std::int64_t position, const syntax::PictureHeader& header,
                  std::int64_t size) override {
+        // One a picture: written without making a document of it.
         const auto letter = syntax::PictureCodingTypeLetter(header.codingType);
-        Json picture = {{"Position", position},
-                        {"Type", letter ? std::string(1, *letter) : std::string("Reserved")},
-                        {"CodingType", header.codingType},
-                        {"TemporalReference", header.temporalReference},
-                        {"Size", size}};
-        (gopPictures_ ? *gopPictures_ : leadingPictures_).Add(picture);
+        const char type = letter.value_or(' ');
+        (gopPictures_ ? *gopPictures_ : leadingPictures_)
+            .AddFlat({{"Position", position},
+                      {"Type", letter ? std::string_view(&type, 1) : std::string_view("Reserved")},
+                      {"CodingType", header.codingType},
+                      {"TemporalReference", header.temporalReference},
+                      {"Size", size}});
     }
     void SequenceHeader(const GopSequenceHeaderEvent& e) override {
         const syntax::SequenceHeader& h = e.header;
-        Json header = {{"Position", e.position},
-                       {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
-                       {"FrameWidth", h.horizontalSize},
-                       {"FrameHeight", h.verticalSize},
-                       {"AspectRatioCode", h.aspectRatioCode},
-                       {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
-                       {"FrameRateCode", h.frameRateCode},
-                       {"FrameRate", GopFrameRateText(h.frameRateCode)},
-                       {"VideoBitRate", h.BitRate()},
-                       {"VbvBufferSize", h.VbvBufferSize()}};
-        AddFrameRate(header, h.frameRateCode);
-        sequenceHeaders_.Add(header);
+        const FrameRateTexts& rate = RateTexts(h.frameRateCode);
+        sequenceHeaders_.AddFlat({{"Position", e.position},
+                                  {"VideoStreamType", e.mpeg2 ? "MPEG-2" : "MPEG-1"},
+                                  {"FrameWidth", h.horizontalSize},
+                                  {"FrameHeight", h.verticalSize},
+                                  {"AspectRatioCode", h.aspectRatioCode},
+                                  {"AspectRatio", GopAspectRatioText(e.aspectIndex)},
+                                  {"FrameRateCode", h.frameRateCode},
+                                  {"FrameRate", GopFrameRateText(h.frameRateCode)},
+                                  {"VideoBitRate", std::int64_t{h.BitRate()}},
+                                  {"VbvBufferSize", std::int64_t{h.VbvBufferSize()}},
+                                  JsonFlatMember::Raw("FrameRateFps", rate.fps),
+                                  JsonFlatMember::Raw("FrameRateFraction", rate.fraction)});
     }
     void DisplayExtension(const GopDisplayExtensionEvent& e) override {
-        displayExtensions_.Add({{"Position", e.position},
-                                {"DisplayWidth", e.extension.displayHorizontalSize},
-                                {"DisplayHeight", e.extension.displayVerticalSize}});
+        displayExtensions_.AddFlat({{"Position", e.position},
+                                    {"DisplayWidth", e.extension.displayHorizontalSize},
+                                    {"DisplayHeight", e.extension.displayVerticalSize}});
     }
     void GopHeader(const GopHeaderEvent& e) override {
         const syntax::GopHeader& g = e.header;
         const TimeCodeFrame frame =
             TimeCodeFrameOf(g.hours, g.minutes, g.seconds, g.pictures, e.frameRate, g.dropFrame);
-        Json timeCode = {{"Hours", g.hours},         {"Minutes", g.minutes},
-                         {"Seconds", g.seconds},     {"Pictures", g.pictures},
-                         {"DropFrame", g.dropFrame}, {"Frame", frame.frame},
-                         {"Elapsed", nullptr},       {"ElapsedNotGivenBecause", nullptr}};
         // A time code is turned into elapsed time only at a known rate and without drop frames.
-        if (!frame.converted)
-            timeCode["ElapsedNotGivenBecause"] =
-                g.dropFrame ? "drop-frame time code" : "no frame rate known";
-        if (frame.converted)
-            timeCode["Elapsed"] =
-                std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
-                std::to_string(frame.seconds) + ":" + std::to_string(frame.pictures);
+        const std::string elapsed =
+            frame.converted
+                ? std::to_string(frame.hours) + ":" + std::to_string(frame.minutes) + ":" +
+                      std::to_string(frame.seconds) + ":" + std::to_string(frame.pictures)
+                : std::string();
+        const JsonFlatMember elapsedMember =
+            frame.converted ? JsonFlatMember("Elapsed", std::string_view(elapsed))
+                            : JsonFlatMember("Elapsed", nullptr);
+        const JsonFlatMember whyMember =
+            frame.converted
+                ? JsonFlatMember("ElapsedNotGivenBecause", nullptr)
+                : JsonFlatMember("ElapsedNotGivenBecause",
+                                 g.dropFrame ? "drop-frame time code" : "no frame rate known");
         if (gopPictures_) gops_.CloseElement(*gopPictures_);
-        gopPictures_.emplace(gops_.OpenElement({{"Position", e.position},
-                                                {"Number", e.number},
-                                                {"TimeCode", std::move(timeCode)},
-                                                {"ClosedGop", g.closedGop},
-                                                {"BrokenLink", g.brokenLink},
-                                                {"Pictures", Json::array()}},
-                                               "Pictures"));
+        gopPictures_.emplace(gops_.OpenFlatElement({{"Position", e.position},
+                                                    {"Number", e.number},
+                                                    {"TimeCode",
+                                                     {{"Hours", g.hours},
+                                                      {"Minutes", g.minutes},
+                                                      {"Seconds", g.seconds},
+                                                      {"Pictures", g.pictures},
+                                                      {"DropFrame", g.dropFrame},
+                                                      {"Frame", std::int64_t{frame.frame}},
+                                                      elapsedMember,
+                                                      whyMember}},
+                                                    {"ClosedGop", g.closedGop},
+                                                    {"BrokenLink", g.brokenLink}},
+                                                   "Pictures"));
     }
 
     // The values of the document's arrays, in the order they stand in it.
@@ -186,7 +198,24 @@ class JsonScan : public GopScanListener {
     }
 
   private:
+    // The frame rate's value and fraction as the library prints them (null for no rate), made
+    // once a code.
+    struct FrameRateTexts {
+        std::string fps, fraction;
+    };
+    const FrameRateTexts& RateTexts(int code) {
+        auto& texts = rateTexts_[static_cast<std::size_t>(code) % rateTexts_.size()];
+        if (!texts) {
+            Json record = Json::object();
+            AddFrameRate(record, code);
+            texts =
+                FrameRateTexts{record["FrameRateFps"].dump(), record["FrameRateFraction"].dump()};
+        }
+        return *texts;
+    }
+
     bool compact_;
+    std::array<std::optional<FrameRateTexts>, 16> rateTexts_;
     TextSpool sequenceText_, displayText_, leadingText_, gopText_;
     const std::array<TextSpool*, 4> spools_;
     // The arrays are members of the document (depth 1); a GOP's pictures lie two levels deeper.

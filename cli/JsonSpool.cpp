@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace tolvane::cli {
@@ -23,6 +25,13 @@ std::string NewLine(int depth, bool compact = false) {
     return "\n" + std::string(static_cast<std::size_t>(depth * kIndentStep), ' ');
 }
 
+// Appends a line end and the indentation of `depth`; nothing in compact text.
+void AppendNewLine(std::string& out, int depth, bool compact) {
+    if (compact) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth * kIndentStep), ' ');
+}
+
 // The text of a string value that no real value of ours holds (a control character leads it).
 std::string Sentinel(std::string_view name) { return "\x01" + std::string(name); }
 
@@ -38,6 +47,26 @@ int UnnamedTemporaryFile() {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(pattern.c_str());
     return fd;
+}
+
+// Appends `text` as a JSON string: as it stands when it is printable ASCII without quotes or
+// backslashes (every key and text of ours), otherwise as the library prints it.
+void AppendString(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            out += Dump(Json(std::string(text)));
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+void AppendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
 }
 
 }  // namespace
@@ -107,6 +136,78 @@ void JsonArrayWriter::BeginElement() {
 void JsonArrayWriter::Add(const Json& element) {
     BeginElement();
     out_.Append(JsonText(element, depth_ + 1, compact_));
+}
+
+namespace {
+
+// Appends the members of an object whose opening brace stands at `depth`, in the printer's layout:
+// each member on a line of its own one level deeper, "key": value, separated by commas.
+void AppendMembers(std::string& out, const JsonFlatMember* members, std::size_t count, int depth,
+                   bool compact) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const JsonFlatMember& m = members[k];
+        if (k > 0) out += ',';
+        AppendNewLine(out, depth + 1, compact);
+        AppendString(out, m.key);
+        out += compact ? ":" : ": ";
+        switch (m.kind) {
+            case JsonFlatMember::Kind::Number:
+                AppendNumber(out, m.number);
+                break;
+            case JsonFlatMember::Kind::Text:
+                AppendString(out, m.text);
+                break;
+            case JsonFlatMember::Kind::Bool:
+                out += m.number != 0 ? "true" : "false";
+                break;
+            case JsonFlatMember::Kind::Null:
+                out += "null";
+                break;
+            case JsonFlatMember::Kind::Raw:
+                out += m.text;
+                break;
+            case JsonFlatMember::Kind::Object:
+                if (m.objectSize == 0) {
+                    out += "{}";
+                    break;
+                }
+                out += '{';
+                AppendMembers(out, m.object, m.objectSize, depth + 1, compact);
+                AppendNewLine(out, depth + 1, compact);
+                out += '}';
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void JsonArrayWriter::AddFlat(std::initializer_list<JsonFlatMember> members) {
+    flat_.assign(count_++ == 0 ? "[" : ",");
+    AppendNewLine(flat_, depth_ + 1, compact_);
+    if (members.size() == 0) {
+        flat_ += "{}";
+    } else {
+        flat_ += '{';
+        AppendMembers(flat_, members.begin(), members.size(), depth_ + 1, compact_);
+        AppendNewLine(flat_, depth_ + 1, compact_);
+        flat_ += '}';
+    }
+    out_.Append(flat_);
+}
+
+JsonArrayWriter JsonArrayWriter::OpenFlatElement(std::initializer_list<JsonFlatMember> members,
+                                                 std::string_view key) {
+    BeginElement();
+    flat_.assign("{");
+    AppendMembers(flat_, members.begin(), members.size(), depth_ + 1, compact_);
+    if (members.size() > 0) flat_ += ',';
+    AppendNewLine(flat_, depth_ + 2, compact_);
+    AppendString(flat_, key);
+    flat_ += compact_ ? ":" : ": ";
+    out_.Append(flat_);
+    tail_ = NewLine(depth_ + 1, compact_) + "}";
+    return JsonArrayWriter(out_, depth_ + 2, compact_);
 }
 
 JsonArrayWriter JsonArrayWriter::OpenElement(Json element, const std::string& key) {

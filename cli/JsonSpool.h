@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -50,6 +51,32 @@ class TextSpool {
     bool fileFailed_ = false;     // no temporary file could be made or written: memory only
 };
 
+// A member of an object written without making a document of it (JsonArrayWriter::AddFlat):
+// a whole number, a text, true or false, null, an object of such members, or JSON text as the
+// library prints it (Raw: a number with a fraction, printed once and kept).
+struct JsonFlatMember {
+    enum class Kind { Number, Text, Bool, Null, Object, Raw };
+    JsonFlatMember(std::string_view k, std::int64_t n) : key(k), number(n) {}
+    JsonFlatMember(std::string_view k, int n) : key(k), number(n) {}
+    JsonFlatMember(std::string_view k, std::string_view t) : key(k), text(t), kind(Kind::Text) {}
+    JsonFlatMember(std::string_view k, const char* t) : key(k), text(t), kind(Kind::Text) {}
+    JsonFlatMember(std::string_view k, bool b) : key(k), number(b ? 1 : 0), kind(Kind::Bool) {}
+    JsonFlatMember(std::string_view k, std::nullptr_t) : key(k), kind(Kind::Null) {}
+    JsonFlatMember(std::string_view k, std::initializer_list<JsonFlatMember> members)
+        : key(k), object(members.begin()), objectSize(members.size()), kind(Kind::Object) {}
+    static JsonFlatMember Raw(std::string_view k, std::string_view json) {
+        JsonFlatMember m(k, json);
+        m.kind = Kind::Raw;
+        return m;
+    }
+    std::string_view key;
+    std::int64_t number = 0;
+    std::string_view text;
+    const JsonFlatMember* object = nullptr;
+    std::size_t objectSize = 0;
+    Kind kind = Kind::Number;
+};
+
 // One array of a document at `depth` (the depth of the value that holds it, plus one), written
 // into a spool element by element. An element may itself hold one array that is written as it
 // comes (OpenElement), such as the pictures of a GOP.
@@ -59,6 +86,13 @@ class JsonArrayWriter {
         : out_(out), depth_(depth), compact_(compact) {}
 
     void Add(const Json& element);
+    // Adds an object of these members, written exactly as Add() writes the same object, without
+    // making a document of it (one a picture of a long stream).
+    void AddFlat(std::initializer_list<JsonFlatMember> members);
+    // OpenElement() for an element of such members whose last member, `key`, is the array that
+    // the returned writer fills.
+    JsonArrayWriter OpenFlatElement(std::initializer_list<JsonFlatMember> members,
+                                    std::string_view key);
     // Begins an element whose member `key` is an array that the returned writer fills; the
     // element's other members are written now. CloseElement() ends it.
     JsonArrayWriter OpenElement(Json element, const std::string& key);
@@ -74,6 +108,7 @@ class JsonArrayWriter {
     bool compact_;  // one line, no blanks: an element of a JSON Lines record
     std::size_t count_ = 0;
     std::string tail_;  // the rest of an open element, written when it is closed
+    std::string flat_;  // AddFlat's text, kept for its memory
 };
 
 // A value that stands for a spooled array inside a document until it is written.

@@ -11,6 +11,12 @@
 #include "common/Files.h"
 
 namespace tolvane {
+namespace {
+
+// The least that is mapped at a time: small windows (a test's) move within one mapping.
+constexpr std::size_t kLeastMapping = std::size_t{1} << 18;
+
+}  // namespace
 
 FileReader::FileReader(const std::string& path, std::size_t bufferSize) {
     // Only a regular file is read: a FIFO is refused at once instead of waiting for a writer.
@@ -33,7 +39,7 @@ FileReader::FileReader(int fd, std::size_t bufferSize) {
 
 void FileReader::Adopt(int fd, std::size_t bufferSize) {
     fd_ = fd;
-    buf_.resize(std::max(bufferSize, kMinimumBufferSize));
+    window_ = std::max(bufferSize, kMinimumBufferSize);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         reason_ = std::strerror(errno);
@@ -46,6 +52,13 @@ void FileReader::Adopt(int fd, std::size_t bufferSize) {
     size_ = st.st_size;
     stamp_ = StampOf(st);
     ok_ = true;
+    // The file is read from start to end, mostly: a longer read-ahead from a disk.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+const std::string& FileReader::Reason() const {
+    static const std::string cut = "the file was cut short while it was read";
+    return ok_ && map_.Cut() ? cut : reason_;
 }
 
 FileReader::~FileReader() {
@@ -53,26 +66,62 @@ FileReader::~FileReader() {
 }
 
 bool FileReader::Fill(std::int64_t pos) {
-    if (!ok_ || pos < 1 || pos > size_) return false;
+    if (!Ok() || pos < 1 || pos > size_) return false;
     // Keep a little of what lies before `pos`: the searches step back a few bytes at times.
     const std::int64_t start = std::max<std::int64_t>(1, pos - 64);
+    const auto length =
+        static_cast<std::size_t>(std::min<std::int64_t>(size_ - start + 1, window_));
+    if (!Load(start, length)) {
+        bufLen_ = 0;
+        return false;
+    }
+    bufStart_ = start;
+    return pos < bufStart_ + bufLen_;
+}
+
+bool FileReader::Load(std::int64_t start, std::size_t length) {
+    const std::int64_t offset = start - 1;
+    if (mapping_) {
+        const bool held = map_.Mapped() && offset >= map_.Offset() &&
+                          offset + static_cast<std::int64_t>(length) <=
+                              map_.Offset() + static_cast<std::int64_t>(map_.Length());
+        if (!held) {
+            const auto page = static_cast<std::int64_t>(GuardedMapping::PageSize());
+            const std::int64_t from = offset - offset % page;
+            const std::int64_t to =
+                std::min(size_, from + std::max(offset + static_cast<std::int64_t>(length) - from,
+                                                static_cast<std::int64_t>(kLeastMapping)));
+            mapping_ = map_.Map(fd_, from, static_cast<std::size_t>(to - from));
+        }
+        if (mapping_) {
+            data_ = map_.Data() + (offset - map_.Offset());
+            bufLen_ = static_cast<std::int64_t>(length);
+            return true;
+        }
+        // A mapping that held a cut file fails the reader; otherwise the file is read instead.
+        if (map_.Cut()) return false;
+    }
+    return ReadInto(start, length);
+}
+
+bool FileReader::ReadInto(std::int64_t start, std::size_t length) {
+    buf_.resize(window_);
     std::size_t got = 0;
-    while (got < buf_.size()) {
-        const ssize_t n = ::pread(fd_, buf_.data() + got, buf_.size() - got,
+    while (got < length) {
+        const ssize_t n = ::pread(fd_, buf_.data() + got, length - got,
                                   static_cast<off_t>(start - 1 + static_cast<std::int64_t>(got)));
         if (n < 0) {
             if (errno == EINTR) continue;
             reason_ = std::strerror(errno);
             ok_ = false;
-            bufLen_ = 0;
             return false;
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    bufStart_ = start;
+    data_ = buf_.data();
     bufLen_ = static_cast<std::int64_t>(got);
-    return pos < bufStart_ + bufLen_;
+    return true;
 }
 
 bool FileReader::Matches(std::int64_t pos, std::string_view bytes) {
@@ -101,7 +150,7 @@ std::span<const std::uint8_t> FileReader::View(std::int64_t pos, std::size_t wan
         if (!Fill(pos)) return {};
     }
     const auto from = static_cast<std::size_t>(pos - bufStart_);
-    return {buf_.data() + from, static_cast<std::size_t>(bufLen_) - from};
+    return {data_ + from, static_cast<std::size_t>(bufLen_) - from};
 }
 
 std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {
@@ -114,11 +163,11 @@ std::int64_t FileReader::Find(std::string_view pattern, std::int64_t from) {
         if (pos < bufStart_ || pos + plen > bufStart_ + bufLen_) {
             if (!Fill(pos) || pos + plen > bufStart_ + bufLen_) return 0;
         }
-        const auto* begin = buf_.data() + (pos - bufStart_);
-        const auto* end = buf_.data() + bufLen_;
+        const auto* begin = data_ + (pos - bufStart_);
+        const auto* end = data_ + bufLen_;
         const void* hit =
             ::memmem(begin, static_cast<std::size_t>(end - begin), pattern.data(), pattern.size());
-        if (hit) return bufStart_ + (static_cast<const unsigned char*>(hit) - buf_.data());
+        if (hit) return bufStart_ + (static_cast<const unsigned char*>(hit) - data_);
         // A match that straddles the buffer's end begins at one of its last plen - 1 bytes.
         pos = bufStart_ + bufLen_ - plen + 1;
     }

@@ -30,20 +30,21 @@ bool IsSystemStartCode(std::span<const std::uint8_t> v) {
 struct Element {
     std::uint8_t code = 0;
     std::int64_t length = 0;
+    std::span<const std::uint8_t> view;  // the bytes at hand from `pos` on
 };
 std::optional<Element> ElementAt(ByteSource& source, std::int64_t pos) {
     const auto v = source.View(pos, kPackHeaderLook);
     if (!IsSystemStartCode(v)) return std::nullopt;
     const std::uint8_t code = v[3];
-    if (code == syntax::kProgramEndCode) return Element{code, 4};
+    if (code == syntax::kProgramEndCode) return Element{code, 4, v};
     if (code == syntax::kPackCode) {
         const auto pack = syntax::ReadPackHeader(v.data(), v.size());
         if (!pack) return std::nullopt;
-        return Element{code, static_cast<std::int64_t>(pack->length)};
+        return Element{code, static_cast<std::int64_t>(pack->length), v};
     }
     if (v.size() < kPacketLengthEnd) return std::nullopt;
     return Element{code,
-                   static_cast<std::int64_t>(kPacketLengthEnd + syntax::PacketLength(v.data()))};
+                   static_cast<std::int64_t>(kPacketLengthEnd + syntax::PacketLength(v.data())), v};
 }
 
 // The next position from `pos` + 1 on where a pack, system header or packet start code stands,
@@ -85,17 +86,28 @@ class Walk {
             if (element->code == syntax::kPackCode) packStart_ = pos;
             const bool want = (element->code == kVideoStream && wanted_.video) ||
                               (element->code == kAudioStream && wanted_.audio);
-            if (want && !Payload(element->code, pos, element->length)) return;
+            if (want && !Payload(element->code, pos, element->length, element->view)) return;
             pos += element->length;
         }
     }
 
   private:
-    // Hands on the payload of the packet at `pos`, `length` bytes in all; false when the sink
-    // stopped or the source ended.
-    bool Payload(std::uint8_t stream, std::int64_t pos, std::int64_t length) {
+    // Hands on the payload of the packet at `pos`, `length` bytes in all, whose first bytes are
+    // `first` (the whole packet, mostly: then nothing is asked of the source again); false when
+    // the sink stopped or the source ended.
+    bool Payload(std::uint8_t stream, std::int64_t pos, std::int64_t length,
+                 std::span<const std::uint8_t> first) {
         const std::int64_t headerAt = pos + static_cast<std::int64_t>(kPacketLengthEnd);
         const std::int64_t packetLength = length - static_cast<std::int64_t>(kPacketLengthEnd);
+        if (static_cast<std::int64_t>(first.size()) >= length) {
+            const auto packet =
+                first.subspan(kPacketLengthEnd, static_cast<std::size_t>(packetLength));
+            const auto header = syntax::PacketHeaderLength(packet.data(), packet.size());
+            if (!header || *header > packet.size()) return true;
+            if (*header == packet.size()) return true;
+            return sink_.Payload({stream, packet.subspan(*header),
+                                  headerAt + static_cast<std::int64_t>(*header), packStart_});
+        }
         const auto v = source_.View(headerAt, kPacketHeaderLook);
         const std::size_t have =
             std::min<std::size_t>(v.size(), static_cast<std::size_t>(packetLength));

@@ -5,29 +5,60 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace tolvane {
 namespace {
 
-// The smallest k >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n. With
-// SSE2, sixteen places are tested at once: most of a video payload holds no start code, and a
-// search for its 01 bytes alone stops at every one of them.
+// The smallest k >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n.
+//
+// Most of a video payload holds no start code, so the search goes 64 bytes at a time: with SSE2 one
+// test tells whether any of them is 01 (in coded data about one block in five has one), and only
+// then are the places of the zeros and ones compared as bit masks, a prefix ending at bit j when
+// bits j - 2 and j - 1 of the zeros are set (the two bytes before the block stand for bits -2 and
+// -1). Each byte is loaded once; the bytes after the last whole block are searched as the last 64
+// of the piece, their places before `k` left out.
 std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from) {
     std::size_t k = from;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    for (; k + 16 <= n; k += 16) {
-        const __m128i z2 =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k - 2)), zero);
-        const __m128i z1 =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k - 1)), zero);
-        const __m128i o =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)), one);
-        const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(z2, z1), o));
-        if (mask != 0)
-            return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    // The places j (0 to 63) at which a prefix ends in the 64 bytes from b + at (at >= 2).
+    const auto ends = [b](std::size_t at) -> std::uint64_t {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi8(1);
+        const auto load = [](const std::uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const auto bits = [](__m128i equal) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)));
+        };
+        const __m128i v0 = load(b + at);
+        const __m128i v1 = load(b + at + 16);
+        const __m128i v2 = load(b + at + 32);
+        const __m128i v3 = load(b + at + 48);
+        const __m128i o0 = _mm_cmpeq_epi8(v0, one);
+        const __m128i o1 = _mm_cmpeq_epi8(v1, one);
+        const __m128i o2 = _mm_cmpeq_epi8(v2, one);
+        const __m128i o3 = _mm_cmpeq_epi8(v3, one);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(o0, o1), _mm_or_si128(o2, o3))) == 0)
+            return 0;
+        const std::uint64_t ones = bits(o0) | bits(o1) << 16 | bits(o2) << 32 | bits(o3) << 48;
+        const std::uint64_t zeros =
+            bits(_mm_cmpeq_epi8(v0, zero)) | bits(_mm_cmpeq_epi8(v1, zero)) << 16 |
+            bits(_mm_cmpeq_epi8(v2, zero)) << 32 | bits(_mm_cmpeq_epi8(v3, zero)) << 48;
+        const std::uint64_t before1 = b[at - 1] == 0 ? 1 : 0;
+        const std::uint64_t before2 = (b[at - 2] == 0 ? 1 : 0) | before1 << 1;
+        return ones & (zeros << 1 | before1) & (zeros << 2 | before2);
+    };
+    for (; k + 64 <= n; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(b + k + 2048), _MM_HINT_T0);
+        if (const std::uint64_t found = ends(k); found != 0)
+            return k + static_cast<std::size_t>(__builtin_ctzll(found));
+    }
+    if (k < n && n >= 66) {
+        const std::size_t last = n - 64;  // before k: the loop above ended
+        const std::uint64_t found = ends(last) & (~std::uint64_t{0} << (k - last));
+        return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
     }
 #endif
     for (; k < n; ++k)

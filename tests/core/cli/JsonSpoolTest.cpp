@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -105,6 +106,58 @@ TEST(JsonSpool, DocumentWrittenAsItGoesIsTheWholeDocumentPrinted) {
             if (memory == 100) {
                 EXPECT_LT(flatText.BytesInMemory(), 100u);
             }
+        }
+    }
+}
+
+// Objects written member by member (a picture, a sequence header, a GOP with its pictures) are
+// byte for byte the same objects printed by the library, in pretty and compact text, at every
+// depth: texts that stand as they are and texts the printer escapes or replaces, numbers at the
+// ends of their range, true, false, null, a nested object (empty or not), a number with a
+// fraction, and an element whose last member is an array written as it comes.
+TEST(JsonSpool, FlatObjectsAreWrittenAsTheLibraryWritesThem) {
+    const std::string texts[] = {"I", "Reserved", "", "q\"\\", "tab\t", "\x7F", "日本", "\xFF"};
+    const std::int64_t numbers[] = {0, -1, 1, 1023, INT64_MIN, INT64_MAX};
+    const std::string fps = Json(30000.0 / 1001).dump();
+    for (const bool compact : {false, true}) {
+        for (const int depth : {1, 3}) {
+            TextSpool flatText, libraryText;
+            JsonArrayWriter flat(flatText, depth, compact), library(libraryText, depth, compact);
+            for (const std::string& text : texts) {
+                for (const std::int64_t number : numbers) {
+                    flat.AddFlat({{"Position", number}, {"Type", text}, {"Size", 7}});
+                    library.Add({{"Position", number}, {"Type", text}, {"Size", 7}});
+                }
+            }
+            flat.AddFlat({});
+            library.Add(Json::object());
+            flat.AddFlat({{"A", true},
+                          {"B", nullptr},
+                          {"C", {{"D", false}, {"E", {}}, {"F", "x"}}},
+                          JsonFlatMember::Raw("Fps", fps)});
+            library.Add({{"A", true},
+                         {"B", nullptr},
+                         {"C", {{"D", false}, {"E", Json::object()}, {"F", "x"}}},
+                         {"Fps", 30000.0 / 1001}});
+            for (const int pictures : {0, 2}) {
+                JsonArrayWriter inner =
+                    flat.OpenFlatElement({{"Number", pictures}, {"T", {{"H", 1}}}}, "Pictures");
+                Json element = {
+                    {"Number", pictures}, {"T", {{"H", 1}}}, {"Pictures", Json::array()}};
+                JsonArrayWriter libraryInner = library.OpenElement(element, "Pictures");
+                for (int k = 0; k < pictures; ++k) {
+                    inner.AddFlat({{"Position", k}});
+                    libraryInner.Add({{"Position", k}});
+                }
+                flat.CloseElement(inner);
+                library.CloseElement(libraryInner);
+            }
+            flat.Close();
+            library.Close();
+            Captured a, b;
+            ASSERT_TRUE(flatText.CopyTo(a.file()));
+            ASSERT_TRUE(libraryText.CopyTo(b.file()));
+            EXPECT_EQ(a.Text(), b.Text()) << "compact " << compact << ", depth " << depth;
         }
     }
 }

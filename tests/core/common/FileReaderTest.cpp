@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "common/FileReader.h"
 #include "support/Fixtures.h"
@@ -35,6 +38,28 @@ TEST(FileReader, FindsAPatternAtEveryAlignmentToTheWindow) {
     FileReader cut((dir / "cut.bin").string(), kWindow);
     EXPECT_EQ(cut.Find(code, 1), 0);
     EXPECT_EQ(cut.Find(code.substr(0, 3), kWindow - 3), static_cast<std::int64_t>(kWindow) - 1);
+}
+
+// The window is a view of the mapped file. A file cut short by another process while a window of
+// it is held reads as zeros from the lost pages on and fails the reader, where a plain mapping
+// would end the program with SIGBUS; a SIGBUS from anywhere else still ends it.
+TEST(FileReader, AFileCutShortWhileItIsReadFailsTheReader) {
+    TempDir dir;
+    const auto path = (dir / "f.bin").string();
+    constexpr std::size_t kSize = 1 << 21;
+    WriteBytes(dir / "f.bin", std::string(kSize, '\x55'));
+    FileReader reader(path, 1 << 20);
+    const auto view = reader.View(1, 1);
+    ASSERT_GE(view.size(), std::size_t{1} << 19);
+    ASSERT_EQ(view[(1 << 19) - 1], 0x55);
+    ASSERT_TRUE(reader.Ok());
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_EQ(view[100], 0x55);            // still in the file
+    EXPECT_EQ(view[(1 << 19) - 1], 0x00);  // beyond its new end
+    EXPECT_FALSE(reader.Ok());
+    EXPECT_FALSE(reader.Reason().empty());
+    EXPECT_TRUE(reader.View((1 << 20) + 100, 1).empty());  // no further window
+    EXPECT_EXIT(std::raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
 }
 
 }  // namespace
