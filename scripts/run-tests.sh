@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the tests of a build folder with ctest (every test, or those the extra ctest arguments
 # select, e.g. -LE 'player|screen|slow' for the fast suite). A failed test labelled `player` drives
 # the real player (libmpv), which can miss a frame deadline on a loaded machine: it is run once
