@@ -1,7 +1,7 @@
 // Seeks of the playback window on a long stream joined of many parts by cat, whose clock starts
 // again at every joint: the time from opening to the first picture, and the time of position bar
-// seeks from the release of the bar to the picture asked for decoded (the media service returns
-// once the player shows it). The picture of the seek into the middle is compared with ffmpeg's
+// seeks from the release of the bar to the picture asked for decoded (the player returns once it
+// shows it). The picture of the seek into the middle is compared with ffmpeg's
 // decode of that frame and its two neighbours.
 //
 // Usage: tolvane-bench-joined FILE [SEEKS]   (runs without a display; no video or audio output)
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "analysis/ProgramState.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
+#include "media/MpvPlayer.h"
+#include "media/MpvScreenshot.h"
 #include "notify/Interaction.h"
 #include "playback/Transport.h"
 #include "playback/ui/PlaybackWindowHost.h"
@@ -37,6 +37,9 @@ class SilentInteraction : public tolvane::Interaction {
   public:
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    void Remark(const std::string& text) override {
+        std::fprintf(stderr, "remark: %s\n", text.c_str());
     }
     bool AskOkCancel(const std::string&) override { return true; }
     void Beep() override {}
@@ -64,7 +67,7 @@ std::string DecodedFrame(const std::string& file, int frame) {
     return got == picture.size() ? picture : std::string();
 }
 
-std::uint64_t Distance(const tolvane::MpvMediaService::Picture& shown, const std::string& decoded) {
+std::uint64_t Distance(const tolvane::ShownPicture& shown, const std::string& decoded) {
     std::uint64_t distance = 0;
     for (int y = 0; y < shown.height; ++y) {
         const unsigned char* a = shown.bytes.data() + static_cast<std::size_t>(y) * shown.stride;
@@ -98,10 +101,9 @@ int main(int argc, char** argv) {
     state.CurrentInfo.FrameWidth = 352;
     state.CurrentInfo.FrameHeight = 240;
     SilentInteraction interaction;
-    tolvane::MpvMediaService service;
-    tolvane::MediaCommands media(service);
+    tolvane::MpvPlayer player;
     tolvane::PlaybackEnvironment env;
-    env.media = &media;
+    env.player = &player;
     env.settings = &settings;
     env.state = &state;
     tolvane::PlaybackWindowHost host(env, interaction);
@@ -114,11 +116,11 @@ int main(int argc, char** argv) {
     }
     std::printf("play button to playing (both walks, the player started): %.0f ms\n",
                 Ms(Clock::now() - opened));
-    tolvane::PlayFileDialog& window = *host.Window();
+    tolvane::PlaybackWindow& window = *host.Window();
     window.findChild<QPushButton*>("FilePlayPause")->click();
     auto* bar = window.findChild<QScrollBar*>("FrameScroll");
     auto* current = window.findChild<QLabel*>("CurrentFrame");
-    const int total = window.TotalFrames();
+    const int total = window.Transport().TotalFrames();
 
     // The middle of the file, then bar values spread over it.
     std::vector<int> values{bar->maximum() / 2};
@@ -128,16 +130,17 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     int wrong = 0;
     for (int value : values) {
-        const int frame = tolvane::FrameOfBarValue(value, window.FrameScale());
+        const int frame = tolvane::FrameOfBarValue(value, window.Transport().FrameScale());
         const auto start = Clock::now();
         bar->setValue(value);
         times.push_back(Ms(Clock::now() - start));
         if (current->text().toInt() != frame) ++wrong;
     }
     const double middle = times.front();
-    const int middleFrame = tolvane::FrameOfBarValue(values.front(), window.FrameScale());
+    const int middleFrame =
+        tolvane::FrameOfBarValue(values.front(), window.Transport().FrameScale());
     bar->setValue(values.front());
-    const auto shown = service.ShownPicture("mpeg");
+    const auto shown = tolvane::TakeScreenshot(player.Driver());
     int nearest = 0;
     if (shown && shown->width == 352) {
         std::uint64_t best = std::numeric_limits<std::uint64_t>::max();

@@ -103,25 +103,26 @@ int main(int argc, char** argv) {
     tolvane::SettingsFile settings(tolvane::SettingsLocation{folder, "tolvane", folder});
     tolvane::ProgramState state;
     tolvane::DesktopInteraction interaction(state.Mascot);
-    tolvane::MpvMediaService service(tolvane::DesktopMediaOptions());
-    service.SetWakeupCallback([&service] {
-        QMetaObject::invokeMethod(
-            qApp, [&service] { service.DrainEvents(); }, Qt::QueuedConnection);
-    });
+    tolvane::MpvMediaService service;  // the scanner's length queries
     tolvane::MediaCommands media(service);
+    tolvane::MpvPlayer player(tolvane::DesktopMediaOptions());
+    player.SetWakeupCallback([&player] {
+        QMetaObject::invokeMethod(
+            qApp, [&player] { player.DrainEvents(); }, Qt::QueuedConnection);
+    });
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
     tolvane::PlaybackWindowHost host(
         tolvane::PlaybackEnvironmentOf(
-            form, settings, state,
-            [&service](const std::string& title) { return service.MakeWindowTopmost(title); }),
+            form, settings, state, player,
+            [&player](const std::string& title) { return player.MakeWindowTopmost(title); }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, host);
     form.move(700, 0);
     form.show();
     // As the program does once its window is shown.
-    std::thread preload(tolvane::MpvMediaService::PreloadLibrary);
+    std::thread preload(tolvane::MpvPlayer::PreloadLibrary);
     form.SetMpegFileName(file);
     form.OpenFile();
     RunFor(0.5);

@@ -103,18 +103,76 @@ std::int64_t CountPictureStarts(const unsigned char* d, std::size_t n, int& zero
     return found;
 }
 
+// The time stamps of the packets and the pictures of the first video stream, part by part.
+struct PacketWalk {
+    BlockReader& in;
+    TimestampJoints& out;
+    std::vector<PartFacts>& parts;
+    // Picture start codes (00 00 01 00) in the payload of the first video stream, also when one
+    // is split between two packets: the zeros that ended the last payload carry over.
+    int zeros = 0;
+    bool startCodePrefix = false;
+
+    // The packet of stream `code` from `pos` to `end`: its PTS and DTS fields, and its pictures.
+    void Packet(unsigned char code, std::int64_t pos, std::int64_t end) {
+        std::int64_t q = pos + 6;
+        const unsigned char* b = nullptr;
+        for (int stuffing = 0; (b = in.At(q, 1)) && *b == 0xFF && stuffing < 16; ++stuffing) ++q;
+        if (b && (*b & 0xC0) == 0x40) q += 2;  // buffer scale and size
+        const unsigned char* t = in.At(q, 10);
+        const std::uint32_t part = static_cast<std::uint32_t>(parts.size() - 1);
+        std::int64_t payload = q + 1;
+        if (t && ((t[0] & 0xF0) == 0x20 || (t[0] & 0xF0) == 0x30)) {
+            const std::uint64_t pts = DecodeTimestamp(t);
+            out.fields.push_back({q, pts, static_cast<std::uint8_t>(t[0] & 0xF0), part});
+            payload = q + 5;
+            if ((t[0] & 0xF0) == 0x30) {
+                out.fields.push_back(
+                    {q + 5, DecodeTimestamp(t + 5), static_cast<std::uint8_t>(t[5] & 0xF0), part});
+                payload = q + 10;
+            }
+            if (code == 0xE0) {
+                auto& first = parts.back().firstPicture;
+                first = first ? std::min(*first, pts) : pts;
+            }
+        }
+        const unsigned char* data = code == 0xE0 && end > payload
+                                        ? in.At(payload, static_cast<std::size_t>(end - payload))
+                                        : nullptr;
+        if (data)
+            parts.back().pictures += CountPictureStarts(
+                data, static_cast<std::size_t>(end - payload), zeros, startCodePrefix);
+    }
+};
+
+// Each part's first picture one frame period after the previous part's last.
+void ShiftParts(const std::vector<PartFacts>& parts, std::int64_t frameTicks,
+                TimestampJoints& out) {
+    out.shift.assign(parts.size(), 0);
+    out.pictures.resize(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        out.pictures[k] = parts[k].pictures;
+        if (k == 0) continue;
+        const PartFacts& before = parts[k - 1];
+        if (!before.firstPicture || !parts[k].firstPicture) {
+            out.shift[k] = out.shift[k - 1];
+            continue;
+        }
+        out.shift[k] = out.shift[k - 1] + static_cast<std::int64_t>(*before.firstPicture) +
+                       before.pictures * frameTicks -
+                       static_cast<std::int64_t>(*parts[k].firstPicture);
+    }
+}
+
 }  // namespace
 
 std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTicks) {
     BlockReader in(fd);
     TimestampJoints out;
     std::vector<PartFacts> parts(1);
+    PacketWalk walk{in, out, parts};
     std::optional<std::uint64_t> lastClock;
     bool sawPack = false;
-    // Picture start codes (00 00 01 00) in the payload of the first video stream, also when one
-    // is split between two packets: the zeros that ended the last payload carry over.
-    int zeros = 0;
-    bool startCodePrefix = false;
     std::int64_t pos = 0;
     for (;;) {
         const unsigned char* p = in.At(pos, 4);
@@ -151,56 +209,12 @@ std::optional<TimestampJoints> FindTimestampJoints(int fd, std::int64_t frameTic
         const std::int64_t length = (h[4] << 8) | h[5];
         const std::int64_t end = pos + 6 + length;
         // Packets with time stamps: the audio and video streams and private stream 1.
-        if (code == 0xBD || (code >= 0xC0 && code <= 0xEF)) {
-            std::int64_t q = pos + 6;
-            const unsigned char* b = nullptr;
-            for (int stuffing = 0; (b = in.At(q, 1)) && *b == 0xFF && stuffing < 16; ++stuffing)
-                ++q;
-            if (b && (*b & 0xC0) == 0x40) q += 2;  // buffer scale and size
-            const unsigned char* t = in.At(q, 10);
-            const std::uint32_t part = static_cast<std::uint32_t>(parts.size() - 1);
-            std::int64_t payload = q + 1;
-            if (t && ((t[0] & 0xF0) == 0x20 || (t[0] & 0xF0) == 0x30)) {
-                const std::uint64_t pts = DecodeTimestamp(t);
-                out.fields.push_back({q, pts, static_cast<std::uint8_t>(t[0] & 0xF0), part});
-                payload = q + 5;
-                if ((t[0] & 0xF0) == 0x30) {
-                    out.fields.push_back({q + 5, DecodeTimestamp(t + 5),
-                                          static_cast<std::uint8_t>(t[5] & 0xF0), part});
-                    payload = q + 10;
-                }
-                if (code == 0xE0) {
-                    auto& first = parts.back().firstPicture;
-                    first = first ? std::min(*first, pts) : pts;
-                }
-            }
-            const unsigned char* data =
-                code == 0xE0 && end > payload
-                    ? in.At(payload, static_cast<std::size_t>(end - payload))
-                    : nullptr;
-            if (data)
-                parts.back().pictures += CountPictureStarts(
-                    data, static_cast<std::size_t>(end - payload), zeros, startCodePrefix);
-        }
+        if (code == 0xBD || (code >= 0xC0 && code <= 0xEF)) walk.Packet(code, pos, end);
         pos = end;
     }
     if (in.failed || !sawPack) return std::nullopt;
 
-    // Each part's first picture one frame period after the previous part's last.
-    out.shift.assign(parts.size(), 0);
-    out.pictures.resize(parts.size());
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        out.pictures[k] = parts[k].pictures;
-        if (k == 0) continue;
-        const PartFacts& before = parts[k - 1];
-        if (!before.firstPicture || !parts[k].firstPicture) {
-            out.shift[k] = out.shift[k - 1];
-            continue;
-        }
-        out.shift[k] = out.shift[k - 1] + static_cast<std::int64_t>(*before.firstPicture) +
-                       before.pictures * frameTicks -
-                       static_cast<std::int64_t>(*parts[k].firstPicture);
-    }
+    ShiftParts(parts, frameTicks, out);
     return out;
 }
 

@@ -1,6 +1,6 @@
-// The libmpv functions the media service uses, looked up in the library when the first player
-// starts rather than linked: libmpv pulls in a few hundred shared libraries, and opening a file
-// and asking for its length need none of them.
+// The loader of libmpv: the functions the player uses, looked up in the library when the first
+// player starts rather than linked: libmpv pulls in a few hundred shared libraries, and opening a
+// file and asking for its length need none of them.
 #pragma once
 
 #include <mpv/client.h>

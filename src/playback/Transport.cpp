@@ -32,10 +32,6 @@ std::int32_t ClampedRound(double value) {
 
 }  // namespace
 
-std::int32_t ReadWholeNumber(std::string_view text) {
-    return ClampedRound(ReadLeadingNumber(text));
-}
-
 double FrameScaleFor(double totalFrames) {
     return totalFrames > kPositionBarLimit ? totalFrames / kPositionBarLimit : 1.0;
 }
@@ -53,15 +49,15 @@ std::int32_t BarValueOfFrame(std::int32_t frame, double frameScale) {
     return v >= 1.0 ? ClampedRound(v) : 1;
 }
 
-std::string TotalTimeText(std::string_view lengthMilliseconds) {
-    return Format0_00(ReadLeadingNumber(lengthMilliseconds) / 1000.0);
+std::string TotalTimeText(std::int64_t lengthMilliseconds) {
+    return Format0_00(static_cast<double>(lengthMilliseconds) / 1000.0);
 }
 
-std::string CurrentTimeText(std::string_view currentFrame, std::string_view totalFrames,
-                            std::string_view totalTime) {
-    const double total = ReadLeadingNumber(totalFrames);
-    const double t = ReadLeadingNumber(currentFrame) / total * ReadLeadingNumber(totalTime);
-    return total != 0 && std::isfinite(t) ? Format0_00(t) : "0.00";
+std::string CurrentTimeText(std::int64_t currentFrame, std::int64_t totalFrames,
+                            std::int64_t lengthMilliseconds) {
+    if (totalFrames <= 0) return "0.00";
+    return Format0_00(static_cast<double>(currentFrame) / static_cast<double>(totalFrames) *
+                      static_cast<double>(lengthMilliseconds) / 1000.0);
 }
 
 std::span<const SpeedItem> SpeedItems() { return kSpeedItems; }

@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace tolvane {
 
 // The largest value of the position bar.
 inline constexpr std::int32_t kPositionBarLimit = 32767;
-
-// A label's text read as a whole number: the number at its start, rounded half to even and held
-// to the 32-bit range (0 when the text has no number).
-std::int32_t ReadWholeNumber(std::string_view text);
 
 // Frames per step of the position bar: total / 32767 when the total exceeds 32767, else 1.
 double FrameScaleFor(double totalFrames);
@@ -31,12 +26,12 @@ std::int32_t FrameOfBarValue(std::int32_t value, double frameScale);
 std::int32_t BarValueOfFrame(std::int32_t frame, double frameScale);
 
 // The play time of the media in seconds with two decimals, from its length in milliseconds.
-std::string TotalTimeText(std::string_view lengthMilliseconds);
+std::string TotalTimeText(std::int64_t lengthMilliseconds);
 
-// The current time: current frame / total frames × total time, with two decimals. A media with
-// no frames (or a reading that gives no finite number) shows "0.00".
-std::string CurrentTimeText(std::string_view currentFrame, std::string_view totalFrames,
-                            std::string_view totalTime);
+// The current time: current frame / total frames × play time, in seconds with two decimals. A
+// media with no frames shows "0.00".
+std::string CurrentTimeText(std::int64_t currentFrame, std::int64_t totalFrames,
+                            std::int64_t lengthMilliseconds);
 
 // The speed bar holds percent of normal speed; the media service takes thousandths.
 inline constexpr std::int32_t kSpeedBarMinimum = 1;

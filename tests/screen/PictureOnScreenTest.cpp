@@ -17,8 +17,7 @@
 #include <thread>
 
 #include "analysis/ProgramState.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
+#include "media/MpvPlayer.h"
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
@@ -61,8 +60,8 @@ std::string Describe(const QRect& r) {
 
 class PictureOnScreenTest : public ::testing::Test {
   protected:
-    static MpvMediaService::Options Options() {
-        MpvMediaService::Options options = DesktopMediaOptions();
+    static MpvPlayer::Options Options() {
+        MpvPlayer::Options options = DesktopMediaOptions();
         options.audioOutput = "null";
         return options;
     }
@@ -74,7 +73,7 @@ class PictureOnScreenTest : public ::testing::Test {
         state.CurrentInfo.FrameWidth = 352;
         state.CurrentInfo.FrameHeight = 240;
         PlaybackEnvironment env;
-        env.media = &media;
+        env.player = &player;
         env.settings = &settings;
         env.state = &state;
         env.aspectRatioText = [this] { return aspect; };
@@ -135,7 +134,7 @@ class PictureOnScreenTest : public ::testing::Test {
 
     void SelectRatio(int index) {
         window->findChild<QComboBox*>("MovieDisplayRatio")->setCurrentIndex(index);
-        window->RatioSelected();
+        window->Picture().RatioSelected();
     }
     void Trigger(const char* name) { window->findChild<QAction*>(name)->trigger(); }
 
@@ -144,10 +143,9 @@ class PictureOnScreenTest : public ::testing::Test {
     ProgramState state;
     test::ScriptedInteraction ui;
     std::string aspect = "1.0000";
-    MpvMediaService service{Options()};
-    MediaCommands media{service};
+    MpvPlayer player{Options()};
     std::unique_ptr<PlaybackWindowHost> host;
-    PlayFileDialog* window = nullptr;
+    PlaybackWindow* window = nullptr;
 };
 
 TEST_F(PictureOnScreenTest, EveryRatioModeFillsTheBoxWhereTheRulePutsIt) {

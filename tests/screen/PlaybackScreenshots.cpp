@@ -13,8 +13,7 @@
 #include <memory>
 
 #include "analysis/ProgramState.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
+#include "media/MpvPlayer.h"
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
@@ -45,18 +44,17 @@ int main(int argc, char** argv) {
         state.CurrentInfo.FrameWidth = 352;
         state.CurrentInfo.FrameHeight = 240;
         tolvane::test::ScriptedInteraction ui;
-        tolvane::MpvMediaService::Options options = tolvane::DesktopMediaOptions();
+        tolvane::MpvPlayer::Options options = tolvane::DesktopMediaOptions();
         options.audioOutput = "null";
-        tolvane::MpvMediaService service(options);
-        tolvane::MediaCommands media(service);
+        tolvane::MpvPlayer player(options);
         tolvane::PlaybackEnvironment env;
-        env.media = &media;
+        env.player = &player;
         env.settings = &settings;
         env.state = &state;
         env.aspectRatioText = [] { return std::string("1.0950"); };
         tolvane::PlaybackWindowHost host(env, ui);
         host.PlayFile(file.string(), false);
-        tolvane::PlayFileDialog* window = host.Window();
+        tolvane::PlaybackWindow* window = host.Window();
         if (!window) return 1;
         window->move(0, 0);
         window->resize(640, 480);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -19,6 +20,7 @@
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
+#include "support/FakePlayer.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 
@@ -39,7 +41,8 @@ class MainFormPlaybackTest : public ::testing::Test {
     ProgramState state;
     test::ScriptedInteraction ui;
     test::FakeMediaService service;
-    MediaCommands media{service};
+    MediaCommands media{service};  // the scanner's
+    test::FakePlayer player;       // the playback window's
     FixedRandom random;
     std::unique_ptr<MainForm> form;
     std::unique_ptr<PlaybackWindowHost> host;
@@ -50,7 +53,6 @@ class MainFormPlaybackTest : public ::testing::Test {
         service.fallback = [this](const std::string& c) -> test::FakeMediaService::Answer {
             if (c.starts_with("set mpeg time format ")) timeFormat = c.substr(21);
             if (c == "status mpeg length") return {0, timeFormat == "frames" ? "60" : "2002"};
-            if (c == "status mpeg position") return {0, "1"};
             return {};
         };
         clip = (dir / "clip.mpg").string();
@@ -64,7 +66,7 @@ class MainFormPlaybackTest : public ::testing::Test {
     MainForm& Loaded() {
         form = std::make_unique<MainForm>(state, settings, ui, media, random);
         host = std::make_unique<PlaybackWindowHost>(
-            PlaybackEnvironmentOf(*form, settings, state, {}), ui);
+            PlaybackEnvironmentOf(*form, settings, state, player, {}), ui);
         ConnectPlaybackWindow(*form, *host);
         form->Load();
         form->show();
@@ -77,29 +79,30 @@ class MainFormPlaybackTest : public ::testing::Test {
         return static_cast<std::size_t>(
             std::count(service.commands.begin(), service.commands.end(), command));
     }
+    bool Playing() const { return player.open && player.state == PlayerState::Playing; }
 };
 
 TEST_F(MainFormPlaybackTest, PlayButtonAndCtrlPOpenTheShownFile) {
     Loaded();
     Click("PlayFile");  // no file yet: nothing
     EXPECT_FALSE(host->IsShown());
-    EXPECT_TRUE(service.commands.empty());
+    EXPECT_TRUE(player.calls.empty());
 
     Open(clip);
-    service.commands.clear();
     Click("PlayFile");
     ASSERT_TRUE(host->IsShown());
-    EXPECT_EQ(service.commands.front(), "open \"" + clip + "\" alias mpeg");
-    EXPECT_EQ(Count("play mpeg"), 1u);
+    EXPECT_EQ(player.path, clip);
+    EXPECT_TRUE(Playing());
     EXPECT_EQ(host->Window()->windowTitle().toStdString(), " MPEG PLAY    " + clip);
 
     // Ctrl+P closes the open window (its settings saved) and opens it again.
     EXPECT_EQ(Action("mnuFilePlay")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-    service.commands.clear();
+    player.calls.clear();
     Action("mnuFilePlay")->trigger();
-    ASSERT_GE(service.commands.size(), 2u);
-    EXPECT_EQ(service.commands[0], "close mpeg");
-    EXPECT_EQ(service.commands[1], "open \"" + clip + "\" alias mpeg");
+    ASSERT_GE(player.calls.size(), 2u);
+    EXPECT_EQ(player.calls[0], test::FakePlayer::Call::Close);
+    EXPECT_EQ(player.calls[1], test::FakePlayer::Call::Open);
+    EXPECT_TRUE(Playing());
     EXPECT_TRUE(host->IsShown());
     EXPECT_NE(SjisToUtf8(ReadBytes(dir / "tolvane.ini")).find("[Play]"), std::string::npos);
 }
@@ -109,19 +112,18 @@ TEST_F(MainFormPlaybackTest, AnalysisClosesThePlaybackFirstAndMayPlayAfterIt) {
     Open(clip);
     Click("PlayFile");
     ASSERT_TRUE(host->IsShown());
-    // Opening a file closes the window before the scanner takes the alias.
+    // Opening a file closes the window, and its media, before the scanner looks at the file.
     service.commands.clear();
     Open(clip);
     EXPECT_FALSE(host->IsShown());
-    EXPECT_EQ(service.commands.front(), "close mpeg");
+    EXPECT_FALSE(player.open);
     EXPECT_EQ(Count("open \"" + clip + "\" alias mpeg"), 1u);  // the scanner's
 
     // With the option on, the opened file plays once it is analysed.
     Action("mnuSettingsPlay")->trigger();
-    service.commands.clear();
     Open(clip);
     EXPECT_TRUE(host->IsShown());
-    EXPECT_EQ(Count("play mpeg"), 1u);
+    EXPECT_TRUE(Playing());
 }
 
 TEST_F(MainFormPlaybackTest, CommandLineFileWithPlayAfterAnalysis) {
@@ -159,7 +161,8 @@ TEST_F(MainFormPlaybackTest, UnloadClosesThePlaybackAndItsSettingsAreWritten) {
     service.commands.clear();
     form->close();
     EXPECT_FALSE(host->IsShown());
-    EXPECT_EQ(service.commands, (std::vector<std::string>{"close mpeg"}));
+    EXPECT_FALSE(player.open);
+    EXPECT_TRUE(service.commands.empty());
     const std::string ini = SjisToUtf8(ReadBytes(dir / "tolvane.ini"));
     EXPECT_LT(ini.find("[Play]"), ini.find("[Main]"));
 }
@@ -207,14 +210,13 @@ TEST_F(MainFormPlaybackTest, BitrateWindowOpensOnTheShownFileAndPlaysFromAPictur
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowTitle().endsWith("clip.mpg"));
     ASSERT_TRUE(window->openPlaybackAt);
-    const auto mark = service.commands.size();
     window->openPlaybackAt(clip, 30);
     ASSERT_NE(host->Window(), nullptr);
     EXPECT_TRUE(host->IsShown());
-    const std::vector<std::string> sent(
-        service.commands.begin() + static_cast<std::ptrdiff_t>(mark), service.commands.end());
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "seek mpeg to 30"), sent.end());
-    EXPECT_FALSE(host->Window()->IsPlaying());
+    EXPECT_EQ(player.position, 30);
+    EXPECT_EQ(player.state, PlayerState::Paused);
+    EXPECT_EQ(host->Window()->findChild<QLabel*>("CurrentFrame")->text(), "30");
+    EXPECT_FALSE(host->Window()->Transport().IsPlaying());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The playback window over the real libmpv service (no video or audio device): frame steps and
+// The playback window over the real libmpv player (no video or audio device): frame steps and
 // the position bar show exactly the picture asked for. Each shown picture is matched against every
 // picture of the stream as ffmpeg decodes it, in display order.
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "analysis/ProgramState.h"
-#include "media/MediaCommands.h"
-#include "media/MpvMediaService.h"
+#include "media/MpvPlayer.h"
+#include "media/MpvScreenshot.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
 #include "support/Fixtures.h"
@@ -42,7 +42,7 @@ std::vector<std::string> DecodedPictures(const std::filesystem::path& file, int 
 
 // The 1-based number of the decoded picture nearest to the shown one (sum of absolute
 // differences of the colour bytes).
-int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std::string>& decoded) {
+int NearestPicture(const ShownPicture& shown, const std::vector<std::string>& decoded) {
     int best = 0;
     std::uint64_t bestDistance = std::numeric_limits<std::uint64_t>::max();
     for (std::size_t i = 0; i < decoded.size(); ++i) {
@@ -63,16 +63,16 @@ int NearestPicture(const MpvMediaService::Picture& shown, const std::vector<std:
     return best;
 }
 
-// The window over a real service, for one Video-CD stream of 352 × 240.
+// The window over a real player, for one Video-CD stream of 352 × 240.
 struct MpvPlayback {
-    explicit MpvPlayback(const MpvMediaService::Options& options = {}) : service(options) {}
+    explicit MpvPlayback(const MpvPlayer::Options& options = {}) : player(options) {}
 
     PlaybackWindowHost& Play(const std::filesystem::path& file) {
         state.CurrentInfo.FilePath = file.string();
         state.CurrentInfo.FrameWidth = 352;
         state.CurrentInfo.FrameHeight = 240;
         PlaybackEnvironment env;
-        env.media = &media;
+        env.player = &player;
         env.settings = &settings;
         env.state = &state;
         host = std::make_unique<PlaybackWindowHost>(env, ui);
@@ -84,8 +84,7 @@ struct MpvPlayback {
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
     ProgramState state;
     test::ScriptedInteraction ui;
-    MpvMediaService service;  // vo=null, ao=null unless told otherwise
-    MediaCommands media{service};
+    MpvPlayer player;  // vo=null, ao=null unless told otherwise
     std::unique_ptr<PlaybackWindowHost> host;
 };
 
@@ -96,11 +95,10 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
     ASSERT_GE(decoded.size(), 30u);
     MpvPlayback playback;
-    MpvMediaService& service = playback.service;
     PlaybackWindowHost& host = playback.Play(file);
     ASSERT_TRUE(host.IsShown());
-    PlayFileDialog& window = *host.Window();
-    const int total = window.TotalFrames();
+    PlaybackWindow& window = *host.Window();
+    const int total = window.Transport().TotalFrames();
     EXPECT_EQ(total, static_cast<int>(decoded.size()));
     auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
     auto* bar = window.findChild<QScrollBar*>("FrameScroll");
@@ -108,7 +106,7 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     auto expectShown = [&](int frame) {
         EXPECT_EQ(currentFrame->text().toInt(), frame);
         EXPECT_EQ(bar->value(), frame);
-        const auto shown = service.ShownPicture("mpeg");
+        const auto shown = TakeScreenshot(playback.player.Driver());
         ASSERT_TRUE(shown);
         ASSERT_EQ(shown->width, 352);
         EXPECT_EQ(NearestPicture(*shown, decoded), frame);
@@ -137,7 +135,7 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     }
     // Playing on to the end: the media stands on its last frame, and play starts it again.
     click("FilePlayStart");
-    EXPECT_TRUE(window.IsPlaying());
+    EXPECT_TRUE(window.Transport().IsPlaying());
     host.Close();
     EXPECT_FALSE(host.IsShown());
 }
@@ -152,14 +150,14 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     MpvPlayback playback;
     PlaybackWindowHost& host = playback.Play(file);
     ASSERT_TRUE(host.IsShown());
-    PlayFileDialog& window = *host.Window();
-    EXPECT_EQ(window.TotalFrames(), 62);
+    PlaybackWindow& window = *host.Window();
+    EXPECT_EQ(window.Transport().TotalFrames(), 62);
     auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
     auto* bar = window.findChild<QScrollBar*>("FrameScroll");
     auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
     auto expectShown = [&](int frame) {
         EXPECT_EQ(currentFrame->text().toInt(), frame);
-        const auto shown = playback.service.ShownPicture("mpeg");
+        const auto shown = TakeScreenshot(playback.player.Driver());
         ASSERT_TRUE(shown);
         EXPECT_EQ(NearestPicture(*shown, decoded), frame);
     };
@@ -187,7 +185,7 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     for (int i = 0; i < 100 && window.findChild<QLabel*>("CurrentFrame")->text().toInt() < 30;
          ++i) {
         QTest::qWait(20);
-        window.RefreshPosition();
+        window.Transport().RefreshPosition();
     }
     EXPECT_GE(currentFrame->text().toInt(), 30);
     // Repeat at double speed from the last part: playing wraps to the first part, and a pause
@@ -195,12 +193,12 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     window.findChild<QAction*>("mnuPlaySpeed200")->trigger();
     window.findChild<QAction*>("mnuPlayRepeat")->trigger();
     Q_EMIT bar->sliderMoved(55);  // a drag of the thumb while playing: seeks and plays on
-    window.RefreshPosition();
+    window.Transport().RefreshPosition();
     EXPECT_GE(currentFrame->text().toInt(), 55);
     int lowest = 62;
     for (int i = 0; i < 200 && lowest >= 20; ++i) {
         QTest::qWait(20);
-        window.RefreshPosition();
+        window.Transport().RefreshPosition();
         lowest = std::min(lowest, currentFrame->text().toInt());
     }
     EXPECT_LT(lowest, 20);
@@ -212,7 +210,7 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     const int label = currentFrame->text().toInt();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto shown = playback.service.ShownPicture("mpeg");
+            const auto shown = TakeScreenshot(playback.player.Driver());
             return shown && NearestPicture(*shown, decoded) == label;
         },
         5000));
@@ -235,17 +233,16 @@ namespace {
 // A video output that cannot be made (no such device here): the window still loads, plays and
 // steps, and shows the positions.
 TEST(PlaybackWithoutVideoOutput, TheWindowStillShowsPositions) {
-    MpvMediaService::Options options;
+    MpvPlayer::Options options;
     options.videoOutput = "drm";
     options.extraOptions = {{"drm-device", "/nonexistent/card"}};
     MpvPlayback playback(options);
-    MpvMediaService& service = playback.service;
     PlaybackWindowHost& host = playback.Play(test::Fixture("mplex-vcd.mpg"));
     ASSERT_TRUE(host.IsShown());
-    EXPECT_FALSE(service.HasVideoOutput("mpeg"));
-    PlayFileDialog& window = *host.Window();
+    EXPECT_FALSE(playback.player.HasVideoOutput());
+    PlaybackWindow& window = *host.Window();
     auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
-    EXPECT_EQ(window.TotalFrames(), 60);
+    EXPECT_EQ(window.Transport().TotalFrames(), 60);
     window.findChild<QPushButton*>("FilePlayStop")->click();
     EXPECT_EQ(currentFrame->text(), "1");
     for (int f = 2; f <= 5; ++f) {
@@ -255,7 +252,7 @@ TEST(PlaybackWithoutVideoOutput, TheWindowStillShowsPositions) {
     window.findChild<QScrollBar*>("FrameScroll")->setValue(40);
     EXPECT_EQ(currentFrame->text(), "40");
     window.findChild<QPushButton*>("FilePlayStart")->click();
-    window.RefreshPosition();
+    window.Transport().RefreshPosition();
     EXPECT_GE(currentFrame->text().toInt(), 40);
     host.Close();
 }

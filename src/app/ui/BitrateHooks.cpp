@@ -1,12 +1,10 @@
 #include "app/ui/BitrateHooks.h"
 
 #include <QPointer>
-#include <QScrollBar>
 
 #include "app/ui/MainForm.h"
 #include "bitrate/ui/BitrateWindow.h"
 #include "notify/Interaction.h"
-#include "playback/Transport.h"
 #include "playback/ui/PlaybackWindowHost.h"
 
 namespace tolvane {
@@ -29,11 +27,10 @@ void ConnectBitrateWindow(MainForm& form, PlaybackWindowHost& player, Interactio
             (*window)->openPlaybackAt = [&form, &player](const std::string& file,
                                                          std::int32_t frame) {
                 player.PlayFile(file, form.PlayFrontChecked());
-                PlayFileDialog* playback = player.Window();
+                PlaybackWindow* playback = player.Window();
                 if (!playback) return;
-                playback->PauseClick();
-                if (auto* bar = playback->findChild<QScrollBar*>("FrameScroll"))
-                    bar->setValue(BarValueOfFrame(frame, playback->FrameScale()));
+                playback->Transport().PauseClick();
+                playback->Transport().GoToFrame(frame);
             };
         }
         (*window)->Analyse(path);

@@ -4,17 +4,15 @@
 
 namespace tolvane {
 
-PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
-                                          const ProgramState& state,
-                                          std::function<bool(const std::string&)> makeWindowTopmost,
-                                          std::function<bool()> endFullScreen) {
+PlaybackEnvironment PlaybackEnvironmentOf(
+    MainForm& form, const SettingsFile& settings, const ProgramState& state, Player& player,
+    std::function<bool(const std::string&)> makeWindowTopmost) {
     PlaybackEnvironment env;
-    env.media = &form.Media();
+    env.player = &player;
     env.settings = &settings;
     env.state = &state;
     env.aspectRatioText = [&form] { return form.AspectRatioText(); };
     env.makeWindowTopmost = std::move(makeWindowTopmost);
-    env.endFullScreen = std::move(endFullScreen);
     return env;
 }
 

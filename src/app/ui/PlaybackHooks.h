@@ -13,10 +13,9 @@ namespace tolvane {
 class MainForm;
 
 // What the playback window reads of the main window and the program.
-PlaybackEnvironment PlaybackEnvironmentOf(MainForm& form, const SettingsFile& settings,
-                                          const ProgramState& state,
-                                          std::function<bool(const std::string&)> makeWindowTopmost,
-                                          std::function<bool()> endFullScreen = {});
+PlaybackEnvironment PlaybackEnvironmentOf(
+    MainForm& form, const SettingsFile& settings, const ProgramState& state, Player& player,
+    std::function<bool(const std::string&)> makeWindowTopmost);
 
 // Sets the main window's playback hooks to `host`.
 void ConnectPlaybackWindow(MainForm& form, PlaybackWindowHost& host);

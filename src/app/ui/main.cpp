@@ -19,9 +19,8 @@
 #include "editing/ui/WriteAll.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
-#include "playback/PlaybackOpen.h"
 #include "playback/ui/DesktopMediaOptions.h"
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindow.h"
 #include "settings/SettingsFile.h"
 #include "ui/ApplicationSetUp.h"
 #include "ui/DesktopInteraction.h"
@@ -63,13 +62,15 @@ int main(int argc, char** argv) {
     state.Mascot = tolvane::ReadMascotSettings(settings);
 
     tolvane::DesktopInteraction interaction(state.Mascot);
-    tolvane::MpvMediaService mediaService(tolvane::DesktopMediaOptions());
-    // libmpv's events are drained on this thread, between the window's own events.
-    mediaService.SetWakeupCallback([&mediaService] {
-        QMetaObject::invokeMethod(
-            qApp, [&mediaService] { mediaService.DrainEvents(); }, Qt::QueuedConnection);
-    });
+    // The scanner's length queries speak command strings; the playback window has its own player.
+    tolvane::MpvMediaService mediaService;
     tolvane::MediaCommands media(mediaService);
+    tolvane::MpvPlayer moviePlayer(tolvane::DesktopMediaOptions());
+    // libmpv's events are drained on this thread, between the window's own events.
+    moviePlayer.SetWakeupCallback([&moviePlayer] {
+        QMetaObject::invokeMethod(
+            qApp, [&moviePlayer] { moviePlayer.DrainEvents(); }, Qt::QueuedConnection);
+    });
     tolvane::ClockRandomSource random;
     tolvane::MainForm form(state, settings, interaction, media, random);
     interaction.SetOwner(&form);
@@ -98,12 +99,10 @@ int main(int argc, char** argv) {
     };
     // The playback window: at most one, closed before every analysis and at unload.
     tolvane::PlaybackWindowHost player(
-        tolvane::PlaybackEnvironmentOf(
-            form, settings, state,
-            [&mediaService](const std::string& title) {
-                return mediaService.MakeWindowTopmost(title);
-            },
-            [&mediaService] { return mediaService.EndFullScreen(tolvane::kPlaybackAlias); }),
+        tolvane::PlaybackEnvironmentOf(form, settings, state, moviePlayer,
+                                       [&moviePlayer](const std::string& title) {
+                                           return moviePlayer.MakeWindowTopmost(title);
+                                       }),
         interaction);
     tolvane::ConnectPlaybackWindow(form, player);
     tolvane::ConnectBitrateWindow(form, player, interaction);
@@ -116,8 +115,8 @@ int main(int argc, char** argv) {
     tolvane::ShowMainFormAtStartUp(form, interaction);
     // libmpv is loaded beside the shown window, so that the first play does not wait for it.
     std::thread preload;
-    QTimer::singleShot(
-        0, [&preload] { preload = std::thread(tolvane::MpvMediaService::PreloadLibrary); });
+    QTimer::singleShot(0,
+                       [&preload] { preload = std::thread(tolvane::MpvPlayer::PreloadLibrary); });
     const int status = app.exec();
     if (preload.joinable()) preload.join();
     return status;

@@ -4,8 +4,8 @@
 
 namespace tolvane {
 
-MpvMediaService::Options DesktopMediaOptions() {
-    MpvMediaService::Options options;
+MpvPlayer::Options DesktopMediaOptions() {
+    MpvPlayer::Options options;
     options.audioOutput = "";  // libmpv's choice of the desktop's device
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         options.videoOutput = "gpu";

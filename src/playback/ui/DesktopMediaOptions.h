@@ -1,13 +1,13 @@
-// How the desktop program's media service shows pictures and plays sound.
+// How the desktop program's player shows pictures and plays sound.
 #pragma once
 
-#include "media/MpvMediaService.h"
+#include "media/MpvPlayer.h"
 
 namespace tolvane {
 
 // libmpv's GPU output in the window it is given (a software rasterizer where there is no GPU, as
 // on a virtual display) and the desktop's own audio output. Without an X11 window there is
 // nothing to draw into: no video output then, and the playback window shows positions only.
-MpvMediaService::Options DesktopMediaOptions();
+MpvPlayer::Options DesktopMediaOptions();
 
 }  // namespace tolvane

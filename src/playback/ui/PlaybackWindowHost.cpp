@@ -1,6 +1,6 @@
 #include "playback/ui/PlaybackWindowHost.h"
 
-#include "playback/PlaybackOpen.h"
+#include "media/Player.h"
 #include "playback/notices/PlaybackNotices.h"
 
 namespace tolvane {
@@ -10,11 +10,11 @@ PlaybackWindowHost::~PlaybackWindowHost() { Close(); }
 void PlaybackWindowHost::PlayFile(const std::string& path, bool alwaysFront) {
     if (path.empty()) return;
     Close();
-    if (!OpenPlaybackMedia(*env_.media, path)) {
+    if (env_.player->Open(path) != MediaOpenResult::Opened) {
         Tell(interaction_, CannotPlayNotice());
         return;
     }
-    auto* window = new PlayFileDialog(env_);
+    auto* window = new PlaybackWindow(env_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window_ = window;
     window->Load();
@@ -24,7 +24,7 @@ void PlaybackWindowHost::PlayFile(const std::string& path, bool alwaysFront) {
 
 void PlaybackWindowHost::Close() {
     if (!window_) return;
-    PlayFileDialog* window = window_;
+    PlaybackWindow* window = window_;
     window_ = nullptr;
     window->close();
     window->Unload();  // also for a window that was never shown

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <string>
 
-#include "playback/ui/PlayFileDialog.h"
+#include "playback/ui/PlaybackWindow.h"
 
 namespace tolvane {
 
@@ -30,12 +30,12 @@ class PlaybackWindowHost {
     // The main window's option toggled: applies at once to an open window.
     void SetAlwaysFront(bool alwaysFront);
 
-    PlayFileDialog* Window() const { return window_; }
+    PlaybackWindow* Window() const { return window_; }
 
   private:
     PlaybackEnvironment env_;
     Interaction& interaction_;
-    QPointer<PlayFileDialog> window_;
+    QPointer<PlaybackWindow> window_;
 };
 
 }  // namespace tolvane

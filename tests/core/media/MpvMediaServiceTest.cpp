@@ -92,83 +92,40 @@ TEST(MpvMediaService, OpensOnlyMpegVideoAndGivesErrorCodesAndTexts) {
     EXPECT_EQ(media.MediaStatusLength("q"), "2002");
 }
 
-TEST(MpvMediaService, SeeksExactlyToEveryFrame) {
+// The command strings over the player: positions and seeks in both time formats, the mode, and
+// the refusals as error codes. (The player's own exactness is MpvPlayerTest's.)
+TEST(MpvMediaService, CarriesOutTheCommandStringsInBothTimeFormats) {
     MpvMediaService service;
     MediaCommands media(service);
-    // In milliseconds a position is the start of its frame; the length itself is the last frame.
-    const std::pair<const char*, const char*> cases[] = {
-        {"ffmpeg-ntsc-vcd.mpg", "1001"}, {"mplex-vcd.mpg", "1001"}, {"film-23976-mono.mpg", "959"}};
-    for (const auto& [file, at1001ms] : cases) {
-        SCOPED_TRACE(file);
-        ASSERT_EQ(media.MediaOpen(Fixture(file).string(), "mpeg"), 0);
-        media.MediaSetTimeFormat("frames", "mpeg");
-        const int length = std::stoi(media.MediaStatusLength("mpeg"));
-        // Backwards from the end, then forwards: every seek lands on its own frame.
-        for (int f = length; f >= 1; f -= 7) {
-            ASSERT_EQ(media.MediaSeek(f, "mpeg"), 0);
-            EXPECT_EQ(media.MediaStatusPosition("mpeg"), std::to_string(f));
-        }
-        for (int f = 1; f <= length; ++f) {
-            ASSERT_EQ(media.MediaSeek(f, "mpeg"), 0);
-            EXPECT_EQ(media.MediaStatusPosition("mpeg"), std::to_string(f));
-        }
-        EXPECT_EQ(media.MediaSeek(length + 1, "mpeg"), kMediaErrOutOfRange);
-        media.MediaSetTimeFormat("milliseconds", "mpeg");
-        media.MediaSeek(1001, "mpeg");
-        EXPECT_EQ(media.MediaStatusPosition("mpeg"), at1001ms);
-        EXPECT_EQ(media.MediaClose("mpeg"), 0);
-    }
-}
-
-TEST(MpvMediaService, PlaysPausesAndSetsTheSpeed) {
-    MpvMediaService service;
-    MediaCommands media(service);
-    ASSERT_EQ(media.MediaOpen(Fixture("mplex-vcd.mpg").string(), "mpeg"), 0);
+    ASSERT_EQ(media.MediaOpen(Fixture("film-23976-mono.mpg").string(), "mpeg"), 0);
     media.MediaSetTimeFormat("frames", "mpeg");
+    ASSERT_EQ(media.MediaSeek(24, "mpeg"), 0);
+    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "24");
+    EXPECT_EQ(media.MediaSeek(25, "mpeg"), kMediaErrOutOfRange);
+    // In milliseconds a position is the start of its frame.
+    media.MediaSetTimeFormat("milliseconds", "mpeg");
+    ASSERT_EQ(media.MediaSeek(1001, "mpeg"), 0);
+    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "959");
+    EXPECT_EQ(media.MediaSeek(1002, "mpeg"), kMediaErrOutOfRange);
+    EXPECT_EQ(media.MediaSetTimeFormat("seconds", "mpeg"), kMediaErrBadTimeFormat);
+    media.MediaSetTimeFormat("frames", "mpeg");
+
     EXPECT_EQ(media.MediaSetSpeed(2000, "mpeg"), 0);
     EXPECT_EQ(media.MediaSetSpeed(0, "mpeg"), kMediaErrOutOfRange);
-    EXPECT_EQ(media.MediaPlay("mpeg", "50", ""), 0);
+    EXPECT_EQ(media.MediaPlay("mpeg", "10", ""), 0);
     EXPECT_EQ(media.MediaStatus("status mpeg mode"), "playing");
     EXPECT_EQ(media.MediaPause("mpeg"), 0);
     EXPECT_EQ(media.MediaStatus("status mpeg mode"), "paused");
-    EXPECT_GE(std::stoi(media.MediaStatusPosition("mpeg")), 50);
+    EXPECT_GE(std::stoi(media.MediaStatusPosition("mpeg")), 10);
     EXPECT_EQ(media.MediaPlay("mpeg repeat", "", ""), 0);
     EXPECT_EQ(media.MediaStop("mpeg"), 0);
     EXPECT_EQ(media.MediaStatus("status mpeg mode"), "stopped");
+    EXPECT_EQ(media.MediaSetWindow("mpeg", 12345), 0);
     EXPECT_EQ(media.MediaPutDestination("mpeg", 0, 0, 352, 240), 0);
     EXPECT_EQ(media.MediaPlay("mpeg", "", "x"), kMediaErrBadInteger);
-}
-
-}  // namespace
-}  // namespace tolvane
-
-namespace tolvane {
-namespace {
-
-TEST(MpvMediaService, FullScreenWindowAndItsEndAndTheSameWindowHandleAgain) {
-    MpvMediaService service;
-    MediaCommands media(service);
-    ASSERT_EQ(media.MediaOpen(test::Fixture("mplex-vcd.mpg").string(), "mpeg"), 0);
-    media.MediaSetTimeFormat("frames", "mpeg");
-    EXPECT_FALSE(service.MakeWindowTopmost(MpvMediaService::kFullScreenTitle));  // no player yet
-    EXPECT_EQ(media.MediaSetWindow("mpeg", 12345), 0);
-    EXPECT_EQ(media.MediaSeek(30, "mpeg"), 0);
-    EXPECT_EQ(media.MediaPlay("mpeg fullscreen", "", ""), 0);
-    EXPECT_TRUE(service.MakeWindowTopmost("ActiveMovie Window"));
-    EXPECT_FALSE(service.MakeWindowTopmost("Another Window"));
-    // Esc or a double-click: the picture goes back to its window, the media plays on.
-    service.EndFullScreen("mpeg");
-    EXPECT_FALSE(service.MakeWindowTopmost("ActiveMovie Window"));
-    EXPECT_GE(std::stoi(media.MediaStatusPosition("mpeg")), 30);
-    EXPECT_EQ(media.MediaStatus("status mpeg mode"), "playing");
-    // The window handle the player already has changes nothing, and the position stays exact.
-    media.MediaPause("mpeg");
-    EXPECT_EQ(media.MediaSeek(17, "mpeg"), 0);
-    EXPECT_EQ(media.MediaSetWindow("mpeg", 12345), 0);
-    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "17");
-    EXPECT_EQ(media.MediaSeek(17, "mpeg"), 0);  // the frame shown: no seek needed
-    EXPECT_EQ(media.MediaStatusPosition("mpeg"), "17");
+    EXPECT_EQ(media.MediaPlay("mpeg sideways", "", ""), kMediaErrUnrecognizedKeyword);
     EXPECT_EQ(media.MediaClose("mpeg"), 0);
+    EXPECT_EQ(media.MediaPause("mpeg"), kMediaErrInvalidDeviceName);
 }
 
 }  // namespace

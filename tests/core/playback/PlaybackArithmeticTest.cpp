@@ -40,18 +40,15 @@ TEST(PositionBar, ScaleAndRoundingBothWays) {
 }
 
 TEST(PositionLabels, TimesAndNumbersThatDoNotDivide) {
-    EXPECT_EQ(TotalTimeText("2002"), "2.00");
-    EXPECT_EQ(TotalTimeText("2186451"), "2186.45");
-    EXPECT_EQ(TotalTimeText("0"), "0.00");
-    EXPECT_EQ(CurrentTimeText("30", "60", "2.00"), "1.00");
-    EXPECT_EQ(CurrentTimeText("1", "3", "1.00"), "0.33");
-    EXPECT_EQ(CurrentTimeText("7", "0", "0.00"), "0.00");  // no frames: 0, not a division by 0
-    EXPECT_EQ(CurrentTimeText("0", "0", "0.00"), "0.00");
-    EXPECT_EQ(CurrentTimeText("abc", "60", "2.00"), "0.00");
-    EXPECT_EQ(ReadWholeNumber("1235"), 1235);
-    EXPECT_EQ(ReadWholeNumber("2.5"), 2);
-    EXPECT_EQ(ReadWholeNumber(""), 0);
-    EXPECT_EQ(ReadWholeNumber("1e20"), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(TotalTimeText(2002), "2.00");
+    EXPECT_EQ(TotalTimeText(2186451), "2186.45");
+    EXPECT_EQ(TotalTimeText(0), "0.00");
+    EXPECT_EQ(CurrentTimeText(30, 60, 2002), "1.00");
+    EXPECT_EQ(CurrentTimeText(1, 3, 1000), "0.33");
+    EXPECT_EQ(CurrentTimeText(7, 0, 0), "0.00");  // no frames: 0, not a division by 0
+    EXPECT_EQ(CurrentTimeText(0, 0, 0), "0.00");
+    // Seven digits of frames and seven characters of seconds.
+    EXPECT_EQ(CurrentTimeText(8888888, 8888888, 8888880), "8888.88");
 }
 
 TEST(SpeedItems, EightItemsByBarValue) {

@@ -1,5 +1,6 @@
-// The playback window against a recording media service: the command strings of the load, the
-// unload and the transport, the position and speed bars, the settings, and the picture layout.
+// The playback window against a fake player: where the media stands and what it does after the
+// load, the unload and the transport, the position and speed bars, the settings, and the picture
+// layout.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,64 +17,47 @@
 
 #include "analysis/ProgramState.h"
 #include "common/Sjis.h"
-#include "media/MediaCommands.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"
-#include "support/FakeMediaService.h"
+#include "support/FakePlayer.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {
 namespace {
 
+using test::FakePlayer;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-using Commands = std::vector<std::string>;
+using Call = FakePlayer::Call;
 
-class PlayFileDialogTest : public ::testing::Test {
+class PlaybackWindowTest : public ::testing::Test {
   protected:
     TempDir dir;
     SettingsFile settings{SettingsLocation{dir.path(), "tolvane", dir.path() / "fallback"}};
     ProgramState state;
     test::ScriptedInteraction ui;
-    test::FakeMediaService service;
-    MediaCommands media{service};
+    FakePlayer player;
     std::string aspect = "1.0000";
     std::optional<QRect> workArea = QRect(0, 0, 1280, 1024);
     std::vector<std::string> raised;
-    std::unique_ptr<PlayFileDialog> window;
-
-    // The media: its length, where it stands, and speeds it refuses.
-    int frames = 60;
-    int lengthMs = 2002;
-    int position = 1;
-    std::string timeFormat = "milliseconds";
-    std::vector<std::string> refused;
+    std::unique_ptr<PlaybackWindow> window;
 
     void SetUp() override {
         state.CurrentInfo.FilePath = "/video/clip.mpg";
         state.CurrentInfo.FrameWidth = 352;
         state.CurrentInfo.FrameHeight = 240;
-        service.fallback = [this](const std::string& c) -> test::FakeMediaService::Answer {
-            if (c.starts_with("set mpeg time format ")) timeFormat = c.substr(21);
-            if (c == "status mpeg length")
-                return {0, std::to_string(timeFormat == "frames" ? frames : lengthMs)};
-            if (c == "status mpeg position") return {0, std::to_string(position)};
-            if (c.starts_with("seek mpeg to ")) {
-                const int to = std::stoi(c.substr(13));
-                if (to < 0 || to > frames) return {282, "out of range"};
-                position = to;
-            }
-            for (const std::string& r : refused)
-                if (c == r) return {282, "out of range"};
-            return {};
-        };
+    }
+    // A media of `frames` pictures and `ms` milliseconds.
+    void Media(std::int64_t frames, std::int64_t ms) {
+        player.length.frames = frames;
+        player.length.milliseconds = ms;
     }
 
     PlaybackEnvironment Env() {
         PlaybackEnvironment env;
-        env.media = &media;
+        env.player = &player;
         env.settings = &settings;
         env.state = &state;
         env.aspectRatioText = [this] { return aspect; };
@@ -84,17 +68,21 @@ class PlayFileDialogTest : public ::testing::Test {
         };
         return env;
     }
-    PlayFileDialog& Loaded() {
-        window = std::make_unique<PlayFileDialog>(Env());
+    // The window as the host loads it: the media open first.
+    PlaybackWindow& Loaded() {
+        window.reset();
+        player.Open(state.CurrentInfo.FilePath);
+        window = std::make_unique<PlaybackWindow>(Env());
         window->Load();
         return *window;
     }
-    // The commands sent from now on.
-    Commands Sent(std::size_t from) {
-        return Commands(service.commands.begin() + static_cast<std::ptrdiff_t>(from),
-                        service.commands.end());
+    PlaybackTransport& Transport() { return window->Transport(); }
+    // Where the media stands, as the refresh timer finds it.
+    void MediaAt(std::int64_t frame) {
+        player.position = frame;
+        Transport().RefreshPosition();
     }
-    std::size_t Mark() const { return service.commands.size(); }
+    bool Playing() { return player.state == PlayerState::Playing; }
 
     template <class T>
     T* Find(const char* name) {
@@ -119,31 +107,19 @@ class PlayFileDialogTest : public ::testing::Test {
         auto* box = Find<QFrame>("ViewWindow");
         return box->contentsRect().translated(box->pos());
     }
-    std::string LastPut() {
-        for (auto it = service.commands.rbegin(); it != service.commands.rend(); ++it)
-            if (it->starts_with("put ")) return *it;
-        return {};
+    // The player draws into the picture box's surface.
+    bool PlayerDrawsIntoThePicture() {
+        return player.window ==
+               static_cast<std::int64_t>(Find<QWidget>("ViewWindowSurface")->winId());
     }
     std::string Ini() { return SjisToUtf8(ReadBytes(dir / "tolvane.ini")); }
 };
 
 // ------------------------------------------------------------------ load and unload
 
-TEST_F(PlayFileDialogTest, LoadSendsItsCommandsInOrderAndStartsPlaying) {
+TEST_F(PlaybackWindowTest, LoadRewindsShowsTheLengthAndStartsPlaying) {
+    player.position = 17;  // wherever the media stood, the load starts at frame 1
     Loaded();
-    const std::string handle =
-        "window mpeg handle " + std::to_string(Find<QWidget>("ViewWindowSurface")->winId());
-    // Every run of the resize rule tells the media service the picture. Selecting the stored ratio
-    // runs it (and, nested, once more as it widens the window to the control frame's width + 120),
-    // fitting the picture while the view size is still 0; then the stored zoom 1 sizes the window
-    // around a 352 × 240 picture; then the load tells it once itself.
-    const std::string fit = "put mpeg destination at 0 0 306 208";
-    const std::string zoom1 = "put mpeg destination at 0 0 352 240";
-    EXPECT_EQ(service.commands, (Commands{handle, fit, handle, fit, handle, zoom1, handle, zoom1,
-                                          handle, zoom1, "seek mpeg to 1", "status mpeg position",
-                                          "set mpeg time format milliseconds", "status mpeg length",
-                                          "set mpeg time format frames", "status mpeg length",
-                                          "set mpeg speed 1000", "play mpeg"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" MPEG PLAY    /video/clip.mpg"));
     EXPECT_EQ(Text("CurrentFrame"), "1");
     EXPECT_EQ(Text("TotalFrame"), "60");
@@ -156,23 +132,31 @@ TEST_F(PlayFileDialogTest, LoadSendsItsCommandsInOrderAndStartsPlaying) {
     EXPECT_EQ(Find<QScrollBar>("PlaySpeed")->value(), 100);
     EXPECT_EQ(Text("ValuePlaySpeed"), "100");
     EXPECT_TRUE(CheckedSpeedItems().empty());
-    EXPECT_TRUE(window->IsPlaying());
-    EXPECT_EQ(window->TotalFrames(), 60);
-    EXPECT_EQ(window->FrameScale(), 1.0);
+    // The media plays from frame 1 at normal speed, into the picture box.
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(player.position, 1);
+    EXPECT_EQ(player.speed, 1000);
+    EXPECT_FALSE(player.repeat);
+    EXPECT_FALSE(player.fullScreen);
+    EXPECT_TRUE(PlayerDrawsIntoThePicture());
+    EXPECT_TRUE(Transport().IsPlaying());
+    EXPECT_EQ(Transport().TotalFrames(), 60);
+    EXPECT_EQ(Transport().FrameScale(), 1.0);
     EXPECT_TRUE(Find<QTimer>("RefreshTimer")->isActive());
     EXPECT_EQ(Find<QTimer>("RefreshTimer")->interval(), 200);
     // Defaults: aspect-ratio reference, zoom 1, no repeat, controls shown.
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
-    EXPECT_EQ(window->ViewSize(), 1.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 1.0f);
     EXPECT_TRUE(Checked("mnuViewSize1x"));
     EXPECT_FALSE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuPlayRepeat"));
     EXPECT_TRUE(Checked("DisplayPlayControl"));
     EXPECT_FALSE(Find<QFrame>("PlayControl")->isHidden());
+    EXPECT_EQ(Picture().size(), QSize(352, 240));
     EXPECT_TRUE(ui.events.empty());
 }
 
-TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
+TEST_F(PlaybackWindowTest, ControlsPopupMenuAndCaptionsAreThere) {
     Loaded();
     const std::pair<const char*, const char*> buttons[] = {
         {"FilePlayStop", "停 止"},       {"FilePlayStart", "再　　生"},
@@ -211,14 +195,12 @@ TEST_F(PlayFileDialogTest, ControlsPopupMenuAndCaptionsAreThere) {
               QStringList({"ウィンドウサイズに合わせる", "0.5 倍", "1.0 倍", "2.0 倍", "3.0 倍"}));
 }
 
-TEST_F(PlayFileDialogTest, FrameAndTimeLabelsHoldTheirLongestNumbers) {
+TEST_F(PlaybackWindowTest, FrameAndTimeLabelsHoldTheirLongestNumbers) {
     // 80 minutes of NTSC is 144,000 frames; a joined stream of several discs runs to seven
     // digits, and its time to seven characters.
-    frames = 8888888;
-    lengthMs = 8888880;
+    Media(8888888, 8888880);
     Loaded();
-    position = 8888888;
-    window->RefreshPosition();
+    MediaAt(8888888);
     EXPECT_EQ(Text("TotalFrame"), "8888888");
     EXPECT_EQ(Text("CurrentFrame"), "8888888");
     EXPECT_EQ(Text("TotalTime"), "8888.88");
@@ -243,20 +225,20 @@ TEST_F(PlayFileDialogTest, FrameAndTimeLabelsHoldTheirLongestNumbers) {
     EXPECT_LE(Geometry("TotalFrame").right(), Geometry("PlaySpeed").left());
 }
 
-TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
+TEST_F(PlaybackWindowTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     Loaded();
     window->show();
     window->move(300, 150);
     Trigger("mnuPlayRepeat");
     Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(1);
-    window->RatioSelected();
+    window->Picture().RatioSelected();
     Trigger("mnuViewSize2x");
-    const std::size_t mark = Mark();
     Click("OKButton");
-    EXPECT_EQ(Sent(mark).front(), "close mpeg");
+    EXPECT_FALSE(player.open);
+    EXPECT_EQ(player.calls.back(), Call::Close);
+    EXPECT_FALSE(Find<QTimer>("RefreshTimer")->isActive());
     // The outer size: a picture of 853 × 480 pixels in a border of 1, margins of 4, the control
     // frame and 4 below it, and the window frame (2 pixels a side on this platform).
-    EXPECT_FALSE(Find<QTimer>("RefreshTimer")->isActive());
     // Left, Top, Width, Height, then the four options, in that order.
     EXPECT_EQ(Ini(),
               "[Play]\r\nLeft=4500\r\nTop=2250\r\nWidth=13005\r\nHeight=8790\r\n"
@@ -267,15 +249,16 @@ TEST_F(PlayFileDialogTest, UnloadClosesTheMediaFirstAndStoresTheSettings) {
     Loaded();
     EXPECT_EQ(window->pos(), QPoint(300, 150));
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 1);
-    EXPECT_EQ(window->ViewSize(), 2.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 2.0f);
     EXPECT_TRUE(Checked("mnuViewSize2x"));
     EXPECT_TRUE(Checked("mnuPlayRepeat"));
-    EXPECT_EQ(service.commands.back(), "play mpeg repeat");
+    EXPECT_TRUE(Playing());
+    EXPECT_TRUE(player.repeat);
     // 16:9 at zoom 2: 480 pixels high, 853⅓ wide.
     EXPECT_EQ(Picture().size(), QSize(853, 480));
 }
 
-TEST_F(PlayFileDialogTest, AStoredSizeGivesTheSameWindowAgain) {
+TEST_F(PlaybackWindowTest, AStoredSizeGivesTheSameWindowAgain) {
     // Fit to window: the stored outer size alone sizes the window, frame included.
     WriteBytes(dir / "tolvane.ini", "[Play]\r\nMpegPlaySize=0\r\nWidth=9000\r\nHeight=6000\r\n");
     for (int run = 0; run < 3; ++run) {
@@ -286,12 +269,12 @@ TEST_F(PlayFileDialogTest, AStoredSizeGivesTheSameWindowAgain) {
     }
 }
 
-TEST_F(PlayFileDialogTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions) {
+TEST_F(PlaybackWindowTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions) {
     WriteBytes(dir / "tolvane.ini",
                "[Play]\r\nLeft=150\r\nTop=300\r\nWidth=9000\r\nHeight=6000\r\n");
     Loaded();
     window->showMaximized();
-    EXPECT_EQ(window->ViewSize(), 0.0f);  // maximizing fits the picture to the window
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);  // maximizing fits the picture to the window
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuViewSize1x"));
     window->close();
@@ -301,227 +284,200 @@ TEST_F(PlayFileDialogTest, MaximizedWindowKeepsItsStoredPlaceButStoresItsOptions
               "PlayRepeat=False\r\n");
 }
 
-TEST_F(PlayFileDialogTest, HandEditedSettingsFallBackToWhatTheWindowCanShow) {
+TEST_F(PlaybackWindowTest, HandEditedSettingsFallBackToWhatTheWindowCanShow) {
     WriteBytes(dir / "tolvane.ini",
                "[Play]\r\nMovieDisplayRatio=7\r\nMpegPlaySize=1.5\r\n"
                "PlayRepeat=maybe\r\nDisplayPlayControl=0\r\n");
     Loaded();
     EXPECT_EQ(Find<QComboBox>("MovieDisplayRatio")->currentIndex(), 3);
-    EXPECT_EQ(window->ViewSize(), 0.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_FALSE(Checked("mnuPlayRepeat"));
     EXPECT_FALSE(Checked("DisplayPlayControl"));
     EXPECT_TRUE(Find<QFrame>("PlayControl")->isHidden());
-    EXPECT_EQ(service.commands.back(), "play mpeg");
+    EXPECT_TRUE(Playing());
+    EXPECT_FALSE(player.repeat);
 }
 
 // ------------------------------------------------------------------ transport
 
-TEST_F(PlayFileDialogTest, PlayPauseStopAndRepeatSendTheirCommands) {
+TEST_F(PlaybackWindowTest, PlayPauseStopAndRepeat) {
     Loaded();
     auto* timer = Find<QTimer>("RefreshTimer");
+    auto* bar = Find<QScrollBar>("FrameScroll");
 
     // Play at the last frame starts again from the first.
-    position = 60;
-    std::size_t mark = Mark();
+    MediaAt(60);
     Click("FilePlayStart");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg"}));
+    EXPECT_EQ(player.position, 1);
+    EXPECT_TRUE(Playing());
 
-    // Pause, then play goes on from the paused frame.
-    position = 30;
-    mark = Mark();
+    // Pause shows the paused frame; play then goes on from it.
+    player.position = 30;
     Click("FilePlayPause");
-    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_FALSE(Transport().IsPlaying());
     EXPECT_FALSE(timer->isActive());
-    // The bar moves to frame 30, and as the media is paused that seeks to it.
-    EXPECT_EQ(Sent(mark), (Commands{"pause mpeg", "status mpeg position", "seek mpeg to 30",
-                                    "status mpeg position"}));
+    EXPECT_EQ(player.state, PlayerState::Paused);
     EXPECT_EQ(Text("CurrentFrame"), "30");
     EXPECT_EQ(Text("CurrentTime"), "1.00");
-    mark = Mark();
+    EXPECT_EQ(bar->value(), 30);
     Trigger("mnuPlay");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "play mpeg"}));
-    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_EQ(player.position, 30);
+    EXPECT_TRUE(Playing());
+    EXPECT_TRUE(Transport().IsPlaying());
     EXPECT_TRUE(timer->isActive());
 
-    // Stop goes back to frame 1 by a seek; play then starts there.
-    position = 45;
-    Find<QScrollBar>("FrameScroll")->setValue(45);  // while playing the bar seeks nothing
-    mark = Mark();
+    // Stop goes back to frame 1; play then starts there.
+    MediaAt(45);
     Click("FilePlayStop");
-    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 1", "status mpeg position", "seek mpeg to 1",
-                                    "status mpeg position"}));
+    EXPECT_EQ(player.state, PlayerState::Stopped);
+    EXPECT_EQ(player.position, 1);
     EXPECT_EQ(Text("CurrentFrame"), "1");
-    EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 1);
-    mark = Mark();
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_FALSE(timer->isActive());
     Click("FilePlayStart");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position", "play mpeg"}));
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(player.position, 1);
 
     // Repeat while paused starts playing at once and leaves the timer off.
     Click("FilePlayPause");
-    mark = Mark();
     Trigger("mnuPlayRepeat");
-    EXPECT_EQ(Sent(mark), (Commands{"play mpeg repeat"}));
-    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_TRUE(Playing());
+    EXPECT_TRUE(player.repeat);
+    EXPECT_FALSE(Transport().IsPlaying());
     EXPECT_FALSE(timer->isActive());
-    mark = Mark();
     Trigger("mnuPlayRepeat");
-    EXPECT_EQ(Sent(mark), (Commands{"play mpeg"}));
+    EXPECT_FALSE(player.repeat);
 }
 
-TEST_F(PlayFileDialogTest, FrameStepsSeekOnlyWhilePaused) {
+TEST_F(PlaybackWindowTest, FrameStepsMoveOnlyWhilePaused) {
     Loaded();
     // Playing: the step buttons only refresh the position.
-    position = 10;
-    std::size_t mark = Mark();
+    player.position = 10;
     Click("SeekForward1Frame");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position"}));
+    EXPECT_EQ(player.position, 10);
+    EXPECT_EQ(player.Count(Call::Step), 0u);
     EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 10);
 
     Click("FilePlayStop");
     // Frame back at frame 1 does nothing at all: not even the labels are refreshed.
     Find<QLabel>("CurrentTime")->setText("x");
-    mark = Mark();
     Click("SeekBack1Frame");
-    EXPECT_EQ(Sent(mark), (Commands{"status mpeg position"}));
+    EXPECT_EQ(player.position, 1);
     EXPECT_EQ(Text("CurrentTime"), "x");
 
-    mark = Mark();
     Click("SeekForward1Frame");
-    EXPECT_EQ(Sent(mark),
-              (Commands{"status mpeg position", "seek mpeg to 2", "status mpeg position",
-                        "seek mpeg to 2", "status mpeg position"}));
+    EXPECT_EQ(player.position, 2);
     EXPECT_EQ(Text("CurrentFrame"), "2");
-    mark = Mark();
     Click("SeekBack1Frame");
-    EXPECT_EQ(Sent(mark),
-              (Commands{"status mpeg position", "seek mpeg to 1", "status mpeg position",
-                        "seek mpeg to 1", "status mpeg position"}));
-    // At the last frame the service refuses the step past the end; the window stays on it.
-    position = 60;
+    EXPECT_EQ(player.position, 1);
+    EXPECT_EQ(Text("CurrentFrame"), "1");
+    // At the last frame the player refuses the step past the end; the window stays on it.
+    MediaAt(60);
     Click("SeekForward1Frame");
+    EXPECT_EQ(player.position, 60);
     EXPECT_EQ(Text("CurrentFrame"), "60");
     EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 60);
 }
 
-TEST_F(PlayFileDialogTest, LongMediaStepsTheBarSeveralFramesAtATime) {
-    frames = 65534;
-    lengthMs = 2186451;
+TEST_F(PlaybackWindowTest, LongMediaStepsTheBarSeveralFramesAtATime) {
+    Media(65534, 2186451);
     Loaded();
-    EXPECT_EQ(window->FrameScale(), 2.0);
+    EXPECT_EQ(Transport().FrameScale(), 2.0);
     auto* bar = Find<QScrollBar>("FrameScroll");
     EXPECT_EQ(bar->maximum(), 32767);
     EXPECT_EQ(Text("TotalTime"), "2186.45");
     Click("FilePlayPause");
-    std::size_t mark = Mark();
     bar->setValue(617);
-    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 1234", "status mpeg position"}));
-    // Frame 1235 is bar value 617.5, rounded to the even 618.
-    position = 1235;
-    window->RefreshPosition();
+    EXPECT_EQ(player.position, 1234);
+    // Frame 1235 is bar value 617.5, shown as the even 618; showing it moves the media nowhere,
+    // so a step lands on the next frame, not on the bar's.
+    MediaAt(1235);
     EXPECT_EQ(bar->value(), 618);
+    EXPECT_EQ(player.position, 1235);
+    Click("SeekForward1Frame");
+    EXPECT_EQ(player.position, 1236);
+    Click("SeekForward1Frame");
+    EXPECT_EQ(player.position, 1237);
+    EXPECT_EQ(Text("CurrentFrame"), "1237");
 
     // 40000 frames: the bar runs to 32767.
-    frames = 40000;
+    Media(40000, 1334666);
     Loaded();
-    EXPECT_DOUBLE_EQ(window->FrameScale(), 40000.0 / 32767.0);
+    EXPECT_DOUBLE_EQ(Transport().FrameScale(), 40000.0 / 32767.0);
     EXPECT_EQ(Find<QScrollBar>("FrameScroll")->maximum(), 32767);
 }
 
-TEST_F(PlayFileDialogTest, ThumbDragWhilePlayingSeeksAndPlaysOn) {
+TEST_F(PlaybackWindowTest, ThumbDragWhilePlayingSeeksAndPlaysOn) {
     Loaded();
     auto* bar = Find<QScrollBar>("FrameScroll");
-    std::size_t mark = Mark();
     Q_EMIT bar->sliderMoved(20);
-    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 20", "play mpeg"}));
+    EXPECT_EQ(player.position, 20);
+    EXPECT_TRUE(Playing());
     EXPECT_TRUE(Find<QTimer>("RefreshTimer")->isActive());
     Click("FilePlayPause");
-    mark = Mark();
     Q_EMIT bar->sliderMoved(40);
-    EXPECT_EQ(Sent(mark), (Commands{"seek mpeg to 40", "status mpeg position"}));
+    EXPECT_EQ(player.position, 40);
+    EXPECT_EQ(player.state, PlayerState::Paused);
     EXPECT_EQ(Text("CurrentFrame"), "40");
 }
 
-TEST_F(PlayFileDialogTest, ReadingsOutsideTheBarAndAnEmptyMediaDoNotFail) {
-    frames = 0;
-    lengthMs = 0;
+TEST_F(PlaybackWindowTest, ReadingsOutsideTheBarAndAnEmptyMediaDoNotFail) {
+    Media(0, 0);
     Loaded();
     auto* bar = Find<QScrollBar>("FrameScroll");
     EXPECT_EQ(bar->maximum(), 1);  // a bar of the one value 1
     EXPECT_EQ(Text("TotalFrame"), "0");
     EXPECT_EQ(Text("TotalTime"), "0.00");
-    position = 7;
-    window->RefreshPosition();
+    MediaAt(7);
     EXPECT_EQ(Text("CurrentTime"), "0.00");  // no frames: no time
     EXPECT_EQ(bar->value(), 1);
 
-    frames = 60;
-    lengthMs = 2002;
+    Media(60, 2002);
     Loaded();
-    position = 500;  // past the end
-    window->RefreshPosition();
+    MediaAt(500);  // past the end
     EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 60);
-    position = -3;
-    window->RefreshPosition();
+    MediaAt(-3);
     EXPECT_EQ(Find<QScrollBar>("FrameScroll")->value(), 1);
-    // A failed position query reads "0".
-    service.answers["status mpeg position"] = {263, "not open"};
-    window->RefreshPosition();
-    EXPECT_EQ(Text("CurrentFrame"), "0");
-    EXPECT_EQ(Text("CurrentTime"), "0.00");
 }
 
-TEST_F(PlayFileDialogTest, SpeedBarItemsAndTheDevicesRefusal) {
+TEST_F(PlaybackWindowTest, SpeedBarItemsAndThePlayersRefusal) {
     Loaded();
     auto* speed = Find<QScrollBar>("PlaySpeed");
-    std::size_t mark = Mark();
     speed->setValue(101);
-    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1010"}));
+    EXPECT_EQ(player.speed, 1010);
     EXPECT_EQ(Text("ValuePlaySpeed"), "101");
     EXPECT_TRUE(CheckedSpeedItems().empty());
 
     speed->setValue(100);
-    mark = Mark();
     Trigger("mnuPlaySpeed050");
-    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 500", "set mpeg speed 500"}));
+    EXPECT_EQ(player.speed, 500);
     EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed050"}));
     EXPECT_EQ(Text("ValuePlaySpeed"), "50");
     // Dragged from 50 straight to 100.
     speed->setValue(100);
+    EXPECT_EQ(player.speed, 1000);
     EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
 
-    // A refused speed puts the bar back to the last accepted one, which is sent again.
-    refused = {"set mpeg speed 1500"};
-    mark = Mark();
+    // A refused speed puts the bar back to the last accepted one, which the player keeps.
+    player.refusedSpeeds = {1500};
     speed->setValue(150);
-    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1500", "set mpeg speed 1000"}));
     EXPECT_EQ(speed->value(), 100);
+    EXPECT_EQ(player.speed, 1000);
     EXPECT_EQ(Text("ValuePlaySpeed"), "100");
     EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
 
-    // The item at the bar's present value sends its speed once; the normal-speed button too.
     Trigger("mnuPlaySpeed200");
-    mark = Mark();
-    Trigger("mnuPlaySpeed200");
-    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 2000"}));
-    mark = Mark();
+    EXPECT_EQ(player.speed, 2000);
+    EXPECT_EQ(speed->value(), 200);
     Click("PlaySpeedNormal");
-    EXPECT_EQ(Sent(mark), (Commands{"set mpeg speed 1000", "set mpeg speed 1000"}));
+    EXPECT_EQ(player.speed, 1000);
+    EXPECT_EQ(speed->value(), 100);
     EXPECT_EQ(CheckedSpeedItems(), (std::vector<std::string>{"mnuPlaySpeed100"}));
 }
 
-TEST_F(PlayFileDialogTest, KeysPlayPauseStepAndMove) {
-    int fullScreenEnds = 0;
-    bool fullScreen = false;
-    PlaybackEnvironment env = Env();
-    env.endFullScreen = [&] {
-        ++fullScreenEnds;
-        const bool was = fullScreen;
-        fullScreen = false;
-        return was;
-    };
-    window = std::make_unique<PlayFileDialog>(env);
-    window->Load();
+TEST_F(PlaybackWindowTest, KeysPlayPauseStepAndMove) {
+    Loaded();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -553,48 +509,44 @@ TEST_F(PlayFileDialogTest, KeysPlayPauseStepAndMove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.playing != window->IsPlaying()) Click(c.playing ? "FilePlayStart" : "FilePlayPause");
-        position = c.from;
-        window->RefreshPosition();
-        const std::size_t mark = Mark();
+        if (c.playing != Transport().IsPlaying())
+            Click(c.playing ? "FilePlayStart" : "FilePlayPause");
+        MediaAt(c.from);
         press(c.key);
-        EXPECT_EQ(position, c.to);
+        EXPECT_EQ(player.position, c.to);
         EXPECT_EQ(Text("CurrentFrame"), std::to_string(c.to));
-        EXPECT_EQ(window->IsPlaying(), c.playingAfter);
-        if (c.playing && c.playingAfter) {
-            const Commands sent = Sent(mark);
-            EXPECT_NE(std::find(sent.begin(), sent.end(), "play mpeg"), sent.end());
-        }
+        EXPECT_EQ(Transport().IsPlaying(), c.playingAfter);
+        EXPECT_EQ(Playing(), c.playingAfter);
     }
 
     // Tab reaches the speed bar, whose arrows change the speed and move no frame.
     for (int i = 0; i < 20 && QApplication::focusWidget() != Find<QWidget>("PlaySpeed"); ++i)
         press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Find<QWidget>("PlaySpeed"));
-    position = 30;
-    const std::size_t mark = Mark();
+    MediaAt(30);
     press(Qt::Key_Right);
     press(Qt::Key_Right);
     press(Qt::Key_Left);
-    EXPECT_EQ(Sent(mark),
-              (Commands{"set mpeg speed 1010", "set mpeg speed 1020", "set mpeg speed 1010"}));
+    EXPECT_EQ(player.speed, 1010);
+    EXPECT_EQ(player.position, 30);
     // Space there still plays or pauses.
-    const bool playing = window->IsPlaying();
+    const bool playing = Transport().IsPlaying();
     press(Qt::Key_Space);
-    EXPECT_NE(window->IsPlaying(), playing);
+    EXPECT_NE(Transport().IsPlaying(), playing);
 
     // Esc ends the full-screen picture and leaves the window open; otherwise it closes the window.
-    fullScreen = true;
+    player.fullScreen = true;
     press(Qt::Key_Escape);
-    EXPECT_EQ(fullScreenEnds, 1);
+    EXPECT_FALSE(player.fullScreen);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(player.open);
     press(Qt::Key_Escape);
-    EXPECT_EQ(fullScreenEnds, 2);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(std::count(service.commands.begin(), service.commands.end(), "close mpeg"), 1);
+    EXPECT_FALSE(player.open);
+    EXPECT_EQ(player.Count(Call::Close), 1u);
 }
 
-TEST_F(PlayFileDialogTest, RightButtonOverThePictureOrBackgroundOpensThePopupOnly) {
+TEST_F(PlaybackWindowTest, RightButtonOverThePictureOrBackgroundOpensThePopupOnly) {
     Loaded();
     window->show();
     QMenu* popup = window->PopupMenu();
@@ -618,12 +570,12 @@ TEST_F(PlayFileDialogTest, RightButtonOverThePictureOrBackgroundOpensThePopupOnl
 
 // ------------------------------------------------------------------ picture size and layout
 
-TEST_F(PlayFileDialogTest, ZoomOneOfAVideoCdPictureInFourToThree) {
+TEST_F(PlaybackWindowTest, ZoomOneOfAVideoCdPictureInFourToThree) {
     WriteBytes(dir / "tolvane.ini", "[Play]\r\nMovieDisplayRatio=0\r\n");
     Loaded();
     window->show();
     EXPECT_EQ(Picture().size(), QSize(320, 240));
-    EXPECT_EQ(LastPut(), "put mpeg destination at 0 0 320 240");
+    EXPECT_TRUE(PlayerDrawsIntoThePicture());
     // The picture (with its border) 60 twips below the top, centred; the client area is as wide as
     // the control frame + 120 and as high as margin, picture, margin and the control frame + 60.
     EXPECT_EQ(window->size(), QSize(505, 4 + 242 + 4 + 88 + 4));
@@ -634,19 +586,19 @@ TEST_F(PlayFileDialogTest, ZoomOneOfAVideoCdPictureInFourToThree) {
     // The aspect-ratio reference of 1.0950: 352 / 240 / 1.095, about 1.339.
     Find<QComboBox>("MovieDisplayRatio")->setCurrentIndex(3);
     aspect = "1.0950";
-    window->RatioSelected();
+    window->Picture().RatioSelected();
     EXPECT_EQ(Picture().size(), QSize(321, 240));
     // No selection in the main window's list, or no frame size: 4/3.
     aspect = "";
-    window->WindowSizeFix();
+    window->Picture().WindowSizeFix();
     EXPECT_EQ(Picture().size(), QSize(320, 240));
     state.CurrentInfo.FrameWidth = 0;
     aspect = "1.0950";
-    window->WindowSizeFix();
+    window->Picture().WindowSizeFix();
     EXPECT_EQ(Picture().size(), QSize(320, 240));
 }
 
-TEST_F(PlayFileDialogTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
+TEST_F(PlaybackWindowTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
     Loaded();
     window->show();
     struct Case {
@@ -672,7 +624,7 @@ TEST_F(PlayFileDialogTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
                                  "mnuViewSize2x", "mnuViewSize3x"})
             checkedItems += Checked(name);
         EXPECT_EQ(checkedItems, 1);
-        EXPECT_EQ(window->ViewSize(), c.viewSize);
+        EXPECT_EQ(window->Picture().ViewSize(), c.viewSize);
         if (c.viewSize > 0) {
             EXPECT_EQ(Picture().height(), static_cast<int>(240 * c.viewSize));
         }
@@ -683,15 +635,15 @@ TEST_F(PlayFileDialogTest, ZoomFallsBackToWhatTheWorkAreaHolds) {
     EXPECT_TRUE(Checked("mnuViewSize1x"));
 }
 
-TEST_F(PlayFileDialogTest, FitRatioModeWindowAndTheControlFrame) {
+TEST_F(PlaybackWindowTest, FitRatioModeWindowAndTheControlFrame) {
     Loaded();
     window->show();
     Trigger("mnuViewSize2x");
     // Mode 2 while at zoom 2: fit, the picture fills the view area less 60 a side, zoom greyed.
     auto* ratio = Find<QComboBox>("MovieDisplayRatio");
     ratio->setCurrentIndex(2);
-    window->RatioSelected();
-    EXPECT_EQ(window->ViewSize(), 0.0f);
+    window->Picture().RatioSelected();
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     for (const char* name : {"mnuViewSizeHalf", "mnuViewSize1x", "mnuViewSize2x", "mnuViewSize3x"})
         EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
@@ -702,7 +654,7 @@ TEST_F(PlayFileDialogTest, FitRatioModeWindowAndTheControlFrame) {
 
     // Back to 4:3, fit to window: the height fills a wide view area, centred.
     ratio->setCurrentIndex(0);
-    window->RatioSelected();
+    window->Picture().RatioSelected();
     EXPECT_TRUE(Find<QAction>("mnuViewSize2x")->isEnabled());
     EXPECT_EQ(Geometry("ViewWindow"), QRect(133, 4, 533, 400));
 
@@ -728,51 +680,59 @@ TEST_F(PlayFileDialogTest, FitRatioModeWindowAndTheControlFrame) {
     EXPECT_EQ(window->size(), QSize(505, 342));
 }
 
-TEST_F(PlayFileDialogTest, AStreamWithoutFrameSizeFitsTheWindow) {
+TEST_F(PlaybackWindowTest, AStreamWithoutFrameSizeFitsTheWindow) {
     state.CurrentInfo.FrameWidth = 0;
     state.CurrentInfo.FrameHeight = 0;
     Loaded();
     window->show();
-    EXPECT_EQ(window->ViewSize(), 0.0f);
+    EXPECT_EQ(window->Picture().ViewSize(), 0.0f);
     EXPECT_TRUE(Checked("mnuViewSizeWindow"));
     EXPECT_GT(Picture().height(), 0);
 }
 
-TEST_F(PlayFileDialogTest, FullScreenPlaysInTheServicesWindowOnTop) {
+TEST_F(PlaybackWindowTest, FullScreenPlaysInThePlayersWindowOnTop) {
     Loaded();
-    position = 60;
-    const std::size_t mark = Mark();
+    Click("FilePlayPause");
+    MediaAt(60);
     Trigger("mnuViewSizeScreen");
-    EXPECT_EQ(Sent(mark),
-              (Commands{"status mpeg position", "seek mpeg to 1", "play mpeg fullscreen"}));
+    // At the last frame full screen starts from the first.
+    EXPECT_EQ(player.position, 1);
+    EXPECT_TRUE(player.fullScreen);
+    EXPECT_TRUE(Playing());
+    EXPECT_FALSE(player.repeat);
     EXPECT_EQ(raised, (std::vector<std::string>{"ActiveMovie Window"}));
     Trigger("mnuPlayRepeat");
     Trigger("mnuViewSizeScreen");
-    EXPECT_EQ(service.commands.back(), "play mpeg repeat fullscreen");
-    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_TRUE(player.repeat);
+    EXPECT_TRUE(player.fullScreen);
+    // The window's own state is left as it was.
+    EXPECT_FALSE(Transport().IsPlaying());
+    EXPECT_FALSE(Find<QTimer>("RefreshTimer")->isActive());
 }
 
 // ------------------------------------------------------------------ at most one window
 
-TEST_F(PlayFileDialogTest, HostOpensOneWindowAndReportsAFileThatCannotPlay) {
+TEST_F(PlaybackWindowTest, HostOpensOneWindowAndReportsAFileThatCannotPlay) {
     PlaybackWindowHost host(Env(), ui);
     host.PlayFile("", false);  // no file name: nothing at all
-    EXPECT_TRUE(service.commands.empty());
+    EXPECT_TRUE(player.calls.empty());
     EXPECT_FALSE(host.IsShown());
 
     host.PlayFile("/video/a b.mpg", true);
     ASSERT_TRUE(host.IsShown());
-    EXPECT_EQ(service.commands.front(), "open \"/video/a b.mpg\" alias mpeg");
+    EXPECT_EQ(player.path, "/video/a b.mpg");
+    EXPECT_TRUE(Playing());
     EXPECT_TRUE(host.Window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     host.SetAlwaysFront(false);
     EXPECT_FALSE(host.Window()->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
-    // Playing again closes the open window first; the same alias is opened anew.
-    service.commands.clear();
+    // Playing again closes the open window, and with it the media, before the next file opens.
+    player.calls.clear();
     host.PlayFile("/video/b.mpg", false);
-    EXPECT_EQ(service.commands[0], "close mpeg");
-    EXPECT_EQ(service.commands[1], "open \"/video/b.mpg\" alias mpeg");
-    EXPECT_EQ(QApplication::topLevelWidgets().count(host.Window()), 1);
+    ASSERT_GE(player.calls.size(), 2u);
+    EXPECT_EQ(player.calls[0], Call::Close);
+    EXPECT_EQ(player.calls[1], Call::Open);
+    EXPECT_EQ(player.path, "/video/b.mpg");
     int windows = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         windows += w->objectName() == "PlayFileDialog" && w->isVisible();
@@ -780,11 +740,12 @@ TEST_F(PlayFileDialogTest, HostOpensOneWindowAndReportsAFileThatCannotPlay) {
 
     host.Close();
     EXPECT_FALSE(host.IsShown());
-    service.commands.clear();
+    EXPECT_FALSE(player.open);
+    player.calls.clear();
     host.Close();  // nothing open: nothing happens
-    EXPECT_TRUE(service.commands.empty());
+    EXPECT_TRUE(player.calls.empty());
 
-    service.answers["open \"/video/bad.mpg\" alias mpeg"] = {296, "cannot play"};
+    player.refusedFiles["/video/bad.mpg"] = MediaOpenResult::NotPlayable;
     host.PlayFile("/video/bad.mpg", false);
     EXPECT_FALSE(host.IsShown());
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"ファイルのオープンに失敗しました。"}));
