@@ -13,7 +13,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "gop/ui/GOPView.h"
+#include "gop/ui/GopReportViewer.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     tolvane::SettingsFile settings{
         tolvane::SettingsLocation{settingsFolder, "tolvane", settingsFolder}};
     CountingInteraction ui;
-    tolvane::GOPView view(settings, ui);
+    tolvane::GopReportViewer view(settings, ui);
     view.show();
 
     auto t0 = std::chrono::steady_clock::now();

@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "media/MpvPlayer.h"
 #include "media/MpvScreenshot.h"
 #include "notify/Interaction.h"

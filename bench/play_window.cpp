@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"

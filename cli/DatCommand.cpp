@@ -13,7 +13,7 @@
 #include "Records.h"
 #include "common/Numbers.h"
 #include "dat/DatConversion.h"
-#include "dat/DatNotices.h"
+#include "dat/notices/DatNotices.h"
 
 namespace tolvane::cli {
 namespace {
@@ -91,7 +91,7 @@ int ConvertDat(const Output& io, const std::string& source, const std::string& t
     // A cut-off last pack is told, and the conversion still succeeded: the target holds all the
     // source has.
     if (result.shortPackBytes > 0)
-        PrintFailure(About(io, source), dat_notices::kCutPack.message,
+        PrintFailure(About(io, source), dat_notices::CutPackNotice().message,
                      std::to_string(result.shortPackBytes) + " of 2324 bytes appended as read");
     return kExitOk;
 }

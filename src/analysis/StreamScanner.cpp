@@ -173,6 +173,99 @@ class ScanPass : public PayloadSink, public VideoStartCodeListener {
     std::optional<VideoStreamSummary> summary_;
 };
 
+// What the pack walk finds: the first video and audio packs, the two padding packs and the mux
+// rate bytes of the last pack header read.
+struct PackWalk {
+    PackSpan video, audio, videoPadding, audioPadding;
+    int m1 = 0, m2 = 0, m3 = 0;
+};
+
+// The pack walk, until the video pack and the audio pack (the one holding `audioHeader`) have
+// been found and ended.
+PackWalk WalkPacks(FileReader& file, const FoundAudioHeader* audioHeader) {
+    PackWalk w;
+    for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0;
+         g = file.Find(syntax::kPackStart, g + 1)) {
+        w.video.EndAt(g);
+        w.audio.EndAt(g);
+        w.videoPadding.EndAt(g);
+        w.audioPadding.EndAt(g);
+        if (w.video.found && w.audio.found) break;
+
+        // Skip the system clock reference (5 bytes at G + 4); the mux rate follows.
+        w.m1 = std::max(file.At(g + kMuxRateAt), 0);
+        w.m2 = std::max(file.At(g + kMuxRateAt + 1), 0);
+        w.m3 = std::max(file.At(g + kMuxRateAt + 2), 0);
+        if (!w.audio.found && audioHeader && g == audioHeader->packStart) {
+            w.audio.found = true;
+            w.audio.start = g;
+        }
+        // The first start code behind a 12-byte MPEG-1 pack header.
+        if (!file.Matches(g + kPackHeaderBytes, kStartCodePrefix)) continue;
+        switch (file.At(g + kStreamIdAt)) {
+            case syntax::kFirstVideoStream:
+                if (!w.video.found) {
+                    w.video.found = true;
+                    w.video.start = g;
+                }
+                break;
+            case syntax::kSystemHeaderCode:
+                // The tenth byte after the system header start code: the first byte of the first
+                // stream's buffer-bound entry, E0 in the video padding pack of a Video-CD stream
+                // and C0 in its audio padding pack.
+                switch (file.At(g + kFirstBufferBoundAt)) {
+                    case syntax::kFirstVideoStream:
+                        if (!w.videoPadding.found) {
+                            w.videoPadding.found = true;
+                            w.videoPadding.start = g;
+                        }
+                        break;
+                    case syntax::kFirstAudioStream:
+                        if (!w.audioPadding.found) {
+                            w.audioPadding.found = true;
+                            w.audioPadding.start = g;
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return w;
+}
+
+void StorePackValues(MpegInfo& info, const PackWalk& w, std::int64_t size) {
+    info.VideoPackSize = StoredSize16(w.video.Size(size));
+    info.AudioPackSize = StoredSize16(w.audio.Size(size));
+    info.HasVideoPaddingPack = w.videoPadding.found;
+    info.VideoPaddingPackPos = StoredPosition(w.videoPadding.start);
+    info.VideoPaddingPackSize = StoredSize32(w.videoPadding.Size(size));
+    info.HasAudioPaddingPack = w.audioPadding.found;
+    info.AudioPaddingPackPos = StoredPosition(w.audioPadding.start);
+    info.AudioPaddingPackSize = StoredSize32(w.audioPadding.Size(size));
+    info.MuxRate =
+        syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(w.m1), static_cast<std::uint8_t>(w.m2),
+                             static_cast<std::uint8_t>(w.m3));
+}
+
+void DecodeHeaderValues(MpegInfo& info) {
+    // The header values from the stored bytes.
+    const SequenceHeaderFields v = DecodeSequenceHeader(info.SequenceHeaderBytes);
+    info.FrameWidth = v.frameWidth;
+    info.FrameHeight = v.frameHeight;
+    info.AspectRatioCode = v.aspectRatioCode;
+    info.FrameRateCode = v.frameRateCode;
+    info.VideoBitRate = v.videoBitRate;
+    info.VbvBufferSize = v.vbvBufferSize;
+    const AudioHeaderFields a = DecodeAudioHeader(info.AudioHeaderBytes);
+    info.AudioBitRateIndex = a.bitRateIndex;
+    info.SamplingRateIndex = a.samplingRateIndex;
+    info.AudioModeIndex = a.modeIndex;
+}
+
 }  // namespace
 
 ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
@@ -219,90 +312,16 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
     }
     info.Comment = pass.Comment();
 
-    // The pack walk.
-    PackSpan video, audio, videoPadding, audioPadding;
-    int m1 = 0, m2 = 0, m3 = 0;
-    for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0;
-         g = file.Find(syntax::kPackStart, g + 1)) {
-        video.EndAt(g);
-        audio.EndAt(g);
-        videoPadding.EndAt(g);
-        audioPadding.EndAt(g);
-        if (video.found && audio.found) break;
-
-        // Skip the system clock reference (5 bytes at G + 4); the mux rate follows.
-        m1 = std::max(file.At(g + kMuxRateAt), 0);
-        m2 = std::max(file.At(g + kMuxRateAt + 1), 0);
-        m3 = std::max(file.At(g + kMuxRateAt + 2), 0);
-        if (!audio.found && audioHeader && g == audioHeader->packStart) {
-            audio.found = true;
-            audio.start = g;
-        }
-        // The first start code behind a 12-byte MPEG-1 pack header.
-        if (!file.Matches(g + kPackHeaderBytes, kStartCodePrefix)) continue;
-        switch (file.At(g + kStreamIdAt)) {
-            case syntax::kFirstVideoStream:
-                if (!video.found) {
-                    video.found = true;
-                    video.start = g;
-                }
-                break;
-            case syntax::kSystemHeaderCode:
-                // The tenth byte after the system header start code: the first byte of the first
-                // stream's buffer-bound entry, E0 in the video padding pack of a Video-CD stream
-                // and C0 in its audio padding pack.
-                switch (file.At(g + kFirstBufferBoundAt)) {
-                    case syntax::kFirstVideoStream:
-                        if (!videoPadding.found) {
-                            videoPadding.found = true;
-                            videoPadding.start = g;
-                        }
-                        break;
-                    case syntax::kFirstAudioStream:
-                        if (!audioPadding.found) {
-                            audioPadding.found = true;
-                            audioPadding.start = g;
-                        }
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    const PackWalk packs = WalkPacks(file, audioHeader ? &*audioHeader : nullptr);
     if (!file.Ok()) {
         result.reason = file.Reason();
         return result;
     }
 
-    info.VideoPackSize = StoredSize16(video.Size(size));
-    info.AudioPackSize = StoredSize16(audio.Size(size));
-    info.HasVideoPaddingPack = videoPadding.found;
-    info.VideoPaddingPackPos = StoredPosition(videoPadding.start);
-    info.VideoPaddingPackSize = StoredSize32(videoPadding.Size(size));
-    info.HasAudioPaddingPack = audioPadding.found;
-    info.AudioPaddingPackPos = StoredPosition(audioPadding.start);
-    info.AudioPaddingPackSize = StoredSize32(audioPadding.Size(size));
-    info.MuxRate =
-        syntax::Mpeg1MuxRate(static_cast<std::uint8_t>(m1), static_cast<std::uint8_t>(m2),
-                             static_cast<std::uint8_t>(m3));
+    StorePackValues(info, packs, size);
     info.SequenceHeaderPos = StoredPosition(sequenceHeaderPos);
     info.AudioHeaderPos = StoredPosition(audioHeaderPos);
-
-    // The header values from the stored bytes.
-    const SequenceHeaderFields v = DecodeSequenceHeader(info.SequenceHeaderBytes);
-    info.FrameWidth = v.frameWidth;
-    info.FrameHeight = v.frameHeight;
-    info.AspectRatioCode = v.aspectRatioCode;
-    info.FrameRateCode = v.frameRateCode;
-    info.VideoBitRate = v.videoBitRate;
-    info.VbvBufferSize = v.vbvBufferSize;
-    const AudioHeaderFields a = DecodeAudioHeader(info.AudioHeaderBytes);
-    info.AudioBitRateIndex = a.bitRateIndex;
-    info.SamplingRateIndex = a.samplingRateIndex;
-    info.AudioModeIndex = a.modeIndex;
+    DecodeHeaderValues(info);
 
     result.readable = true;
     return result;

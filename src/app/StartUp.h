@@ -32,10 +32,10 @@ std::string ToLongPath(std::string_view path, const std::filesystem::path& worki
 
 // Section "Main": the option check marks and the window position in twips.
 struct MainSettings {
-    bool openAfterPlay = false;          // mnuSettingsPlay
-    bool writeRecoveryFile = true;       // WriteRecoveryFile
-    bool addPadding = false;             // AddPadding
-    bool playDialogAlwaysFront = false;  // mnuSettingsPlayFront
+    bool openAfterPlay = false;          // play each file after its analysis
+    bool writeRecoveryFile = true;       // write the recovery file before a rewrite
+    bool addPadding = false;             // a rewrite adds the audio padding pack (padded copy)
+    bool playDialogAlwaysFront = false;  // the playback window always on top
     double top = 0;
     double left = 0;
 };

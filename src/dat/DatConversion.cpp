@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/AsciiCase.h"
@@ -34,6 +36,47 @@ DatConversion Fail(DatOutcome outcome, std::string reason, std::int64_t packs = 
     result.reason = std::move(reason);
     result.packs = packs;
     return result;
+}
+
+// Whole packs gathered and written to the target in blocks.
+struct PackWriter {
+    PackWriter(FileIo& targetIo, int targetFd, std::size_t blockBytes)
+        : io(targetIo), fd(targetFd) {
+        pending.reserve(blockBytes);
+    }
+
+    // Writes the gathered packs behind those written before.
+    bool Flush() {
+        const bool ok = io.WriteAt(fd, pending, written);
+        // Start writing these bytes to disk now; the flush at the end then has less to wait for.
+        if (ok)
+            ::sync_file_range(fd, written, static_cast<off_t>(pending.size()),
+                              SYNC_FILE_RANGE_WRITE);
+        written += static_cast<std::int64_t>(pending.size());
+        pending.clear();
+        return ok;
+    }
+
+    FileIo& io;
+    int fd;
+    std::vector<unsigned char> pending;  // whole packs not yet written
+    std::int64_t written = 0;
+};
+
+// The conversion's failure for a target that could not be made; none when it was.
+std::optional<DatConversion> TargetFailure(const NewFile& out) {
+    switch (out.Failure()) {
+        case NewFileFailure::None:
+            return std::nullopt;
+        case NewFileFailure::TargetIsSource:
+            return Fail(DatOutcome::TargetIsSource, "");
+        case NewFileFailure::LinkRefused:
+            return Fail(DatOutcome::TargetLinkRefused, out.Reason());
+        case NewFileFailure::TargetNotRegular:
+        case NewFileFailure::System:
+            return Fail(DatOutcome::TargetUnwritable, out.Reason());
+    }
+    return Fail(DatOutcome::TargetUnwritable, out.Reason());
 }
 
 }  // namespace
@@ -81,17 +124,7 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     // replaced. A new target takes the source's permission bits, as a copy by cp does.
     FileIo& io = options.io ? *options.io : SystemFileIo();
     NewFile out(targetPath, io, sourceStat);
-    switch (out.Failure()) {
-        case NewFileFailure::None:
-            break;
-        case NewFileFailure::TargetIsSource:
-            return Fail(DatOutcome::TargetIsSource, "");
-        case NewFileFailure::LinkRefused:
-            return Fail(DatOutcome::TargetLinkRefused, out.Reason());
-        case NewFileFailure::TargetNotRegular:
-        case NewFileFailure::System:
-            return Fail(DatOutcome::TargetUnwritable, out.Reason());
-    }
+    if (const auto refused = TargetFailure(out)) return *refused;
 
     const std::int64_t length = sourceStat.st_size;
     const std::int64_t lastSearched = length - kSearchMinimumLeft;  // last 0-based position tested
@@ -103,19 +136,9 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     const auto readFailed = [&](std::int64_t packs) {
         return Fail(DatOutcome::ReadFailed, reader.Ok() ? SystemText(EIO) : reader.Reason(), packs);
     };
-    std::vector<unsigned char> pending;  // whole packs not yet written
-    pending.reserve(std::max<std::size_t>(options.blockBytes, kDatPackSize));
-    std::int64_t written = 0;
-    const auto flush = [&] {
-        const bool ok = io.WriteAt(out.fd(), pending, written);
-        // Start writing these bytes to disk now; the flush at the end then has less to wait for.
-        if (ok)
-            ::sync_file_range(out.fd(), written, static_cast<off_t>(pending.size()),
-                              SYNC_FILE_RANGE_WRITE);
-        written += static_cast<std::int64_t>(pending.size());
-        pending.clear();
-        return ok;
-    };
+    PackWriter writer(io, out.fd(), std::max<std::size_t>(options.blockBytes, kDatPackSize));
+    std::vector<unsigned char>& pending = writer.pending;
+    const auto flush = [&writer] { return writer.Flush(); };
 
     DatConversion result;
     result.outcome = DatOutcome::Converted;

@@ -1,5 +1,6 @@
 #include "editing/BatchRewrite.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,49 @@
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
+namespace {
+
+// The header codes of the main window's fields, with the file's own frame rate, VBV size and
+// audio mode kept where the options ask (a frame rate or mode that is not a Video-CD one becomes
+// the Video-CD value); none when the fields do not give valid codes.
+std::optional<HeaderCodes> BatchCodes(const FieldValues& mainFields, const BatchHeaders& headers,
+                                      const BatchOptions& options) {
+    auto codes = HeaderCodesFromFields(mainFields);
+    if (!codes) return std::nullopt;
+    const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(headers.sequenceBytes);
+    const syntax::AudioHeaderTail ownAudio = syntax::ReadAudioHeaderTail(headers.audioBytes);
+    if (options.keepFrameRate) {
+        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(ownVideo.frameRateCode)
+                               ? ownVideo.frameRateCode
+                               : syntax::vcd::kFrameRateCode;
+    }
+    if (options.keepVbv) codes->vbvUnits = ownVideo.vbvUnits;
+    if (options.keepAudioMode) {
+        codes->audioMode = syntax::vcd::IsVideoCdAudioMode(ownAudio.mode)
+                               ? ownAudio.mode
+                               : static_cast<int>(syntax::vcd::kAudioMode);
+    }
+    return codes;
+}
+
+// The batch's failure for a write in place that did not go through; none when it did.
+std::optional<RewriteFailure> WriteFailureOf(InPlaceFailure failure) {
+    switch (failure) {
+        case InPlaceFailure::None:
+            return std::nullopt;
+        case InPlaceFailure::Refused:
+            return RewriteFailure::NoRecoveryFile;
+        case InPlaceFailure::WriteFailed:
+            return RewriteFailure::WriteFailed;
+        case InPlaceFailure::NotTheSameFile:
+            return RewriteFailure::FileChanged;
+        default:
+            return RewriteFailure::CannotWrite;
+    }
+}
+
+}  // namespace
+
 std::optional<BatchHeaders> FindBatchHeaders(std::string_view head) {
     BatchHeaders found;
     MemorySource source(head);
@@ -71,23 +115,10 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     const auto headers = FindBatchHeaders(buffer);
     if (!headers) return fail(RewriteFailure::NoHeaders);
 
-    auto codes = HeaderCodesFromFields(mainFields);
+    const auto codes = BatchCodes(mainFields, *headers, options);
     if (!codes) return fail(RewriteFailure::BadValues);
     const auto& s = headers->sequenceBytes;
     const auto& a = headers->audioBytes;
-    const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(s);
-    const syntax::AudioHeaderTail ownAudio = syntax::ReadAudioHeaderTail(a);
-    if (options.keepFrameRate) {
-        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(ownVideo.frameRateCode)
-                               ? ownVideo.frameRateCode
-                               : syntax::vcd::kFrameRateCode;
-    }
-    if (options.keepVbv) codes->vbvUnits = ownVideo.vbvUnits;
-    if (options.keepAudioMode) {
-        codes->audioMode = syntax::vcd::IsVideoCdAudioMode(ownAudio.mode)
-                               ? ownAudio.mode
-                               : static_cast<int>(syntax::vcd::kAudioMode);
-    }
     const auto bytes = PackHeaderBytes(*codes, s[7], a[0], a[1]);
     if (!bytes) return fail(RewriteFailure::BadValues);
     // The repeats of the first sequence header, from the whole file: they get the same bytes.
@@ -108,18 +139,7 @@ BatchFileOutcome RewriteBatchFile(const std::string& path, const FieldValues& ma
     r.stream = written.result;
     r.reason = written.reason;
     KeepOrWithdrawRecoveryFile(recovery, r);
-    switch (written.failure) {
-        case InPlaceFailure::None:
-            break;
-        case InPlaceFailure::Refused:
-            return fail(RewriteFailure::NoRecoveryFile);
-        case InPlaceFailure::WriteFailed:
-            return fail(RewriteFailure::WriteFailed);
-        case InPlaceFailure::NotTheSameFile:
-            return fail(RewriteFailure::FileChanged);
-        default:
-            return fail(RewriteFailure::CannotWrite);
-    }
+    if (const auto why = WriteFailureOf(written.failure)) return fail(*why);
     return out;
 }
 

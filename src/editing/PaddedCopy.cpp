@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/AsciiCase.h"
@@ -59,6 +60,55 @@ bool CopyRange(int in, off_t from, int out, off_t to, std::size_t size, std::vec
         size -= chunk;
     }
     return true;
+}
+
+enum class CopyResult { Copied, WriteFailed, Stopped };
+
+// The source's first `s` bytes (the video padding pack to duplicate), then the whole source behind
+// them, block by block, with the progress told after each block.
+CopyResult CopyBehindPack(int in, int out, std::int64_t s, std::int64_t sourceSize, FileIo& io,
+                          const PaddedCopyRequest& request) {
+    std::vector<char> buffer;
+    if (!CopyRange(in, 0, out, 0, static_cast<std::size_t>(s), buffer, io))
+        return CopyResult::WriteFailed;
+    std::int64_t done = 0;
+    while (done < sourceSize) {
+        const auto block = static_cast<std::size_t>(
+            std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
+        if (!CopyRange(in, done, out, s + done, block, buffer, io)) return CopyResult::WriteFailed;
+        // Start writing the block to disk now, and wait for the one before the last to be
+        // written: the disk works while the copy goes on, and the flush at the end has little
+        // left (without holding hundreds of megabytes of dirty pages).
+        ::sync_file_range(out, s + done, static_cast<off_t>(block), SYNC_FILE_RANGE_WRITE);
+        if (done >= 2 * static_cast<std::int64_t>(kCopyBlockBytes))
+            ::sync_file_range(
+                out, s + done - 2 * static_cast<std::int64_t>(kCopyBlockBytes),
+                static_cast<off_t>(kCopyBlockBytes),
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        if (request.onBlock) request.onBlock(block);
+        done += static_cast<std::int64_t>(block);
+        if (!GoOn(request.progress, static_cast<std::uint64_t>(done),
+                  static_cast<std::uint64_t>(sourceSize)))
+            return CopyResult::Stopped;
+    }
+    return CopyResult::Copied;
+}
+
+// The padded copy's failure for a new file that could not be made; none when it was.
+std::optional<PaddedCopyFailure> OutputFailure(NewFileFailure failure) {
+    switch (failure) {
+        case NewFileFailure::None:
+            return std::nullopt;
+        case NewFileFailure::TargetIsSource:
+            return PaddedCopyFailure::OutputIsSource;
+        case NewFileFailure::TargetNotRegular:
+            return PaddedCopyFailure::OutputNotRegular;
+        case NewFileFailure::LinkRefused:
+            return PaddedCopyFailure::OutputLinkRefused;
+        case NewFileFailure::System:
+            return PaddedCopyFailure::WriteFailed;
+    }
+    return PaddedCopyFailure::WriteFailed;
 }
 
 }  // namespace
@@ -121,46 +171,17 @@ PaddedCopyOutcome WritePaddedCopy(const PaddedCopyRequest& request) {
 
     // The copy takes the source's permission bits, as cp gives them.
     NewFile output(request.outputPath, io, in.info);
-    switch (output.Failure()) {
-        case NewFileFailure::None:
-            break;
-        case NewFileFailure::TargetIsSource:
-            return fail(PaddedCopyFailure::OutputIsSource, output.Reason());
-        case NewFileFailure::TargetNotRegular:
-            return fail(PaddedCopyFailure::OutputNotRegular, output.Reason());
-        case NewFileFailure::LinkRefused:
-            return fail(PaddedCopyFailure::OutputLinkRefused, output.Reason());
-        case NewFileFailure::System:
-            return fail(PaddedCopyFailure::WriteFailed, output.Reason());
-    }
+    if (const auto why = OutputFailure(output.Failure())) return fail(*why, output.Reason());
     ::posix_fadvise(in.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> buffer;
     auto writeFailed = [&] { return fail(PaddedCopyFailure::WriteFailed, std::strerror(errno)); };
-    if (!CopyRange(in.fd.get(), 0, output.fd(), 0, static_cast<std::size_t>(s), buffer, io))
-        return writeFailed();
-    std::int64_t done = 0;
-    while (done < sourceSize) {
-        const auto block = static_cast<std::size_t>(
-            std::min<std::int64_t>(sourceSize - done, static_cast<std::int64_t>(kCopyBlockBytes)));
-        if (!CopyRange(in.fd.get(), done, output.fd(), s + done, block, buffer, io))
+    switch (CopyBehindPack(in.fd.get(), output.fd(), s, sourceSize, io, request)) {
+        case CopyResult::Copied:
+            break;
+        case CopyResult::WriteFailed:
             return writeFailed();
-        // Start writing the block to disk now, and wait for the one before the last to be
-        // written: the disk works while the copy goes on, and the flush at the end has little
-        // left (without holding hundreds of megabytes of dirty pages).
-        ::sync_file_range(output.fd(), s + done, static_cast<off_t>(block), SYNC_FILE_RANGE_WRITE);
-        if (done >= 2 * static_cast<std::int64_t>(kCopyBlockBytes))
-            ::sync_file_range(
-                output.fd(), s + done - 2 * static_cast<std::int64_t>(kCopyBlockBytes),
-                static_cast<off_t>(kCopyBlockBytes),
-                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        if (request.onBlock) request.onBlock(block);
-        done += static_cast<std::int64_t>(block);
-        if (!GoOn(request.progress, static_cast<std::uint64_t>(done),
-                  static_cast<std::uint64_t>(sourceSize)))
+        case CopyResult::Stopped:
             return fail(PaddedCopyFailure::Stopped);
     }
-    buffer.clear();
-    buffer.shrink_to_fit();
 
     const std::uint8_t audioPadding[] = {syntax::kFirstAudioStream};
     const bool patched = io.WriteAt(output.fd(), audioPadding, s + kStreamMarkOffset) &&

@@ -47,6 +47,12 @@ struct GopRange {
 // a range of at most one byte.
 GopRange GopRangeOf(std::int64_t fileLength, double startPercent, double endPercent);
 
+// The range the user chose for the GOP analysis, in percent of the file length.
+struct GopPercentRange {
+    double StartPercent = 0;
+    double EndPercent = 100;
+};
+
 // The first audio frame header of the first audio stream (C0) in the range.
 struct GopAudioHeader {
     int layerCode = 0;  // 3 Layer I, 2 Layer II, 1 Layer III, 0 reserved

@@ -3,7 +3,7 @@
 namespace tolvane {
 
 void Tell(Interaction& ui, const Notice& notice) {
-    if (ui.MascotAvailable()) {
+    if (!notice.alwaysMessage && ui.MascotAvailable()) {
         if (!notice.script.empty()) ui.SendScript(notice.script);
         return;
     }

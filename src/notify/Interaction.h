@@ -46,11 +46,12 @@ class Interaction {
 
 // One notice as the program gives it: the mascot's script when the mascot is there, otherwise the
 // message box (after the beep, when asked for). An empty script or message shows nothing in its
-// case.
+// case. A notice marked alwaysMessage is the message box even when the mascot is there.
 struct Notice {
     std::string script;
     std::string message;
     bool beep = false;
+    bool alwaysMessage = false;
 };
 
 // Mascot script, else message box.

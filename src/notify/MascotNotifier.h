@@ -21,7 +21,7 @@ namespace tolvane {
 struct MascotSettings {
     std::string windowClass = "Tmainform";  // "Class": kept and written back
     std::int32_t port = 9801;               // "Port"
-    bool enabled = false;                   // "SendMessage"; the check of mnuSettingsSSTP
+    bool enabled = false;                   // "SendMessage"; the Direct SSTP option's check
 };
 
 namespace mascot_notices {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "media/MpvPlayer.h"
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlaybackWindowHost.h"

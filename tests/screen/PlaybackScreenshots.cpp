@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "media/MpvPlayer.h"
 #include "playback/ui/DesktopMediaOptions.h"
 #include "playback/ui/PlaybackWindowHost.h"

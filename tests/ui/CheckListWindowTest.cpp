@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analysis/ProgramState.h"
-#include "editing/ui/CheckList.h"
+#include "app/ProgramState.h"
+#include "editing/ui/CheckListWindow.h"
 #include "support/ScriptedInteraction.h"
 
 namespace tolvane {
@@ -32,7 +32,7 @@ ProgramState VideoCdState() {
     return state;
 }
 
-QLabel* Verdict(const CheckList& window, const char* name) {
+QLabel* Verdict(const CheckListWindow& window, const char* name) {
     auto* label = window.findChild<QLabel*>(name);
     EXPECT_NE(label, nullptr) << name;
     return label;
@@ -44,10 +44,11 @@ constexpr const char* kRows[] = {"VideoPadding", "FrameSize",    "AspectRatio", 
 
 TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     ProgramState state = VideoCdState();
-    state.PendingScript = "stale";
+    state.Rewrite.PendingScript = "stale";
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckList window(FieldValuesFromRecord(state.CurrentInfo), state, mascot, nullptr);
+    CheckListWindow window(FieldValuesFromRecord(state.CurrentInfo), state.CurrentInfo,
+                           state.Rewrite.PendingScript, mascot, nullptr);
 
     EXPECT_EQ(window.objectName(), "CheckList");
     EXPECT_EQ(window.windowTitle(), "VCD CheckList");
@@ -63,7 +64,7 @@ TEST(CheckListWindow, VideoCdStreamPassesAllTwelveRows) {
     EXPECT_TRUE(ok->isDefault());
     ASSERT_EQ(mascot.scripts.size(), 1u);
     EXPECT_NE(mascot.scripts[0].find("問題なさそう。"), std::string::npos);
-    EXPECT_EQ(state.PendingScript, "");
+    EXPECT_EQ(state.Rewrite.PendingScript, "");
 }
 
 TEST(CheckListWindow, JudgesTheFieldsAsShown) {
@@ -82,7 +83,8 @@ TEST(CheckListWindow, JudgesTheFieldsAsShown) {
         FieldValues fields = FieldValuesFromRecord(state.CurrentInfo);
         c.edit(fields);
         test::ScriptedInteraction none;
-        CheckList window(fields, state, none, nullptr);
+        CheckListWindow window(fields, state.CurrentInfo, state.Rewrite.PendingScript, none,
+                               nullptr);
         QLabel* label = Verdict(window, c.row);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), c.passes ? QStringLiteral("問題なし") : QStringLiteral("規格外"))
@@ -112,7 +114,7 @@ TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
 
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
-    CheckList window(fields, state, mascot, nullptr);
+    CheckListWindow window(fields, state.CurrentInfo, state.Rewrite.PendingScript, mascot, nullptr);
     for (const char* name : kRows) {
         const std::string_view row = name;
         const bool fails = row == "VideoPadding" || row == "AudioPadding" || row == "VBVBuffer";
@@ -146,16 +148,18 @@ TEST(CheckListWindow, OpensOnlyWithAFileName) {
     test::ScriptedInteraction mascot;
     mascot.mascotAvailable = true;
     const FieldValues fields = FieldValuesFromRecord(state.CurrentInfo);
-    EXPECT_FALSE(ShowCheckList(QString(), fields, state, mascot, nullptr));
+    EXPECT_FALSE(ShowCheckList(QString(), fields, state.CurrentInfo, state.Rewrite.PendingScript,
+                               mascot, nullptr));
     EXPECT_TRUE(mascot.events.empty());
 
     bool sawWindow = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<CheckList*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<CheckListWindow*>(QApplication::activeModalWidget());
         sawWindow = window != nullptr;
         if (window) window->findChild<QPushButton*>("OButton")->click();
     });
-    EXPECT_TRUE(ShowCheckList(QStringLiteral("/tmp/a.mpg"), fields, state, mascot, nullptr));
+    EXPECT_TRUE(ShowCheckList(QStringLiteral("/tmp/a.mpg"), fields, state.CurrentInfo,
+                              state.Rewrite.PendingScript, mascot, nullptr));
     EXPECT_TRUE(sawWindow);
     EXPECT_EQ(mascot.scripts.size(), 1u);
 }

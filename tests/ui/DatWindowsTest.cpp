@@ -9,10 +9,10 @@
 
 #include "app/StartUp.h"
 #include "dat/ui/DatCommands.h"
-#include "dat/ui/Progress.h"
 #include "support/DatBuilder.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Twips.h"
 #include "ui/WindowTitles.h"
 
@@ -25,7 +25,8 @@ using namespace std::string_literals;
 TEST(ProgressWindow, LayoutTextAndStopRequest) {
     QWidget owner;
     std::int16_t stopFlag = 0;
-    Progress progress(&owner, stopFlag, QStringLiteral("GOP解析"), QStringLiteral("解析中..."));
+    ProgressWindow progress(&owner, stopFlag, QStringLiteral("GOP解析"),
+                            QStringLiteral("解析中..."));
     EXPECT_EQ(progress.objectName(), "Progress");
     EXPECT_EQ(progress.windowTitle(), QStringLiteral("GOP解析"));
     EXPECT_TRUE(progress.windowFlags().testFlag(Qt::Tool));  // a tool window, not in the taskbar
@@ -80,7 +81,7 @@ TEST_F(DatConversionWindowTest, StopButtonStopsALargeConversionAfterWholePacks) 
     QTimer::singleShot(0, [&] {
         // Runs while the packs are copied, at the first time window events are let run.
         checked = true;
-        auto* progress = mainWindow.findChild<Progress*>("Progress");
+        auto* progress = mainWindow.findChild<ProgressWindow*>("Progress");
         ASSERT_NE(progress, nullptr);
         EXPECT_TRUE(progress->isVisible());
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("DAT→MPEG変換"));
@@ -104,7 +105,7 @@ TEST_F(DatConversionWindowTest, StopButtonStopsALargeConversionAfterWholePacks) 
     QApplication::processEvents();
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(mainWindow.windowTitle().toStdString(), kStandardTitle);
-    EXPECT_EQ(mainWindow.findChild<Progress*>("Progress"), nullptr);
+    EXPECT_EQ(mainWindow.findChild<ProgressWindow*>("Progress"), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(stopFlag, -1);  // closing the progress window asks to stop
     EXPECT_TRUE(ui.events.empty());
@@ -112,7 +113,7 @@ TEST_F(DatConversionWindowTest, StopButtonStopsALargeConversionAfterWholePacks) 
 
 TEST_F(DatConversionWindowTest, ClosingTheProgressWindowStopsToo) {
     WriteBytes(dir / "big.DAT", DatFile(NumberedPacks(3000)));
-    QTimer::singleShot(0, [&] { mainWindow.findChild<Progress*>("Progress")->close(); });
+    QTimer::singleShot(0, [&] { mainWindow.findChild<ProgressWindow*>("Progress")->close(); });
     EXPECT_TRUE(ConvertDatToMpeg(&mainWindow, stopFlag, ui, Path("big.DAT"), Path("big.mpg")));
     EXPECT_LT(std::filesystem::file_size(dir / "big.mpg"), 3000u * 2324);
     EXPECT_TRUE(mainWindow.isEnabled());

@@ -11,22 +11,23 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/SubsystemWindows.h"
 #include "common/Sjis.h"
-#include "dat/ui/Progress.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
-#include "gop/ui/GOPView.h"
 #include "gop/ui/GopAnalysis.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
+#include "gop/ui/GopReportViewer.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/StreamBuilder.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 
@@ -62,7 +63,7 @@ class RangeWindowTest : public ::testing::Test {
     QLineEdit* start = nullptr;
     QLineEdit* end = nullptr;
 
-    void Open(SerchGopSetStart& window) {
+    void Open(GopRangeDialog& window) {
         Activate(window);
         start = Control<QLineEdit>(window, "SerchGopStart");
         end = Control<QLineEdit>(window, "SerchGopEnd");
@@ -78,9 +79,9 @@ class RangeWindowTest : public ::testing::Test {
 };
 
 TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
-    state.RangeStartPercent = 10;
-    state.RangeEndPercent = 90;
-    SerchGopSetStart window(state, nullptr);
+    state.Range.StartPercent = 10;
+    state.Range.EndPercent = 90;
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("解析範囲の設定"));
     EXPECT_EQ(start->text(), "10");
@@ -108,7 +109,7 @@ TEST_F(RangeWindowTest, ShowsTheRangeAndItsControls) {
 }
 
 TEST_F(RangeWindowTest, EveryChangeIsPulledToTheBoundsAndNormalised) {
-    SerchGopSetStart window(state, nullptr);
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     struct Case {
         bool startField;
@@ -150,7 +151,7 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
         {"20", "30", true, "20", "30"},
     };
     for (const Case& c : cases) {
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Control(window, "ExitSetStart")->setFocus(Qt::MouseFocusReason);
         start->setText(c.start);
@@ -163,9 +164,9 @@ TEST_F(RangeWindowTest, LeavingAFieldPutsTheStartBeforeTheEnd) {
 }
 
 TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
-    state.RangeStartPercent = 10;
-    state.RangeEndPercent = 98;
-    SerchGopSetStart window(state, nullptr);
+    state.Range.StartPercent = 10;
+    state.Range.EndPercent = 98;
+    GopRangeDialog window(state.Range, nullptr);
     Open(window);
     auto wheel = [](QLineEdit* field, int delta) {
         QWheelEvent event(QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), QPoint(),
@@ -199,43 +200,43 @@ TEST_F(RangeWindowTest, UpDownAndTheWheelStepTheFieldsWithinTheirBounds) {
 TEST_F(RangeWindowTest, ClosingStoresTheRoundedValuesHoweverItCloses) {
     {
         // OK clicked after typing: the field is left first, then the values are stored.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Type(start, "60", false);
         Type(end, "40", false);
         QTest::mouseClick(Control<QPushButton>(window, "ExitSetStart"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(state.RangeStartPercent, 39);
-        EXPECT_EQ(state.RangeEndPercent, 40);
+        EXPECT_EQ(state.Range.StartPercent, 39);
+        EXPECT_EQ(state.Range.EndPercent, 40);
     }
     {
         // Enter in the field that still has the focus: no order rule, start 70 above end 40.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Type(start, "70", false);
         QTest::keyClick(start, Qt::Key_Return);
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(state.RangeStartPercent, 70);
-        EXPECT_EQ(state.RangeEndPercent, 40);
+        EXPECT_EQ(state.Range.StartPercent, 70);
+        EXPECT_EQ(state.Range.EndPercent, 40);
     }
     {
         // The close box, fractions rounded half to even.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         start->setText("12.5");
         end->setText("13.5");
         window.close();
-        EXPECT_EQ(state.RangeStartPercent, 12);
-        EXPECT_EQ(state.RangeEndPercent, 14);
+        EXPECT_EQ(state.Range.StartPercent, 12);
+        EXPECT_EQ(state.Range.EndPercent, 14);
     }
     {
         // Reset then OK: the whole file.
-        SerchGopSetStart window(state, nullptr);
+        GopRangeDialog window(state.Range, nullptr);
         Open(window);
         Control<QPushButton>(window, "ResetValue")->click();
         Control<QPushButton>(window, "ExitSetStart")->click();
-        EXPECT_EQ(state.RangeStartPercent, 0);
-        EXPECT_EQ(state.RangeEndPercent, 100);
+        EXPECT_EQ(state.Range.StartPercent, 0);
+        EXPECT_EQ(state.Range.EndPercent, 100);
     }
 }
 
@@ -261,10 +262,10 @@ class GopViewTest : public ::testing::Test {
         WriteBytes(path, Utf8ToSjis(text));
         return path;
     }
-    static QPlainTextEdit* Text(const GOPView& view) {
+    static QPlainTextEdit* Text(const GopReportViewer& view) {
         return Control<QPlainTextEdit>(view, "GOPViewText");
     }
-    static void Click(const GOPView& view, const char* button) {
+    static void Click(const GopReportViewer& view, const char* button) {
         QTest::mouseClick(Control<QPushButton>(view, button), Qt::LeftButton);
     }
     int Beeps() const {
@@ -278,7 +279,7 @@ const char* const kThreeGops =
     "GOPH--------------B8----------------\n  GOP No.2\n  Closed GOP True\n     I : 0";
 
 TEST_F(GopViewTest, LoadsTheReportWithTheCaretAtTheSummary) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     EXPECT_EQ(view.windowTitle(), "GOP View");
     ASSERT_TRUE(view.Load(QString::fromStdString(Report(kThreeGops).string())));
@@ -304,7 +305,7 @@ TEST_F(GopViewTest, LoadsTheReportWithTheCaretAtTheSummary) {
 }
 
 TEST_F(GopViewTest, ClosedGopStepsFromTheCaretAndNeverWraps) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(kThreeGops).string()));
     const QString text = Text(view)->toPlainText();
@@ -322,7 +323,7 @@ TEST_F(GopViewTest, ClosedGopStepsFromTheCaretAndNeverWraps) {
 }
 
 TEST_F(GopViewTest, TextSearchStartsTenCharactersAfterTheCaretIgnoringCase) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(kThreeGops).string()));
     const QString text = Text(view)->toPlainText();
@@ -364,7 +365,7 @@ TEST_F(GopViewTest, SearchKeysSelectTheMatchInTheMiddleAndSayWhenNothingIsFound)
     for (int i = 0; i < 300; ++i)
         body += "GOPH--------------B8----------------\n  GOP No." + std::to_string(i) +
                 "\n  Closed GOP " + (i % 100 == 7 ? "True" : "False") + "\n     I : 0\n";
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     view.Load(QString::fromStdString(Report(body).string()));
     const QString text = Text(view)->toPlainText();
@@ -410,7 +411,7 @@ TEST_F(GopViewTest, SearchKeysSelectTheMatchInTheMiddleAndSayWhenNothingIsFound)
 }
 
 TEST_F(GopViewTest, TheReportIsSavedAsLoadedUnderTheUsersName) {
-    GOPView view(settings, ui);
+    GopReportViewer view(settings, ui);
     Activate(view);
     const auto report = Report(kThreeGops);
     view.Load(QString::fromStdString(report.string()));
@@ -441,7 +442,7 @@ TEST_F(GopViewTest, TheReportIsSavedAsLoadedUnderTheUsersName) {
 
 TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     {
-        GOPView view(settings, ui);
+        GopReportViewer view(settings, ui);
         Activate(view);
         // The first size: 4800 twips wide snaps to the minimum of 4920; 5025 high.
         EXPECT_EQ(PixelsToTwipsX(&view, view.width()) + 120, 4920);
@@ -465,7 +466,7 @@ TEST_F(GopViewTest, LayoutFollowsTheWindowAndItsPlaceIsKept) {
     }
     EXPECT_EQ(settings.ReadIniString("GopView", "Width", "-"), "9000");
     EXPECT_EQ(settings.ReadIniString("GopView", "Height", "-"), "6000");
-    GOPView again(settings, ui);
+    GopReportViewer again(settings, ui);
     Activate(again);
     EXPECT_EQ(again.size(),
               QSize(TwipsToPixelsX(&again, 9000 - 120), TwipsToPixelsY(&again, 6000 - 375)));
@@ -483,7 +484,7 @@ class GopAnalysisTest : public ::testing::Test {
     ProgramState state;
     test::ScriptedInteraction ui;
     QWidget mainWindow;
-    GopAnalysis gop{&mainWindow, state, settings, ui};
+    GopAnalysis gop{&mainWindow, state.Range, state.StopFlag, settings, ui};
     std::string dialogFileName = "last.mpg";
     bool rangeWindowSeen = false;
 
@@ -550,10 +551,10 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
               "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(dialogFileName, file.string());
     EXPECT_TRUE(rangeWindowSeen);
-    EXPECT_EQ(state.RangeStartPercent, 50);
+    EXPECT_EQ(state.Range.StartPercent, 50);
     EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(mainWindow.findChild<Progress*>("Progress"), nullptr);
+    EXPECT_EQ(mainWindow.findChild<ProgressWindow*>("Progress"), nullptr);
     EXPECT_EQ(ui.messages, std::vector<std::string>{});
 
     const auto report = dir / "GopViewTmp.txt";
@@ -570,7 +571,7 @@ TEST_F(GopAnalysisTest, ReportOfTheChosenRangeShownInTheViewer) {
         EXPECT_EQ(Control<QLineEdit>(window, "SerchGopStart")->text(), "50");
         Control<QPushButton>(window, "ResetValue")->click();
     });
-    GOPView* viewer = gop.Viewer();
+    GopReportViewer* viewer = gop.Viewer();
     gop.AnalyseGops(dialogFileName);
     EXPECT_EQ(gop.Viewer(), viewer);
     EXPECT_EQ(ReadBytes(report), CoreReport(file, 0, 100));
@@ -589,7 +590,7 @@ TEST_F(GopAnalysisTest, StopButtonEndsTheScanWithACompleteReport) {
     // first GOP header.
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (auto* progress = mainWindow.findChild<Progress*>("Progress")) {
+        if (auto* progress = mainWindow.findChild<ProgressWindow*>("Progress")) {
             EXPECT_EQ(progress->windowTitle(), QStringLiteral("GOP解析"));
             EXPECT_EQ(progress->Text(), QStringLiteral("解析中...0.00%"));
             Control<QPushButton>(*progress, "StopDat2Mpg")->click();
@@ -627,7 +628,7 @@ TEST_F(GopAnalysisTest, CancelAndFailuresLeaveTheEarlierReport) {
     // The report file cannot be created: the message, no range window, nothing scanned.
     SettingsFile blocked{SettingsLocation{dir / "file", "tolvane", dir / "file"}};
     WriteBytes(dir / "file", "a file where the folder should be");
-    GopAnalysis failing{&mainWindow, state, blocked, ui};
+    GopAnalysis failing{&mainWindow, state.Range, state.StopFlag, blocked, ui};
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
     rangeWindowSeen = false;
     failing.AnalyseGops(dialogFileName);
@@ -641,7 +642,7 @@ TEST_F(GopAnalysisTest, InstalledProgramWritesItsReportInTheUsersConfigFolder) {
     // An executable under /usr keeps its own files in the fallback folder, made when missing.
     SettingsFile installed{
         SettingsLocation{"/usr/lib/tolvane", "tolvane", dir / "config" / "tolvane"}};
-    GopAnalysis analysis{&mainWindow, state, installed, ui};
+    GopAnalysis analysis{&mainWindow, state.Range, state.StopFlag, installed, ui};
     EXPECT_EQ(analysis.ReportPath(), dir / "config" / "tolvane" / "GopViewTmp.txt");
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
     AnswerRangeWindow();
@@ -662,6 +663,7 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
         float Next() override { return 0; }
     } random;
     MainForm form(state, settings, ui, media, random);
+    const std::shared_ptr<GopAnalysis> gop = ConnectGopAnalysis(form, state, settings, ui);
     form.Load();
     form.show();
     ui.fileAnswers.push_back(test::Fixture("mpeg2-bframes.mpg").string());
@@ -671,7 +673,7 @@ TEST(GopMenuCommand, MainWindowRunsItAndClosesTheViewerWhenItUnloads) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("GOP解析(&G)"));
     action->trigger();
-    QPointer<GOPView> viewer = form.Gop().Viewer();
+    QPointer<GopReportViewer> viewer = gop->Viewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     form.close();

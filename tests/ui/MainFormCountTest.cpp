@@ -16,8 +16,8 @@
 #include <mutex>
 
 #include "analysis/FrameCount.h"
-#include "analysis/ProgramState.h"
 #include "analysis/notices/OpenNotices.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "media/MediaCommands.h"

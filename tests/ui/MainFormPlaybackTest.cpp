@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"

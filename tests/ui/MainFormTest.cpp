@@ -16,11 +16,12 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/ProgramState.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/SubsystemWindows.h"
 #include "common/Sjis.h"
 #include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
@@ -132,8 +133,8 @@ class MainFormTest : public ::testing::Test {
 // ------------------------------------------------------------------ start-up and unload
 
 TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
-    state.RangeStartPercent = 20;
-    state.RangeEndPercent = 40;
+    state.Range.StartPercent = 20;
+    state.Range.EndPercent = 40;
     Loaded();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Tolvane        Halvorn."));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // fixed single border
@@ -143,8 +144,8 @@ TEST_F(MainFormTest, LoadWithoutSettingsOrFileGivesDefaultsAndVideoCdValues) {
     EXPECT_FALSE(Checked("mnuSettingsPlayFront"));
     EXPECT_FALSE(Checked("mnuSettingsSSTP"));
     EXPECT_EQ(form->pos(), QPoint(0, 0));
-    EXPECT_EQ(state.RangeStartPercent, 0);
-    EXPECT_EQ(state.RangeEndPercent, 100);
+    EXPECT_EQ(state.Range.StartPercent, 0);
+    EXPECT_EQ(state.Range.EndPercent, 100);
     EXPECT_FALSE(Find<QAction>("mnuTxtOutput")->isEnabled());
     const char* names[] = {"FrameWidth",   "FrameHeight",  "AspectRatio",  "FrameRate", "VBVBuffer",
                            "VideoBitRate", "AudioBitRate", "SamplingRate", "AudioMode"};
@@ -549,7 +550,7 @@ TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown
 }
 
 TEST_F(MainFormTest, DatMenuCommandAsksForTheDatFile) {
-    Loaded();
+    ConnectDatConversion(Loaded(), state, ui);
     ui.mascotAvailable = true;
     Trigger("mnuDat2Mpg");  // cancelled
     EXPECT_EQ(ui.events, (std::vector<std::string>{

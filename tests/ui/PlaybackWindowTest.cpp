@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "common/Sjis.h"
 #include "playback/ui/PlaybackWindowHost.h"
 #include "settings/SettingsFile.h"

@@ -13,7 +13,7 @@
 #include <limits>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "media/MpvPlayer.h"
 #include "media/MpvScreenshot.h"
 #include "playback/ui/PlaybackWindowHost.h"

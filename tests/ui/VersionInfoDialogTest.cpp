@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analysis/ProgramState.h"
 #include "app/About.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/VersionInfoDialog.h"

@@ -15,21 +15,23 @@
 #include <functional>
 #include <memory>
 
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/MainForm.h"
-#include "calc/ui/CalcBitRate.h"
-#include "dat/ui/Progress.h"
+#include "app/ui/SubsystemWindows.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 #include "editing/EditFields.h"
-#include "editing/ui/CheckList.h"
-#include "editing/ui/WriteAll.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "editing/ui/BatchRewriteDialog.h"
+#include "editing/ui/CheckListWindow.h"
+#include "gop/ui/GopAnalysis.h"
+#include "gop/ui/GopRangeDialog.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/DesktopInteraction.h"
+#include "ui/ProgressWindow.h"
 #include "ui/WindowChecks.h"
 
 namespace tolvane {
@@ -51,7 +53,7 @@ class WindowWalk : public ::testing::Test {
     MediaCommands media{service};
     NoRefusal random;
     std::unique_ptr<MainForm> form;
-    QPointer<WriteAll> batch;
+    std::shared_ptr<GopAnalysis> gop;
     // The program's real message boxes and file dialogs, owned by the main window.
     DesktopInteraction desktop{state.Mascot};
 
@@ -60,15 +62,10 @@ class WindowWalk : public ::testing::Test {
             return test::FakeMediaService::Answer{0, command == "status mpeg length" ? "2002" : ""};
         };
         form = std::make_unique<MainForm>(state, settings, ui, media, random);
-        const auto fields = [this] { return form->Values(); };
-        form->hooks.onViewCheckList = [this] {
-            ShowCheckList(QString::fromStdString(form->MpegFileName()), form->Values(), state, ui,
-                          form.get());
-        };
-        form->hooks.onCalcBitrate = [this] { ShowCalcBitRate(settings, ui, form.get()); };
-        form->hooks.onFileAll = [this, fields] {
-            batch = OpenBatchWindow(ui, fields, form.get(), batch);
-        };
+        ConnectCheckList(*form, state, ui);
+        ConnectCalculator(*form, settings, ui);
+        ConnectBatchWindow(*form, ui);
+        gop = ConnectGopAnalysis(*form, state, settings, ui);
         form->Load();
         form->show();
         desktop.SetOwner(form.get());
@@ -79,10 +76,11 @@ class WindowWalk : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (batch) batch->close();
+        form->hooks.onCloseBatch();
         QApplication::processEvents();
     }
 
+    BatchRewriteDialog* Batch() const { return form->findChild<BatchRewriteDialog*>(); }
     void Trigger(const char* action) { form->findChild<QAction*>(action)->trigger(); }
     void Click(QWidget* window, const char* button) {
         window->findChild<QPushButton*>(button)->click();
@@ -147,36 +145,37 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              const auto other = w.dir / "notes.txt";
              test::WriteBytes(other, "not a stream");
              w.Trigger("mnuFileAll");
-             w.batch->AddFiles({QString::fromStdString(other.string())});
-             w.Click(w.batch, "WriteInfo");
+             w.Batch()->AddFiles({QString::fromStdString(other.string())});
+             w.Click(w.Batch(), "WriteInfo");
          }},
         {"CheckList", [](WindowWalk& w) { w.Click(w.form.get(), "ViewCheckList"); }},
         {"CalcBitRate", [](WindowWalk& w) { w.Trigger("mnuCalcBitrate"); }},
         {"Progress",
          [](WindowWalk& w) {
              auto* progress =
-                 new Progress(w.form.get(), w.state.StopFlag, QStringLiteral("DAT→MPEG変換"),
-                              QStringLiteral("変換中..."));
+                 new ProgressWindow(w.form.get(), w.state.StopFlag, QStringLiteral("DAT→MPEG変換"),
+                                    QStringLiteral("変換中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);  // its widest text, 100.00%
              progress->ShowOverOwner();
          }},
         {"Progress",
          [](WindowWalk& w) {
-             auto* progress = new Progress(w.form.get(), w.state.StopFlag,
-                                           QStringLiteral("GOP解析"), QStringLiteral("解析中..."));
+             auto* progress =
+                 new ProgressWindow(w.form.get(), w.state.StopFlag, QStringLiteral("GOP解析"),
+                                    QStringLiteral("解析中..."));
              progress->setAttribute(Qt::WA_DeleteOnClose);
              progress->ShowFraction(1.0);
              progress->ShowOverOwner();
          }},
-        {"SerchGopSetStart", [](WindowWalk& w) { ShowRangeWindow(w.state, w.form.get()); }},
+        {"SerchGopSetStart", [](WindowWalk& w) { ShowRangeWindow(w.state.Range, w.form.get()); }},
         {"GOPView",
          [](WindowWalk& w) {
              const auto report = w.dir / "GopViewTmp.txt";
              test::WriteBytes(report,
                               "GOPH--------------B8----------------\r\n  Closed GOP True\r\n"
                               "\r\nMax Frame Count in GOP : 18\r\n");
-             w.form->Gop().LoadGopReport(QString::fromStdString(report.string()));
+             w.gop->LoadGopReport(QString::fromStdString(report.string()));
          }},
         {"QMessageBox",
          [](WindowWalk& w) { w.desktop.AskOkCancel("ファイルを書換え前の状態に戻します。"); }},

@@ -1,5 +1,7 @@
-// The main window: the file row, the video, audio and comment frames, the button row and the
-// menus; opening and showing a file, the edit fields, the text export and the options.
+// The main window's controller: opening and showing a file, the edit fields, the rewrite and the
+// restore, the frame count, the text export and the options. Its controls are made by
+// MainFormLayout; every subsystem's window is opened through a hook, which that window's Connect…
+// function in app/ui sets (SubsystemWindows.h, PlaybackHooks.h, BitrateHooks.h).
 #pragma once
 
 #include <QMainWindow>
@@ -10,16 +12,11 @@
 
 #include "analysis/FrameCount.h"
 #include "analysis/OpenFile.h"
+#include "app/ui/MainFormHooks.h"
+#include "app/ui/MainFormLayout.h"
 #include "editing/EditFields.h"
-#include "gop/ui/GopAnalysis.h"
 
 class QAction;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace tolvane {
 
@@ -34,25 +31,7 @@ struct ProgramState;
 class MainForm : public QMainWindow {
     Q_OBJECT
   public:
-    // What the window calls on commands whose windows and routines live elsewhere. An empty
-    // function does nothing.
-    struct Hooks {
-        std::function<void()> onPlayFile;
-        std::function<void()> onViewCheckList;
-        std::function<void()> onCalcBitrate;
-        // The bit-rate window (ビットレート解析).
-        std::function<void()> onBitrate;
-        std::function<void()> onFileAll;
-        // Several dropped files (each longer than 0 bytes) for the batch window.
-        std::function<void(const QStringList& files)> onBatch;
-        // The playback window: closed before an analysis and at unload; its z-order option.
-        std::function<void()> onClosePlayback;
-        std::function<void(bool alwaysFront)> onPlayFrontChanged;
-        // Whether the playback window is shown (a rewrite then fails with its remark).
-        std::function<bool()> playbackShown;
-        // The batch window, closed at unload.
-        std::function<void()> onCloseBatch;
-    };
+    using Hooks = MainFormHooks;
 
     MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
              MediaCommands& media, RandomSource& random, QWidget* parent = nullptr);
@@ -88,45 +67,34 @@ class MainForm : public QMainWindow {
     void ChooseFile();  // the click of FileSelectButton
 
     void SetVideoCdValues();
-    void WriteInfoClick();  // WriteInfo and mnuFileWrite: rewrite, or the padded copy
-    void RecoveryClick();   // Recovery and mnuFileRecovery
-    void ExportReport();    // mnuTxtOutput
-    void ShowAbout();       // mnuAbout
+    void WriteInfoClick();  // the rewrite button and menu item: rewrite, or the padded copy
+    void RecoveryClick();   // the restore button and menu item
+    void ExportReport();    // the text export (ﾃｷｽﾄ出力)
+    void ShowAbout();       // the version window (ﾊﾞｰｼﾞｮﾝ情報)
     void EndProgram();      // the click of ProgramEnd
 
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
-    // The option "playback window always on top" (mnuSettingsPlayFront).
+    // The option "playback window always on top".
     bool PlayFrontChecked() const;
     // The text of the aspect-ratio list ("1.0950"); "" without a selection.
     std::string AspectRatioText() const;
 
     MediaCommands& Media() { return media_; }
-    // The GOP analysis (mnuViewGOP) and its report viewer, closed at unload.
-    GopAnalysis& Gop() { return gop_; }
+    // The name the shared file dialog last held: offered again by every dialog that shares it.
+    std::string& DialogFileName() { return dialogFileName_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
-    void BuildMenus();
-    QWidget* BuildFileRow(QWidget* parent);
-    QGroupBox* BuildVideoFrame(QWidget* parent);
-    QGroupBox* BuildAudioFrame(QWidget* parent);
-    QGroupBox* BuildCommentFrame(QWidget* parent);
-    void BuildButtonRow(QWidget* parent);
-
-    QLineEdit* NumberBox(NumberField field, QWidget* parent, int left, int top, int width);
-    QComboBox* List(CodeList list, QWidget* parent, int left, int top, int width);
-    QLabel* Caption(const QString& text, QWidget* parent, int left, int top, int width);
-    QLabel* Value(const char* name, QWidget* parent, int left, int top, int width);
-    QAction* Action(const char* name, const QString& caption, const QKeySequence& shortcut = {});
-    void AcceptDrops(QWidget* target);
+    // Connects the menu items and the buttons to their commands, and the window's event filter
+    // to the boxes and the drop targets.
+    void ConnectControls();
+    QAction* Action(const char* name) const;
 
     void ClearDisplay();
     void StartCount(const FileAnalysis& analysis);
@@ -134,7 +102,6 @@ class MainForm : public QMainWindow {
     void CountFinished(const FrameCount& count);
     void Unload();
     void UpdateRecoveryFileEnabling();
-    QStringList DroppedFiles(const QDropEvent* event) const;
 
     ProgramState& state_;
     SettingsFile& settings_;
@@ -144,7 +111,6 @@ class MainForm : public QMainWindow {
 
     std::string recoveryFilePath_;
     std::string dialogFileName_;  // the shared file dialog keeps the name it last held
-    GopAnalysis gop_;
     bool unloaded_ = false;
 
     FrameCounter counter_;  // empty: the media service counts before the file is shown
@@ -152,16 +118,7 @@ class MainForm : public QMainWindow {
     FileAnalysis counted_;          // the shown file's analysis, waiting for its count
     bool playWhenCounted_ = false;  // the play button was pressed during the count
 
-    QLineEdit* fileName_ = nullptr;
-    QLineEdit* numberBoxes_[4] = {};
-    QComboBox* lists_[5] = {};
-    QLabel* numberOfFrames_ = nullptr;
-    QLabel* numberOfTimes_ = nullptr;
-    QLabel* videoPackSize_ = nullptr;
-    QLabel* muxRate_ = nullptr;
-    QLabel* audioPackSize_ = nullptr;
-    QLineEdit* videoBitRateCalc_ = nullptr;
-    QPlainTextEdit* comment_ = nullptr;
+    MainFormControls c_;
 
     QAction* settingsPlay_ = nullptr;
     QAction* settingsPlayFront_ = nullptr;

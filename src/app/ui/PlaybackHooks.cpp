@@ -5,12 +5,12 @@
 namespace tolvane {
 
 PlaybackEnvironment PlaybackEnvironmentOf(
-    MainForm& form, const SettingsFile& settings, const ProgramState& state, Player& player,
+    MainForm& form, const SettingsFile& settings, const ShownFile& shown, Player& player,
     std::function<bool(const std::string&)> makeWindowTopmost) {
     PlaybackEnvironment env;
     env.player = &player;
     env.settings = &settings;
-    env.state = &state;
+    env.state = &shown;
     env.aspectRatioText = [&form] { return form.AspectRatioText(); };
     env.makeWindowTopmost = std::move(makeWindowTopmost);
     return env;

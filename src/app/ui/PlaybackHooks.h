@@ -14,7 +14,7 @@ class MainForm;
 
 // What the playback window reads of the main window and the program.
 PlaybackEnvironment PlaybackEnvironmentOf(
-    MainForm& form, const SettingsFile& settings, const ProgramState& state, Player& player,
+    MainForm& form, const SettingsFile& settings, const ShownFile& shown, Player& player,
     std::function<bool(const std::string&)> makeWindowTopmost);
 
 // Sets the main window's playback hooks to `host`.

@@ -2,21 +2,18 @@
 // window and its load.
 #include <QApplication>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "analysis/FrameCount.h"
-#include "analysis/ProgramState.h"
+#include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BitrateHooks.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
-#include "calc/ui/CalcBitRate.h"
-#include "editing/ui/CheckList.h"
-#include "editing/ui/WriteAll.h"
+#include "app/ui/SubsystemWindows.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "playback/ui/DesktopMediaOptions.h"
@@ -79,24 +76,8 @@ int main(int argc, char** argv) {
         return tolvane::CountFramesByWalk(path, &progress);
     });
 
-    form.hooks.onViewCheckList = [&] {
-        tolvane::ShowCheckList(QString::fromStdString(form.MpegFileName()), form.Values(), state,
-                               interaction, &form);
-    };
-    form.hooks.onCalcBitrate = [&] { tolvane::ShowCalcBitRate(settings, interaction, &form); };
-
-    // The batch window: one at a time, opened by its menu item or by a drop of several files.
-    QPointer<tolvane::WriteAll> batch;
-    const auto mainFields = [&form] { return form.Values(); };
-    form.hooks.onFileAll = [&] {
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
-    // A drop of several files fills the list first, then opens the window as the menu item does.
-    form.hooks.onBatch = [&](const QStringList& files) {
-        if (!batch) batch = new tolvane::WriteAll(interaction, mainFields, &form);
-        batch->AddFiles(files);
-        batch = tolvane::OpenBatchWindow(interaction, mainFields, &form, batch);
-    };
+    // Every subsystem's window, opened through the main window's hooks.
+    tolvane::ConnectSubsystemWindows(form, state, settings, interaction);
     // The playback window: at most one, closed before every analysis and at unload.
     tolvane::PlaybackWindowHost player(
         tolvane::PlaybackEnvironmentOf(form, settings, state, moviePlayer,
@@ -107,9 +88,6 @@ int main(int argc, char** argv) {
     tolvane::ConnectPlaybackWindow(form, player);
     tolvane::ConnectBitrateWindow(form, player, interaction);
 
-    form.hooks.onCloseBatch = [&] {
-        if (batch) batch->close();
-    };
     // The load runs before the window is shown, so that it appears with the command-line file's
     // header values (its frames are counted beside); its scripts wait until the window is drawn.
     tolvane::ShowMainFormAtStartUp(form, interaction);

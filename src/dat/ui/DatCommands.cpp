@@ -5,25 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "analysis/ProgramState.h"
-#include "dat/DatNotices.h"
-#include "dat/ui/Progress.h"
+#include "dat/notices/DatNotices.h"
 #include "ui/BusyPointer.h"
+#include "ui/ProgressWindow.h"
 #include "ui/WindowTitles.h"
 
 namespace tolvane {
-namespace {
-
-// A notice without a script is a message box even when the mascot is there.
-void TellDat(Interaction& ui, const dat_notices::Notice& notice) {
-    if (notice.script)
-        Tell(ui, Notice{notice.script, notice.message, false});
-    else
-        ui.ShowMessage(notice.message);
-}
-
-}  // namespace
-
 FileDialogRequest DatTargetDialog(std::string_view sourcePath) {
     FileDialogRequest request;
     request.title = "出力するMPEGファイルの名前を指定してください。";
@@ -43,7 +30,7 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<Progress> progress = new Progress(
+        QPointer<ProgressWindow> progress = new ProgressWindow(
             mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();
@@ -80,9 +67,9 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
             progress->close();
         }
     }
-    if (const auto notice = dat_notices::NoticeFor(result.outcome)) TellDat(ui, *notice);
+    if (const auto notice = dat_notices::NoticeFor(result.outcome)) Tell(ui, *notice);
     const bool written = TargetWritten(result, options);
-    if (written && result.shortPackBytes > 0) TellDat(ui, dat_notices::kCutPack);
+    if (written && result.shortPackBytes > 0) Tell(ui, dat_notices::CutPackNotice());
     return written;
 }
 
@@ -109,7 +96,7 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
         return;
     }
     if (kind == DatSourceKind::NotDat) {
-        TellDat(ui, {dat_notices::kNotDat, dat_notices::kNotDatScript});
+        Tell(ui, {dat_notices::kNotDatScript, dat_notices::kNotDat});
         return;
     }
 

@@ -1,5 +1,6 @@
 // The DAT conversion in the windows: ConvertDatToMpeg with its progress window, the menu command
-// mnuDat2Mpg, and the target dialog that the command shares with the opening of a DAT file.
+// "DAT→MPEG変換" (Dat2MpgCommand), and the target dialog that the command shares with the opening
+// of a DAT file.
 #pragma once
 
 #include <cstdint>

@@ -61,14 +61,14 @@ std::string CopyRemark(const PaddedCopyOutcome& outcome) {
 }
 
 void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& outcome,
-                         ProgramState& state, Interaction& ui) {
+                         RewriteNotes& notes, Interaction& ui) {
     if (request.playbackWindowShown)
-        state.PendingScript =
-            "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + state.PendingScript;
+        notes.PendingScript =
+            "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + notes.PendingScript;
     std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
     if (const std::string remark = RewriteRemark(outcome); !remark.empty())
         script += "\\n" + remark;
-    Tell(ui, {script + "\\n\\n" + state.PendingScript,
+    Tell(ui, {script + "\\n\\n" + notes.PendingScript,
               RewriteFailedMessage(request.mpegPath, outcome)});
 }
 
@@ -132,17 +132,17 @@ std::vector<std::string> BatchLog(const std::vector<BatchFileOutcome>& outcomes)
     return log;
 }
 
-RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& state,
-                                 Interaction& ui) {
-    state.PendingScript.clear();
-    const RewriteOutcome outcome = RewriteHeaderBytes(request, state.CurrentInfo);
-    state.PendingRewriteCounts =
+RewriteOutcome WriteHeaderValues(const RewriteRequest& request, MpegInfo& shown,
+                                 RewriteNotes& notes, Interaction& ui) {
+    notes.PendingScript.clear();
+    const RewriteOutcome outcome = RewriteHeaderBytes(request, shown);
+    notes.PendingRewriteCounts =
         outcome ? SequenceHeaderCountsMessage(outcome.sequenceHeaders) : std::string();
     switch (outcome.recovery) {
         case RecoveryFileResult::Written:
             // With the mascot the notice waits for the closing script.
             if (ui.MascotAvailable())
-                state.PendingScript = kRecoveryWrittenScript;
+                notes.PendingScript = kRecoveryWrittenScript;
             else
                 ui.ShowMessage(messages::kRecoveryWritten);
             break;
@@ -154,21 +154,21 @@ RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& st
         case RecoveryFileResult::Withdrawn:  // the stream is as it was, and so is that file
             break;
     }
-    if (!outcome) ReportRewriteFailed(request, outcome, state, ui);
+    if (!outcome) ReportRewriteFailed(request, outcome, notes, ui);
     return outcome;
 }
 
-void ReportRewriteDone(const ProgramState& state, Interaction& ui) {
-    const std::string& counts = state.PendingRewriteCounts;
-    Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + state.PendingScript +
+void ReportRewriteDone(const RewriteNotes& notes, Interaction& ui) {
+    const std::string& counts = notes.PendingRewriteCounts;
+    Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + notes.PendingScript +
                   (counts.empty() ? "" : "\\n\\n\\h\\s[0]" + counts),
               counts.empty() ? std::string(messages::kRewriteDone)
                              : messages::kRewriteDone + ("\n" + counts)});
 }
 
-RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramState& state,
-                                       Interaction& ui) {
-    const RestoreOutcome outcome = RestoreHeaderBytes(request, state.CurrentInfo);
+RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, MpegInfo& shown,
+                                       RewriteNotes& notes, Interaction& ui) {
+    const RestoreOutcome outcome = RestoreHeaderBytes(request, shown);
     switch (outcome.recovery) {
         case RecoveryReadStatus::WrongIdentification:
         case RecoveryReadStatus::BadTrailer:
@@ -189,12 +189,12 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramSta
         Tell(ui, {std::string("\\h\\s[0]") + messages::kBadFileName, messages::kBadFileName});
         return outcome;
     }
-    state.PendingScript =
+    notes.PendingScript =
         request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
     std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
     if (const std::string remark = RestoreRemark(outcome); !remark.empty())
         script += "\\n" + remark;
-    Tell(ui, {script + "\\n\\n" + state.PendingScript, RestoreFailedMessage(outcome)});
+    Tell(ui, {script + "\\n\\n" + notes.PendingScript, RestoreFailedMessage(outcome)});
     return outcome;
 }
 
@@ -203,7 +203,7 @@ void ReportRestoreDone(Interaction& ui) {
 }
 
 bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
-                            const ProgramState& state, Interaction& ui, bool* cancelled) {
+                            const MpegInfo& shown, Interaction& ui, bool* cancelled) {
     if (cancelled) *cancelled = false;
     if (ui.MascotAvailable())
         ui.SendScript(
@@ -214,7 +214,7 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
         if (cancelled) *cancelled = true;
         return false;
     }
-    PaddedCopyRequest request{mpegPath, output, state.CurrentInfo, fields, nullptr, nullptr};
+    PaddedCopyRequest request{mpegPath, output, shown, fields, nullptr, nullptr};
     const PaddedCopyOutcome written = WritePaddedCopy(request);
     if (written) {
         const std::string counts = SequenceHeaderCountsMessage(written.sequenceHeaders);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/ProgramState.h"
+#include "analysis/MpegInfo.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
@@ -63,20 +63,30 @@ std::vector<std::string> BatchLog(const std::vector<BatchFileOutcome>& outcomes)
 
 // ---- The window operations: each runs its core operation and gives the notices.
 
-// RewriteHeaderBytes at the positions of state.CurrentInfo, with the notices of the rewrite
-// button: the recovery file's (with the mascot it waits in state.PendingScript for the closing
-// script), then a failure's (with the playback window's remark when it is shown).
-RewriteOutcome WriteHeaderValues(const RewriteRequest& request, ProgramState& state,
-                                 Interaction& ui);
+// What a rewrite, a restore or the check list leaves for a later notice of its operation.
+struct RewriteNotes {
+    // A mascot script collected over several steps of one operation.
+    std::string PendingScript;
+    // What the last rewrite did to the stream's repeated sequence headers, said with its closing
+    // notice ("" when the stream holds one sequence header).
+    std::string PendingRewriteCounts;
+};
+
+// RewriteHeaderBytes at the positions of `shown` (the shown file's record), with the notices of
+// the rewrite button: the recovery file's (with the mascot it waits in notes.PendingScript for
+// the closing script), then a failure's (with the playback window's remark when it is shown).
+RewriteOutcome WriteHeaderValues(const RewriteRequest& request, MpegInfo& shown,
+                                 RewriteNotes& notes, Interaction& ui);
 
 // The notice after a successful rewrite and reread: the mascot's end-of-rewrite script followed
 // by PendingScript, or the message box "書換えが終了しました。"; either followed by what the
 // rewrite did to the repeated sequence headers.
-void ReportRewriteDone(const ProgramState& state, Interaction& ui);
+void ReportRewriteDone(const RewriteNotes& notes, Interaction& ui);
 
-// RestoreHeaderBytes into state.CurrentInfo with the restore button's failure notices.
-RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, ProgramState& state,
-                                       Interaction& ui);
+// RestoreHeaderBytes into `shown` (the shown file's record) with the restore button's failure
+// notices.
+RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, MpegInfo& shown,
+                                       RewriteNotes& notes, Interaction& ui);
 
 // The notice after a successful restore and reread.
 void ReportRestoreDone(Interaction& ui);
@@ -88,7 +98,7 @@ std::string CopyFailedMessage(const PaddedCopyOutcome& outcome);
 // note, the confirmation, the copy, the notices. Returns true when the copy was written (false:
 // it failed, or was cancelled; `cancelled` tells which).
 bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fields,
-                            const ProgramState& state, Interaction& ui, bool* cancelled = nullptr);
+                            const MpegInfo& shown, Interaction& ui, bool* cancelled = nullptr);
 
 // The batch window's run: every file rewritten, `onFile` told the index of the file about to be
 // processed; the error log.

@@ -4,15 +4,14 @@
 #include <QWidget>
 #include <optional>
 
-#include "analysis/ProgramState.h"
-#include "dat/ui/Progress.h"
 #include "gop/GopReport.h"
 #include "gop/notices/GopNotices.h"
-#include "gop/ui/GOPView.h"
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
+#include "gop/ui/GopReportViewer.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
+#include "ui/ProgressWindow.h"
 
 namespace tolvane {
 namespace {
@@ -42,7 +41,7 @@ class DisabledWindow {
 // each GOP header; the stop button and the progress window's close box set StopFlag there.
 class WindowObserver : public GopScanObserver {
   public:
-    WindowObserver(std::int16_t& stopFlag, Progress& progress)
+    WindowObserver(std::int16_t& stopFlag, ProgressWindow& progress)
         : stopFlag_(stopFlag), progress_(progress) {}
     bool BeforeWindow() override {
         if (stopFlag_ == -1) return false;
@@ -57,7 +56,7 @@ class WindowObserver : public GopScanObserver {
 
   private:
     std::int16_t& stopFlag_;
-    Progress& progress_;
+    ProgressWindow& progress_;
 };
 
 FileDialogRequest OpenDialog(const std::string& fileName) {
@@ -73,16 +72,20 @@ FileDialogRequest OpenDialog(const std::string& fileName) {
 
 }  // namespace
 
-GopAnalysis::GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile& settings,
-                         Interaction& interaction)
-    : mainWindow_(mainWindow), state_(state), settings_(settings), interaction_(interaction) {}
+GopAnalysis::GopAnalysis(QWidget* mainWindow, GopPercentRange& range, std::int16_t& stopFlag,
+                         SettingsFile& settings, Interaction& interaction)
+    : mainWindow_(mainWindow),
+      range_(range),
+      stopFlag_(stopFlag),
+      settings_(settings),
+      interaction_(interaction) {}
 
 std::filesystem::path GopAnalysis::ReportPath() const { return GopReportPath(settings_.Folder()); }
 
 void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
     // Over the main window only: the file dialog and the range window wait for the user.
     BusyPointerOver busy(mainWindow_);
-    state_.StopFlag = 0;
+    stopFlag_ = 0;
     DisabledWindow disabled(mainWindow_);
 
     const auto chosen = interaction_.AskOpenFileName(OpenDialog(dialogFileName));
@@ -99,18 +102,18 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
         return;
     }
 
-    ShowRangeWindow(state_, mainWindow_);
+    ShowRangeWindow(range_, mainWindow_);
 
     GopScanResult result;
     {
-        Progress progress(mainWindow_, state_.StopFlag, QStringLiteral("GOP解析"),
-                          QStringLiteral("解析中..."));
+        ProgressWindow progress(mainWindow_, stopFlag_, QStringLiteral("GOP解析"),
+                                QStringLiteral("解析中..."));
         progress.ShowOverOwner();
         progress.ShowFraction(0);
-        WindowObserver observer(state_.StopFlag, progress);
+        WindowObserver observer(stopFlag_, progress);
         GopReportBody body(report);
-        result = ScanGopFile(*chosen, state_.RangeStartPercent, state_.RangeEndPercent, body,
-                             observer, windowBytes);
+        result = ScanGopFile(*chosen, range_.StartPercent, range_.EndPercent, body, observer,
+                             windowBytes);
         disabled.Enable();
         progress.hide();
         progress.close();
@@ -128,7 +131,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
 }
 
 void GopAnalysis::LoadGopReport(const QString& path) {
-    if (!viewer_) viewer_ = new GOPView(settings_, interaction_);
+    if (!viewer_) viewer_ = new GopReportViewer(settings_, interaction_);
     viewer_->show();
     viewer_->raise();
     viewer_->activateWindow();

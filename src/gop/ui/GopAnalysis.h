@@ -1,15 +1,16 @@
-// The GOP analysis in the windows: the menu command mnuViewGOP (AnalyseGops) with its file
+// The GOP analysis in the windows: the menu command "GOP解析" (AnalyseGops) with its file
 // dialog, the range window and the progress window, and the report viewer it shows at the end.
 #pragma once
 
 #include <QPointer>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "gop/GopScanner.h"
-#include "gop/ui/GOPView.h"
+#include "gop/ui/GopReportViewer.h"
 
 class QWidget;
 
@@ -17,15 +18,16 @@ namespace tolvane {
 
 class Interaction;
 class SettingsFile;
-struct ProgramState;
 
 class GopAnalysis {
   public:
     // `mainWindow` is disabled during a run and owns the range and progress windows.
-    GopAnalysis(QWidget* mainWindow, ProgramState& state, SettingsFile& settings,
-                Interaction& interaction);
+    // `range` is the analysis range the range window edits; `stopFlag` the program's stop
+    // request, which the progress window's stop button sets to -1.
+    GopAnalysis(QWidget* mainWindow, GopPercentRange& range, std::int16_t& stopFlag,
+                SettingsFile& settings, Interaction& interaction);
 
-    // The click of mnuViewGOP. `dialogFileName` is the name that the main window's shared file
+    // The menu command "GOP解析". `dialogFileName` is the name that the main window's shared file
     // dialog holds: it is offered again and keeps the chosen file.
     //  1. busy pointer over the main window (not over the dialog and the range window), StopFlag
     //     0, the main window disabled;
@@ -45,7 +47,7 @@ class GopAnalysis {
     void LoadGopReport(const QString& path);
     // Closes the viewer when it is open (it saves its place).
     void CloseViewer();
-    GOPView* Viewer() const { return viewer_; }
+    GopReportViewer* Viewer() const { return viewer_; }
 
     // "GopViewTmp.txt" in the folder of the settings file: the executable's folder, or the user's
     // configuration folder for an installed program.
@@ -55,10 +57,11 @@ class GopAnalysis {
 
   private:
     QWidget* mainWindow_;
-    ProgramState& state_;
+    GopPercentRange& range_;
+    std::int16_t& stopFlag_;
     SettingsFile& settings_;
     Interaction& interaction_;
-    QPointer<GOPView> viewer_;
+    QPointer<GopReportViewer> viewer_;
 };
 
 }  // namespace tolvane

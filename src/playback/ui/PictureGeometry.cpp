@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "analysis/ProgramState.h"
+#include "analysis/ShownFile.h"
 #include "common/Numbers.h"
 #include "media/Player.h"
 #include "ui/Twips.h"

@@ -21,13 +21,13 @@ namespace tolvane {
 
 class Player;
 class SettingsFile;
-struct ProgramState;
+struct ShownFile;
 
 // What the playback window uses of the rest of the program and of the desktop.
 struct PlaybackEnvironment {
     Player* player = nullptr;  // the media of the shown file, opened by the window's host
     const SettingsFile* settings = nullptr;
-    const ProgramState* state = nullptr;  // CurrentInfo: the path and the frame size
+    const ShownFile* state = nullptr;  // CurrentInfo: the path and the frame size
     // The main window's aspect-ratio text ("1.0950"); "" when its list has no selection.
     std::function<std::string()> aspectRatioText;
     // The desktop work area in pixels; nothing when it cannot be read. When empty the window asks

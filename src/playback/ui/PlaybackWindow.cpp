@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "analysis/ProgramState.h"
+#include "analysis/ShownFile.h"
 #include "media/Player.h"
 #include "playback/PlaySettings.h"
 #include "settings/SettingsFile.h"

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "app/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/PaddedCopy.h"
 #include "editing/RecoveryFile.h"
@@ -139,7 +140,8 @@ TEST(DataSafety, ARecoveryFileNameThatLeadsToTheStreamNeverReplacesIt) {
     // The window tells the user and rewrites the stream without it.
     ShownFile f;
     std::filesystem::create_symlink(f.mpeg, f.recovery);
-    const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
+    const RewriteOutcome outcome =
+        WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui);
     EXPECT_TRUE(outcome);
     EXPECT_EQ(outcome.recovery, RecoveryFileResult::Failed);
     EXPECT_EQ(f.ui.messages.front(), RecoveryFailedMessage(f.recovery.string()));
@@ -202,7 +204,8 @@ TEST(DataSafety, ASecondWriterWaitsForTheFirstAndNeverSavesItsBytesAsTheOriginal
         const OpenedFile other = OpenRegularFile(f.mpeg, O_RDWR);
         ASSERT_EQ(LockFile(other.fd.get(), LockKind::Exclusive), LockResult::Locked);
         WriteBytes(f.recovery, "earlier generation");
-        const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
+        const RewriteOutcome outcome =
+            WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui);
         EXPECT_EQ(outcome.failure, RewriteFailure::Busy);
         EXPECT_EQ(outcome.stream, InPlaceResult::NotWritten);
         EXPECT_EQ(f.ui.messages.back(),
@@ -265,7 +268,8 @@ TEST(DataSafety, AFileReplacedAfterItsAnalysisIsNeitherWrittenNorSaved) {
         const std::string replacement = test::BuildSyntheticStream(other).bytes;
         WriteBytes(f.dir / "other.mpg", replacement);
         std::filesystem::rename(f.dir / "other.mpg", f.mpeg);  // mv other.mpg clip.mpg
-        const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(), f.state, f.ui);
+        const RewriteOutcome outcome =
+            WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui);
         EXPECT_EQ(outcome.failure, RewriteFailure::FileChanged);
         EXPECT_EQ(outcome.recovery, RecoveryFileResult::NotAsked);
         EXPECT_EQ(f.ui.messages, std::vector<std::string>{RewriteFailedMessage(f.mpeg.string()) +
@@ -312,8 +316,8 @@ TEST(DataSafety, ARestoreFromAnotherFilesRecoveryFileIsRefused) {
                                      joint.sequenceBytes,
                                      static_cast<std::int32_t>(f.stream.audioHeaderPos),
                                      {0xB1, 0x04}}));  // the private bit set
-    const RestoreOutcome restored =
-        RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, f.ui);
+    const RestoreOutcome restored = RestoreFromRecoveryFile(
+        {f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo, f.state.Rewrite, f.ui);
     EXPECT_EQ(restored.failure, RestoreFailure::NotThisFile);
     EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes);
 }
@@ -476,7 +480,7 @@ TEST(DataSafety, InAFolderThatTakesNoNewFilesTheEarlierRecoveryFileStays) {
     test::ScriptedInteraction ui;
     const RewriteRequest request{(disk / "s.mpg").string(), (disk / "s.TVN").string(),
                                  StartUpFieldValues(), true, false};
-    const RewriteOutcome outcome = WriteHeaderValues(request, state, ui);
+    const RewriteOutcome outcome = WriteHeaderValues(request, state.CurrentInfo, state.Rewrite, ui);
     EXPECT_TRUE(outcome);
     EXPECT_EQ(outcome.recovery, RecoveryFileResult::Failed);
     EXPECT_EQ(ui.messages.front(), RecoveryFailedMessage((disk / "s.TVN").string()));

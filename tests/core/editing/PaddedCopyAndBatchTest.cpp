@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderBytes.h"
 #include "editing/PaddedCopy.h"
@@ -49,7 +50,8 @@ TEST(PaddedCopy, DuplicatesTheFirstPackMarksItAudioAndWritesTheFieldsAtShiftedPo
     ProgramState state;
     state.CurrentInfo = InfoOf(stream, o);
     ScriptedInteraction ui;
-    ASSERT_TRUE(InsertAudioPaddingPack(source.string(), StartUpFieldValues(), state, ui));
+    ASSERT_TRUE(
+        InsertAudioPaddingPack(source.string(), StartUpFieldValues(), state.CurrentInfo, ui));
 
     const std::string out = ReadBytes(dir / "clip_Tolv.MPG");
     const std::size_t s = 2324;
@@ -106,7 +108,8 @@ TEST(PaddedCopy, FailuresCreateNoFileAndLeaveTheSourceUntouched) {
         c.spoil(state.CurrentInfo, fields);
         ScriptedInteraction ui;
         ui.mascotAvailable = true;
-        EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), fields, state, ui))
+        EXPECT_FALSE(
+            InsertAudioPaddingPack((dir / "clip.mpg").string(), fields, state.CurrentInfo, ui))
             << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.name;
         EXPECT_TRUE(ReadBytes(dir / "clip.mpg") == stream.bytes) << c.name;
@@ -124,8 +127,8 @@ TEST(PaddedCopy, CancelWritesNothingAfterTheFirstScript) {
     ui.mascotAvailable = true;
     ui.okCancelAnswers = {false};
     bool cancelled = false;
-    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), StartUpFieldValues(), state,
-                                        ui, &cancelled));
+    EXPECT_FALSE(InsertAudioPaddingPack((dir / "clip.mpg").string(), StartUpFieldValues(),
+                                        state.CurrentInfo, ui, &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir / "clip_Tolv.MPG"));
     EXPECT_EQ(ui.scripts,

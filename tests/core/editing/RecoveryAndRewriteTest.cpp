@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/ProgramState.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
@@ -111,8 +112,8 @@ struct OpenFile {
 
 TEST(HeaderRewrite, WritesTenBytesAfterTheRecoveryFileAndTellsTheUserInOrder) {
     OpenFile f;
-    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
-    ReportRewriteDone(f.state, f.ui);
+    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui));
+    ReportRewriteDone(f.state.Rewrite, f.ui);
     std::string expected = f.stream.bytes;
     expected.replace(static_cast<std::size_t>(f.stream.sequenceHeaderPos - 1), 8,
                      std::string("\x16\x00\xF0\xC4\x02\xCE\xE0\xA4", 8));
@@ -138,8 +139,8 @@ TEST(HeaderRewrite, WritesTenBytesAfterTheRecoveryFileAndTellsTheUserInOrder) {
 TEST(HeaderRewrite, WithTheMascotOneScriptCarriesTheRecoveryNotice) {
     OpenFile f;
     f.ui.mascotAvailable = true;
-    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
-    ReportRewriteDone(f.state, f.ui);
+    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui));
+    ReportRewriteDone(f.state.Rewrite, f.ui);
     ASSERT_EQ(f.ui.scripts.size(), 1u);
     EXPECT_EQ(f.ui.scripts[0].rfind(
                   "\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n\\h\\s[0]\\w8\\w8また、", 0),
@@ -150,7 +151,8 @@ TEST(HeaderRewrite, WithTheMascotOneScriptCarriesTheRecoveryNotice) {
 TEST(HeaderRewrite, WithoutTheRecoveryOptionNoRecoveryFileIsTouched) {
     OpenFile f;
     WriteBytes(f.recovery, "older generation");
-    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(/*withRecovery=*/false), f.state, f.ui));
+    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(/*withRecovery=*/false), f.state.CurrentInfo,
+                                  f.state.Rewrite, f.ui));
     EXPECT_EQ(ReadBytes(f.recovery), "older generation");
     EXPECT_TRUE(f.ui.messages.empty());
 }
@@ -178,7 +180,8 @@ TEST(HeaderRewrite, ARewriteThatCannotBeMadeChangesNoFile) {
         RewriteRequest request = f.Rewrite();
         c.spoil(f, request);
         const std::string before = ReadBytes(f.mpeg);
-        EXPECT_FALSE(WriteHeaderValues(request, f.state, f.ui)) << c.name;
+        EXPECT_FALSE(WriteHeaderValues(request, f.state.CurrentInfo, f.state.Rewrite, f.ui))
+            << c.name;
         EXPECT_TRUE(ReadBytes(f.mpeg) == before) << c.name;
         EXPECT_EQ(ReadBytes(f.recovery), "older generation") << c.name;
         EXPECT_EQ(f.ui.messages,
@@ -192,7 +195,7 @@ TEST(HeaderRewrite, AReadOnlyFileIsReportedAndLeftAlone) {
     const std::string before = ReadBytes(f.mpeg);
     test::Unwritable readOnly(f.mpeg);
     if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make the file unwritable for root";
-    EXPECT_FALSE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
+    EXPECT_FALSE(WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_TRUE(ReadBytes(f.mpeg) == before);
     EXPECT_FALSE(std::filesystem::exists(f.recovery));
     EXPECT_EQ(f.ui.messages,
@@ -203,7 +206,7 @@ TEST(HeaderRewrite, AReadOnlyFileIsReportedAndLeftAlone) {
                                      {},
                                      static_cast<std::int32_t>(f.stream.audioHeaderPos),
                                      {}}));
-    EXPECT_FALSE(RestoreFromRecoveryFile(restore, f.state, f.ui));
+    EXPECT_FALSE(RestoreFromRecoveryFile(restore, f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_EQ(f.ui.messages.back(), "ファイルの復元に失敗しました。");
     EXPECT_TRUE(ReadBytes(f.mpeg) == before);
 }
@@ -214,7 +217,7 @@ TEST(HeaderRewrite, PlaybackRemarkGoesIntoTheFailureScript) {
     RewriteRequest request = f.Rewrite();
     request.playbackWindowShown = true;
     request.fields.FrameWidth = "x";
-    EXPECT_FALSE(WriteHeaderValues(request, f.state, f.ui));
+    EXPECT_FALSE(WriteHeaderValues(request, f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_EQ(f.ui.scripts,
               std::vector<std::string>{"\\h\\s[0]MPEGファイルの書き換えに失敗しました。\\n\\n"
                                        "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n"});
@@ -224,7 +227,7 @@ TEST(HeaderRewrite, RecoveryFileFailureStillRewritesTheFile) {
     OpenFile f;
     RewriteRequest request = f.Rewrite();
     request.recoveryPath = (f.dir / "no-such-folder" / "clip.TVN").string();
-    EXPECT_TRUE(WriteHeaderValues(request, f.state, f.ui));
+    EXPECT_TRUE(WriteHeaderValues(request, f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_EQ(f.ui.messages, std::vector<std::string>{"\"" + request.recoveryPath +
                                                       "\"の書き込みに失敗しました。"});
     EXPECT_EQ(f.At(f.stream.audioHeaderPos, 2), "\xB0\x04");
@@ -233,14 +236,14 @@ TEST(HeaderRewrite, RecoveryFileFailureStillRewritesTheFile) {
 TEST(Restore, RewriteThenRestoreGivesBackTheFileByteForByteAndTwiceChangesNothing) {
     OpenFile f;
     const std::string original = ReadBytes(f.mpeg);
-    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state, f.ui));
+    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui));
     ASSERT_FALSE(ReadBytes(f.mpeg) == original);
     f.state.CurrentInfo = MpegInfo{};  // the restore takes its positions from the recovery file
     const RestoreRequest restore{f.mpeg.string(), f.recovery.string(), false};
-    ASSERT_TRUE(RestoreFromRecoveryFile(restore, f.state, f.ui));
+    ASSERT_TRUE(RestoreFromRecoveryFile(restore, f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_TRUE(ReadBytes(f.mpeg) == original);
     EXPECT_EQ(f.state.CurrentInfo.AudioHeaderPos, f.stream.audioHeaderPos);
-    ASSERT_TRUE(RestoreFromRecoveryFile(restore, f.state, f.ui));
+    ASSERT_TRUE(RestoreFromRecoveryFile(restore, f.state.CurrentInfo, f.state.Rewrite, f.ui));
     EXPECT_TRUE(ReadBytes(f.mpeg) == original);
     ReportRestoreDone(f.ui);
     EXPECT_EQ(f.ui.messages.back(), "復元が終了しました。");
@@ -264,8 +267,8 @@ TEST(Restore, FailuresReportAndWriteNothing) {
         OpenFile f;
         if (c.recovery) WriteBytes(f.recovery, *c.recovery);
         const std::string before = ReadBytes(f.mpeg);
-        EXPECT_FALSE(
-            RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string(), false}, f.state, f.ui));
+        EXPECT_FALSE(RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string(), false},
+                                             f.state.CurrentInfo, f.state.Rewrite, f.ui));
         EXPECT_TRUE(ReadBytes(f.mpeg) == before) << c.name;  // same bytes, same length
         EXPECT_EQ(f.ui.messages, std::vector<std::string>{c.message}) << c.name;
     }

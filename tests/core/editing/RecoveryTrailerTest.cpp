@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/ProgramState.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
@@ -147,13 +148,14 @@ TEST(RecoveryTrailer, ARestoreRefusesARecoveryFileThatNamesAnotherStream) {
     };
     for (const Case& c : cases) {
         RewrittenStream f;
-        ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state, f.ui)) << c.name;
+        ASSERT_TRUE(WriteHeaderValues(f.Rewrite(), f.state.CurrentInfo, f.state.Rewrite, f.ui))
+            << c.name;
         std::string bytes = ReadBytes(f.mpeg);
         c.change(f, bytes);
         WriteBytes(f.mpeg, bytes);
         f.ui.messages.clear();
-        const RestoreOutcome restored =
-            RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, f.ui);
+        const RestoreOutcome restored = RestoreFromRecoveryFile(
+            {f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo, f.state.Rewrite, f.ui);
         EXPECT_EQ(static_cast<bool>(restored), c.restored) << c.name;
         if (c.restored) continue;
         EXPECT_EQ(restored.failure, RestoreFailure::OtherStream) << c.name;
@@ -200,7 +202,7 @@ TEST(RecoveryTrailer, AStreamSharingARecoveryFileNameNeitherTakesNorReplacesTheO
     test::ScriptedInteraction ui;
     RewriteRequest request{upper, (dir / "a.TVN").string(), StartUpFieldValues(), true, false};
     request.fields.VideoBitRate = "1100000";
-    const RewriteOutcome outcome = WriteHeaderValues(request, state, ui);
+    const RewriteOutcome outcome = WriteHeaderValues(request, state.CurrentInfo, state.Rewrite, ui);
     EXPECT_TRUE(outcome);
     EXPECT_EQ(outcome.recovery, RecoveryFileResult::Failed);
     EXPECT_EQ(ui.messages.front(), RecoveryFailedMessage((dir / "a.TVN").string()));
@@ -258,7 +260,8 @@ TEST(RecoveryTrailer, AFailedWriteThatLeftTheStreamAsItWasLeavesTheEarlierRecove
         test::FaultyFileIo io;
         io.write = c.write;
         io.rename = c.rename;
-        const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(&io), f.state, f.ui);
+        const RewriteOutcome outcome =
+            WriteHeaderValues(f.Rewrite(&io), f.state.CurrentInfo, f.state.Rewrite, f.ui);
         EXPECT_EQ(outcome.stream, c.stream) << c.name;
         EXPECT_EQ(outcome.recovery, c.recovery) << c.name;
         EXPECT_EQ(ReadBytes(f.recovery) == EncodeRecoveryRecord(kRecord), c.earlierKept) << c.name;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/notices/OpenNotices.h"
+#include "app/ProgramState.h"
 #include "cli/Outcomes.h"
 #include "editing/PaddedCopy.h"
 #include "editing/RecoveryFile.h"
@@ -80,7 +81,8 @@ TEST(WriteOutcomes, AFailedWriteIsNotWrittenOrDamagedEndToEnd) {
         // The sequence header is written, the audio header's write fails.
         auto writer = FailingWriter(3, c.putBackFails);
         test::ScriptedInteraction ui;
-        const RewriteOutcome outcome = WriteHeaderValues(f.Rewrite(&writer), f.state, ui);
+        const RewriteOutcome outcome =
+            WriteHeaderValues(f.Rewrite(&writer), f.state.CurrentInfo, f.state.Rewrite, ui);
         EXPECT_FALSE(outcome);
         EXPECT_EQ(outcome.stream, c.stream);
         EXPECT_EQ(outcome.failure, RewriteFailure::WriteFailed);
@@ -101,8 +103,8 @@ TEST(WriteOutcomes, AFailedWriteIsNotWrittenOrDamagedEndToEnd) {
         EXPECT_EQ(Printed::Read(printed.out), cli::RecoveryWrittenNotice(f.mpeg.string()) + "\n");
 
         // The recovery file puts the damaged file back.
-        const RestoreOutcome restored =
-            RestoreFromRecoveryFile({f.mpeg.string(), f.recovery.string()}, f.state, ui);
+        const RestoreOutcome restored = RestoreFromRecoveryFile(
+            {f.mpeg.string(), f.recovery.string()}, f.state.CurrentInfo, f.state.Rewrite, ui);
         EXPECT_TRUE(restored);
         EXPECT_TRUE(ReadBytes(f.mpeg) == f.stream.bytes);
     }
@@ -112,12 +114,13 @@ TEST(WriteOutcomes, RestoreAndBatchTellDamagedToo) {
     OpenStream f;
     ProgramState state = f.state;
     test::ScriptedInteraction ui;
-    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(nullptr), state, ui));
+    ASSERT_TRUE(WriteHeaderValues(f.Rewrite(nullptr), state.CurrentInfo, state.Rewrite, ui));
     const std::string rewritten = ReadBytes(f.mpeg);
 
     auto restoreWriter = FailingWriter(2, true);
     RestoreRequest restore{f.mpeg.string(), f.recovery.string(), false, &restoreWriter};
-    const RestoreOutcome restored = RestoreFromRecoveryFile(restore, state, ui);
+    const RestoreOutcome restored =
+        RestoreFromRecoveryFile(restore, state.CurrentInfo, state.Rewrite, ui);
     EXPECT_EQ(restored.stream, InPlaceResult::Damaged);
     EXPECT_EQ(ui.messages.back(), std::string(messages::kRestoreFailed) + messages::kPartlyWritten);
     const Printed printed;

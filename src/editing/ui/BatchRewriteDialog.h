@@ -13,28 +13,29 @@ class QCheckBox;
 
 namespace tolvane {
 
-class ErrLog : public QDialog {
+class BatchErrorLog : public QDialog {
     Q_OBJECT
   public:
-    explicit ErrLog(QWidget* parent);
+    explicit BatchErrorLog(QWidget* parent);
     QListWidget* log() const { return log_; }
 
   private:
     QListWidget* log_;
 };
 
-class WriteAll : public QDialog {
+class BatchRewriteDialog : public QDialog {
     Q_OBJECT
   public:
     // `mainFields` gives the main window's nine fields as they stand; it is asked before each file.
-    WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow);
+    BatchRewriteDialog(Interaction& ui, std::function<FieldValues()> mainFields,
+                       QWidget* mainWindow);
 
     // Appends every file whose length is above 0 (folders and empty files are skipped).
     void AddFiles(const QStringList& paths);
     // The batch run behind the WriteInfo button.
     void RunBatchRewrite();
 
-    ErrLog* errLog() const { return errLog_; }
+    BatchErrorLog* errLog() const { return errLog_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,12 +49,12 @@ class WriteAll : public QDialog {
     QCheckBox* falseVbv_;
     QCheckBox* falseFrameRate_;
     QCheckBox* falseAudioMode_;
-    ErrLog* errLog_;
+    BatchErrorLog* errLog_;
 };
 
 // Opens the batch window as the menu item does: shows `window` (a new one when it is null), not
 // modal, then the mascot's hint, which every opening gives, even of a window already shown.
-WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
-                          QWidget* mainWindow, WriteAll* window = nullptr);
+BatchRewriteDialog* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
+                                    QWidget* mainWindow, BatchRewriteDialog* window = nullptr);
 
 }  // namespace tolvane

@@ -17,11 +17,11 @@ namespace tolvane {
 class Interaction;
 class SettingsFile;
 
-class GOPView : public QWidget {
+class GopReportViewer : public QWidget {
     Q_OBJECT
   public:
     // Creates the window and restores its place and size from the settings.
-    GOPView(SettingsFile& settings, Interaction& interaction);
+    GopReportViewer(SettingsFile& settings, Interaction& interaction);
 
     // Loads the report (code page 932) in place of the text shown, caret at the beginning of
     // "Max Frame Count in GOP : ", the focus in the text. False when the file cannot be read

@@ -1,4 +1,4 @@
-#include "editing/ui/WriteAll.h"
+#include "editing/ui/BatchRewriteDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -43,7 +43,7 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
 
 }  // namespace
 
-ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
+BatchErrorLog::BatchErrorLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     setObjectName("ErrLog");
     setWindowTitle(QStringLiteral("Tolvane    一括処理　エラーログ"));
     setModal(false);
@@ -61,7 +61,8 @@ ErrLog::ErrLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     CentreOnOwnerWhenShown(this);
 }
 
-WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWidget* mainWindow)
+BatchRewriteDialog::BatchRewriteDialog(Interaction& ui, std::function<FieldValues()> mainFields,
+                                       QWidget* mainWindow)
     : QDialog(mainWindow, kToolWindow), ui_(ui), mainFields_(std::move(mainFields)) {
     setObjectName("WriteAll");
     setWindowTitle(QStringLiteral("Tolvane    一括処理"));
@@ -105,7 +106,7 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
     auto* exit = Button("ExitWriteAll", QStringLiteral("閉じる"),
                         QStringLiteral("元の画面に戻ります。"), this);
     connect(clear, &QPushButton::clicked, list_, &QListWidget::clear);
-    connect(write, &QPushButton::clicked, this, &WriteAll::RunBatchRewrite);
+    connect(write, &QPushButton::clicked, this, &BatchRewriteDialog::RunBatchRewrite);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
@@ -119,11 +120,11 @@ WriteAll::WriteAll(Interaction& ui, std::function<FieldValues()> mainFields, QWi
     layout->addLayout(buttons);
     setFixedSize(480, 400);
 
-    errLog_ = new ErrLog(this);
+    errLog_ = new BatchErrorLog(this);
     CentreOnOwnerWhenShown(this);
 }
 
-void WriteAll::AddFiles(const QStringList& paths) {
+void BatchRewriteDialog::AddFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.isFile() || info.size() <= 0) continue;
@@ -131,7 +132,7 @@ void WriteAll::AddFiles(const QStringList& paths) {
     }
 }
 
-void WriteAll::RunBatchRewrite() {
+void BatchRewriteDialog::RunBatchRewrite() {
     BusyPointer busy;
     if (list_->count() == 0) return;
     errLog_->log()->clear();
@@ -146,7 +147,7 @@ void WriteAll::RunBatchRewrite() {
     if (!log.empty()) errLog_->show();
 }
 
-bool WriteAll::eventFilter(QObject* watched, QEvent* event) {
+bool BatchRewriteDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto* drag = static_cast<QDropEvent*>(event);
         if (drag->mimeData()->hasUrls()) {
@@ -167,14 +168,14 @@ bool WriteAll::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void WriteAll::closeEvent(QCloseEvent* event) {
+void BatchRewriteDialog::closeEvent(QCloseEvent* event) {
     errLog_->close();
     QDialog::closeEvent(event);
 }
 
-WriteAll* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
-                          QWidget* mainWindow, WriteAll* window) {
-    if (!window) window = new WriteAll(ui, std::move(mainFields), mainWindow);
+BatchRewriteDialog* OpenBatchWindow(Interaction& ui, std::function<FieldValues()> mainFields,
+                                    QWidget* mainWindow, BatchRewriteDialog* window) {
+    if (!window) window = new BatchRewriteDialog(ui, std::move(mainFields), mainWindow);
     window->show();
     window->raise();
     Tell(ui, {"\\h\\s[0]リストボックスに書き換えたいファイルをDrag&Dropしてください。\\n\\n"

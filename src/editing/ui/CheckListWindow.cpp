@@ -1,4 +1,4 @@
-#include "editing/ui/CheckList.h"
+#include "editing/ui/CheckListWindow.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -6,21 +6,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analysis/ProgramState.h"
 #include "ui/WindowPlacement.h"
 
 namespace tolvane {
 
-CheckList::CheckList(const FieldValues& fields, ProgramState& state, Interaction& interaction,
-                     QWidget* parent)
+CheckListWindow::CheckListWindow(const FieldValues& fields, const MpegInfo& shown,
+                                 std::string& pendingScript, Interaction& interaction,
+                                 QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("CheckList");
     setWindowTitle(QStringLiteral("VCD CheckList"));
     setModal(true);
 
-    result_ = RunCheckList(fields, CheckListFileValuesOf(state.CurrentInfo), state.PendingScript,
-                           interaction);
+    result_ = RunCheckList(fields, CheckListFileValuesOf(shown), pendingScript, interaction);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -59,10 +58,10 @@ CheckList::CheckList(const FieldValues& fields, ProgramState& state, Interaction
     CentreOnOwnerWhenShown(this);
 }
 
-bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, ProgramState& state,
-                   Interaction& interaction, QWidget* owner) {
+bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, const MpegInfo& shown,
+                   std::string& pendingScript, Interaction& interaction, QWidget* owner) {
     if (mpegFileName.isEmpty()) return false;
-    CheckList window(fields, state, interaction, owner);
+    CheckListWindow window(fields, shown, pendingScript, interaction, owner);
     window.exec();
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "editing/notices/CheckListReport.h"
 
@@ -12,16 +13,15 @@ class QString;
 namespace tolvane {
 
 class Interaction;
-struct ProgramState;
 
-class CheckList : public QDialog {
+class CheckListWindow : public QDialog {
     Q_OBJECT
   public:
     // Judges `fields` (the main window's fields as they stand) with the padding packs and pack
-    // sizes of state.CurrentInfo; sends the mascot its script through `interaction`, collecting it
-    // in state.PendingScript.
-    CheckList(const FieldValues& fields, ProgramState& state, Interaction& interaction,
-              QWidget* parent);
+    // sizes of `shown` (the shown file's record); sends the mascot its script through
+    // `interaction`, collecting it in `pendingScript`.
+    CheckListWindow(const FieldValues& fields, const MpegInfo& shown, std::string& pendingScript,
+                    Interaction& interaction, QWidget* parent);
 
     const CheckListResult& Result() const { return result_; }
 
@@ -31,7 +31,7 @@ class CheckList : public QDialog {
 
 // The click of ViewCheckList: opens the check list modally, owned by `owner`, when a file name is
 // present; otherwise nothing. True when the window was shown.
-bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, ProgramState& state,
-                   Interaction& interaction, QWidget* owner);
+bool ShowCheckList(const QString& mpegFileName, const FieldValues& fields, const MpegInfo& shown,
+                   std::string& pendingScript, Interaction& interaction, QWidget* owner);
 
 }  // namespace tolvane

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "calc/ui/CalcBitRate.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 #include "settings/SettingsFile.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
@@ -45,7 +45,7 @@ class CalcBitRateWindow : public ::testing::Test {
 };
 
 TEST_F(CalcBitRateWindow, OpensWithTheFirstCdMediumAndWritesItsSettingsOnClosing) {
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     EXPECT_EQ(window.objectName(), "CalcBitRate");
     EXPECT_EQ(window.windowTitle(), QStringLiteral(" ビットレート計算"));
     EXPECT_EQ(TextOf(window, "MpegFileSize"), "737.43");
@@ -77,7 +77,7 @@ TEST_F(CalcBitRateWindow, OpensWithTheFirstCdMediumAndWritesItsSettingsOnClosing
 TEST_F(CalcBitRateWindow, MediaComeFromTheSettingsFile) {
     settings.WriteIniString("BitRateCalc", "CdMediaText1", "90分CD-R");
     settings.WriteIniString("BitRateCalc", "CdMediaNumOfSector1", "405000");
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     EXPECT_EQ(Control<QPushButton>(window, "Media74")->text(), QStringLiteral("90分CD-R"));
     // 405000 sectors of 2324 payload bytes less the DAT overhead.
     EXPECT_EQ(TextOf(window, "MpegFileSize"), "897.45");
@@ -86,7 +86,7 @@ TEST_F(CalcBitRateWindow, MediaComeFromTheSettingsFile) {
 }
 
 TEST_F(CalcBitRateWindow, TypingBeyondTheLimitsIsCorrectedKeyByKey) {
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     Activate(window);
     Control<QRadioButton>(window, "HoldMpegSize")->click();
     auto* video = Control<QLineEdit>(window, "VideoBitRate");
@@ -110,7 +110,7 @@ TEST_F(CalcBitRateWindow, TypingBeyondTheLimitsIsCorrectedKeyByKey) {
 }
 
 TEST_F(CalcBitRateWindow, LeavingAFieldFormatsIt) {
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     Activate(window);
     auto* size = Control<QLineEdit>(window, "MpegFileSize");
     auto* seconds = Control<QLineEdit>(window, "PlaySec");
@@ -133,7 +133,7 @@ TEST_F(CalcBitRateWindow, LeavingAFieldFormatsIt) {
 }
 
 TEST_F(CalcBitRateWindow, OptionsGreyTheFieldsTheyOverrule) {
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     Control<QRadioButton>(window, "HoldMpegSize")->click();
     for (const char* name : {"MpegFileSize", "Media74", "Media80", "MediaDVD"})
         EXPECT_FALSE(Control(window, name)->isEnabled()) << name;
@@ -151,7 +151,7 @@ TEST_F(CalcBitRateWindow, OptionsGreyTheFieldsTheyOverrule) {
 }
 
 TEST_F(CalcBitRateWindow, DvdMediumFitsTheVobFile) {
-    CalcBitRate window(settings, nullptr);
+    BitRateCalculatorDialog window(settings, nullptr);
     Activate(window);
     auto* minutes = Control<QLineEdit>(window, "PlayMin");
     Focus(minutes);
@@ -174,11 +174,11 @@ TEST_F(CalcBitRateWindow, MenuCommandGivesTheMascotsHintBeforeOpening) {
     mascot.mascotAvailable = true;
     bool sawWindow = false;
     QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<CalcBitRate*>(QApplication::activeModalWidget());
+        auto* window = qobject_cast<BitRateCalculatorDialog*>(QApplication::activeModalWidget());
         sawWindow = window != nullptr;
         if (window) window->close();
     });
-    ShowCalcBitRate(settings, mascot, nullptr);
+    ShowBitRateCalculator(settings, mascot, nullptr);
     EXPECT_TRUE(sawWindow);
     ASSERT_EQ(mascot.scripts.size(), 1u);
     EXPECT_EQ(mascot.scripts[0].rfind("\\h\\s[0]計算したい項目を選択して\\n", 0), 0u);

@@ -20,11 +20,11 @@ namespace tolvane {
 class Interaction;
 class SettingsFile;
 
-class CalcBitRate : public QDialog {
+class BitRateCalculatorDialog : public QDialog {
     Q_OBJECT
   public:
     // Reads the settings and runs the opening sequence.
-    CalcBitRate(SettingsFile& settings, QWidget* parent);
+    BitRateCalculatorDialog(SettingsFile& settings, QWidget* parent);
 
     const Calculator& Model() const { return model_; }
 
@@ -36,6 +36,13 @@ class CalcBitRate : public QDialog {
 
   private:
     void BuildControls();
+    // The fields, the options and the buttons with their names, texts and tips.
+    void MakeControls();
+    // The fields in a grid (caption, field, unit, computing option), then the disc options and
+    // the buttons.
+    void LayOutControls();
+    // Each option and button runs its operation of the model.
+    void ConnectControls();
     void ReadSettings();
     void WriteSettings();
     // Copies the controls into the model, runs one of its operations and shows the result.
@@ -68,8 +75,8 @@ class CalcBitRate : public QDialog {
     bool settingsWritten_ = false;
 };
 
-// The click of mnuCalcBitrate: the mascot's hint when it is there, then the window, modal and
+// The menu command "ﾋﾞｯﾄﾚｰﾄ計算": the mascot's hint when it is there, then the window, modal and
 // owned by `owner`.
-void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner);
+void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner);
 
 }  // namespace tolvane

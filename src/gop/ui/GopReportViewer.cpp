@@ -1,4 +1,4 @@
-#include "gop/ui/GOPView.h"
+#include "gop/ui/GopReportViewer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -71,7 +71,7 @@ QString ReportText(std::string_view bytes) {
 
 }  // namespace
 
-GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
+GopReportViewer::GopReportViewer(SettingsFile& settings, Interaction& interaction)
     : QWidget(nullptr,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       settings_(settings),
@@ -96,14 +96,14 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     closedGop_ = new QPushButton(QStringLiteral("Closed GOP"), this);
     closedGop_->setObjectName("SerchClosedGOP");
     closedGop_->setToolTip(QStringLiteral("Closed GOPのフラグが立っている次のGOPに移動します。"));
-    connect(closedGop_, &QPushButton::clicked, this, &GOPView::JumpToNextClosedGop);
+    connect(closedGop_, &QPushButton::clicked, this, &GopReportViewer::JumpToNextClosedGop);
     searchText_ = new QLineEdit(this);
     searchText_->setObjectName("SerchTextText");
     search_ = new QPushButton(QStringLiteral("検索"), this);
     search_->setObjectName("SerchText");
     search_->setToolTip(QStringLiteral("指定した文字列で、解析結果の内容を検索します。"));
-    connect(search_, &QPushButton::clicked, this, &GOPView::SearchText);
-    connect(searchText_, &QLineEdit::returnPressed, this, &GOPView::SearchText);
+    connect(search_, &QPushButton::clicked, this, &GopReportViewer::SearchText);
+    connect(searchText_, &QLineEdit::returnPressed, this, &GopReportViewer::SearchText);
     exit_ = new QPushButton(QStringLiteral("閉じる"), this);
     exit_->setObjectName("ExitView");
     connect(exit_, &QPushButton::clicked, this, &QWidget::close);
@@ -113,22 +113,22 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     find->setObjectName("FindInReport");
     find->setShortcut(QKeySequence::Find);
     find->setShortcutContext(Qt::WindowShortcut);
-    connect(find, &QAction::triggered, this, &GOPView::FocusSearchField);
+    connect(find, &QAction::triggered, this, &GopReportViewer::FocusSearchField);
     addAction(find);
     auto* findNext = new QAction(this);
     findNext->setObjectName("FindNextInReport");
     findNext->setShortcut(Qt::Key_F3);
     findNext->setShortcutContext(Qt::WindowShortcut);
-    connect(findNext, &QAction::triggered, this, &GOPView::SearchText);
+    connect(findNext, &QAction::triggered, this, &GopReportViewer::SearchText);
     addAction(findNext);
     saveAs_ = new QAction(QStringLiteral("名前を付けて保存(&A)..."), this);
     saveAs_->setObjectName("SaveReportAs");
     saveAs_->setShortcut(QKeySequence::Save);
     saveAs_->setShortcutContext(Qt::WindowShortcut);
-    connect(saveAs_, &QAction::triggered, this, &GOPView::SaveReportAs);
+    connect(saveAs_, &QAction::triggered, this, &GopReportViewer::SaveReportAs);
     addAction(saveAs_);
     textArea_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(textArea_, &QWidget::customContextMenuRequested, this, &GOPView::ShowTextMenu);
+    connect(textArea_, &QWidget::customContextMenuRequested, this, &GopReportViewer::ShowTextMenu);
 
     setMinimumSize(TwipsToPixelsX(this, kMinimumWidth - kFrameWidth),
                    TwipsToPixelsY(this, kMinimumHeight - kFrameHeight));
@@ -137,7 +137,7 @@ GOPView::GOPView(SettingsFile& settings, Interaction& interaction)
     ReadPlace();
 }
 
-void GOPView::ReadPlace() {
+void GopReportViewer::ReadPlace() {
     // Each with the window's current measure as its default; a text without a number reads 0.
     const auto read = [this](const char* key, double current) {
         return ReadLeadingNumber(settings_.ReadIniString(kSection, key, FormatShortest(current)));
@@ -158,7 +158,7 @@ void GOPView::ReadPlace() {
     }
 }
 
-void GOPView::WritePlace() {
+void GopReportViewer::WritePlace() {
     // The plain decimal text of a single-precision number: at most 7 significant digits.
     const auto write = [this](const char* key, double twips) {
         char text[32];
@@ -171,7 +171,7 @@ void GOPView::WritePlace() {
     write("Height", PixelsToTwipsY(this, height()) + kFrameHeight);
 }
 
-void GOPView::resizeEvent(QResizeEvent* event) {
+void GopReportViewer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const double windowWidth =
         std::max(PixelsToTwipsX(this, width()) + kFrameWidth, double(kMinimumWidth));
@@ -191,12 +191,12 @@ void GOPView::resizeEvent(QResizeEvent* event) {
     place(search_, 2640, bottom + 120, 615, 375);
 }
 
-void GOPView::closeEvent(QCloseEvent* event) {
+void GopReportViewer::closeEvent(QCloseEvent* event) {
     WritePlace();
     event->accept();
 }
 
-bool GOPView::Load(const QString& path) {
+bool GopReportViewer::Load(const QString& path) {
     const auto bytes = ReadWholeFile(path.toStdString());
     bytes_ = bytes ? *bytes : std::string();
     text_ = bytes ? ReportText(*bytes) : QString();
@@ -210,15 +210,15 @@ bool GOPView::Load(const QString& path) {
     return bytes.has_value();
 }
 
-int GOPView::CaretPosition() const { return textArea_->textCursor().position(); }
+int GopReportViewer::CaretPosition() const { return textArea_->textCursor().position(); }
 
-void GOPView::SetCaretPosition(int position) {
+void GopReportViewer::SetCaretPosition(int position) {
     QTextCursor cursor = textArea_->textCursor();
     cursor.setPosition(position);
     textArea_->setTextCursor(cursor);
 }
 
-bool GOPView::FindFrom(const QString& needle, int from) {
+bool GopReportViewer::FindFrom(const QString& needle, int from) {
     const int found = from <= text_.size() ? text_.indexOf(needle, from, Qt::CaseInsensitive) : -1;
     if (found < 0) {
         interaction_.Beep();
@@ -235,9 +235,11 @@ bool GOPView::FindFrom(const QString& needle, int from) {
     return true;
 }
 
-void GOPView::JumpToNextClosedGop() { FindFrom(QLatin1String(kClosedGop), CaretPosition()); }
+void GopReportViewer::JumpToNextClosedGop() {
+    FindFrom(QLatin1String(kClosedGop), CaretPosition());
+}
 
-void GOPView::SearchText() {
+void GopReportViewer::SearchText() {
     const QString needle = searchText_->text();
     if (needle.isEmpty()) {
         interaction_.Beep();
@@ -248,12 +250,12 @@ void GOPView::SearchText() {
         interaction_.ShowMessage(gop_notices::kNotFound);
 }
 
-void GOPView::FocusSearchField() {
+void GopReportViewer::FocusSearchField() {
     searchText_->setFocus(Qt::ShortcutFocusReason);
     searchText_->selectAll();
 }
 
-void GOPView::ShowTextMenu(const QPoint& at) {
+void GopReportViewer::ShowTextMenu(const QPoint& at) {
     QMenu* menu = textArea_->createStandardContextMenu(at);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
@@ -261,7 +263,7 @@ void GOPView::ShowTextMenu(const QPoint& at) {
     menu->popup(textArea_->viewport()->mapToGlobal(at));
 }
 
-void GOPView::SaveReportAs() {
+void GopReportViewer::SaveReportAs() {
     FileDialogRequest request;
     request.title = "名前を付けて保存";
     request.filter = "テキストファイル (*.TXT)|*.TXT|すべてのファイル (*.*)|*.*";

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dat/DatConversion.h"
+#include "notify/Interaction.h"
 
 namespace tolvane::dat_notices {
 
@@ -18,19 +19,15 @@ inline constexpr const char* kNotDatScript = "\\h\\s[0]ファイルの形式が�
 inline constexpr const char* kChooseDatScript =
     "\\h\\s[0]Video-CDのDATファイルを選択してください。";
 
-struct Notice {
-    const char* message;
-    const char* script;  // said instead when the mascot is there; nullptr: always the message box
-};
-
 // A conversion that put the stream in place but found its last pack cut off by the end of the
 // file: the bytes that were there end the new file as they were read.
-inline constexpr Notice kCutPack{
-    "最後のパックが途中で切れていたため、読めた分だけを書き出しました。",
-    "\\h\\s[0]最後のパックが途中で切れていたため、読めた分だけを書き出しました。"};
+inline Notice CutPackNotice() {
+    return {"\\h\\s[0]最後のパックが途中で切れていたため、読めた分だけを書き出しました。",
+            "最後のパックが途中で切れていたため、読めた分だけを書き出しました。"};
+}
 
 // The notice for a conversion that did not put the stream in place; nothing for a conversion
-// that did (the window says nothing then, but for kCutPack), or for a stop.
+// that did (the window says nothing then, but for CutPackNotice()), or for a stop.
 inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
     switch (outcome) {
         case DatOutcome::Converted:
@@ -38,21 +35,23 @@ inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
             return std::nullopt;
         case DatOutcome::SourceUnreadable:
         case DatOutcome::TargetLinkRefused:
-            return Notice{kBadFileName, nullptr};
+            return Notice{
+                .script = "", .message = kBadFileName, .beep = false, .alwaysMessage = true};
         case DatOutcome::NoPack:
-            return Notice{"DATファイルにMPEGのパックがありません。",
-                          "\\h\\s[0]DATファイルにMPEGのパックがありません。"};
+            return Notice{"\\h\\s[0]DATファイルにMPEGのパックがありません。",
+                          "DATファイルにMPEGのパックがありません。"};
         case DatOutcome::TargetIsSource:
-            return Notice{"変換元のDATファイルには出力できません。",
-                          "\\h\\s[0]変換元のDATファイルには出力できません。"};
+            return Notice{"\\h\\s[0]変換元のDATファイルには出力できません。",
+                          "変換元のDATファイルには出力できません。"};
         case DatOutcome::ReadFailed:
-            return Notice{"ファイルの読み込みに失敗しました。",
-                          "\\h\\s[0]ファイルの読み込みに失敗しました。"};
+            return Notice{"\\h\\s[0]ファイルの読み込みに失敗しました。",
+                          "ファイルの読み込みに失敗しました。"};
         case DatOutcome::TargetUnwritable:
         case DatOutcome::WriteFailed:
-            return Notice{"ファイルの書き込みに失敗しました。",
-                          "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
-                          "ディスクの空き容量が足りないかも。"};
+            return Notice{
+                "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
+                "ディスクの空き容量が足りないかも。",
+                "ファイルの書き込みに失敗しました。"};
     }
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "calc/ui/CalcBitRate.h"
+#include "calc/ui/BitRateCalculatorDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -49,7 +49,7 @@ QLabel* Caption(const char* text, QWidget* parent) {
 
 }  // namespace
 
-CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
+BitRateCalculatorDialog::BitRateCalculatorDialog(SettingsFile& settings, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings) {
@@ -68,7 +68,13 @@ CalcBitRate::CalcBitRate(SettingsFile& settings, QWidget* parent)
     CentreOnOwnerWhenShown(this);
 }
 
-void CalcBitRate::BuildControls() {
+void BitRateCalculatorDialog::BuildControls() {
+    MakeControls();
+    LayOutControls();
+    ConnectControls();
+}
+
+void BitRateCalculatorDialog::MakeControls() {
     auto lineEdit = [this](const char* name, const char* text, const char* tip) {
         auto* edit = new QLineEdit(QString::fromUtf8(text), this);
         edit->setObjectName(name);
@@ -82,7 +88,6 @@ void CalcBitRate::BuildControls() {
         button->setToolTip(QString::fromUtf8(tip));
         return button;
     };
-    auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
 
     videoBitRate_ =
         lineEdit("VideoBitRate", "1150", "ビデオストリームのビットレートを入力します。");
@@ -145,7 +150,10 @@ void CalcBitRate::BuildControls() {
         "VOBファイルのサイズをメディアの容量に固定します。(端数が若干変動する場合が有ります)"));
     exitCalc_ = button("ExitCalc", "閉じる");
     exitCalc_->setToolTip(QStringLiteral("メイン画面に戻ります。"));
+}
 
+void BitRateCalculatorDialog::LayOutControls() {
+    auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
     // Fields: caption, field, unit, computing option.
     auto* fieldsGrid = new QGridLayout;
     fieldsGrid->addWidget(Caption("ビデオビットレート", this), 0, 0);
@@ -193,7 +201,9 @@ void CalcBitRate::BuildControls() {
     layout->addWidget(rule);
     layout->addLayout(discs);
     layout->addLayout(buttons);
+}
 
+void BitRateCalculatorDialog::ConnectControls() {
     connect(holdBitrate_, &QRadioButton::clicked, this, [this] {
         Run([](Calculator& m) { m.SelectComputed(ComputedQuantity::VideoBitRate); });
     });
@@ -225,7 +235,7 @@ void CalcBitRate::BuildControls() {
     connect(exitCalc_, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void CalcBitRate::ReadSettings() {
+void BitRateCalculatorDialog::ReadSettings() {
     const auto read = [this](const char* key) { return ReadSetting(settings_, kSection, key); };
     model_.media = ReadMediaCapacities(settings_);
     media74_->setText(Text(read("CdMediaText1")));
@@ -236,7 +246,7 @@ void CalcBitRate::ReadSettings() {
     mediaDvd_->setToolTip(Text(read("DvdMediaToolTipText")));
 }
 
-void CalcBitRate::WriteSettings() {
+void BitRateCalculatorDialog::WriteSettings() {
     const auto write = [this](const char* key, const std::string& value) {
         settings_.WriteIniString(kSection, key, value);
     };
@@ -251,7 +261,7 @@ void CalcBitRate::WriteSettings() {
     write("DvdMediaToolTipText", Utf8(mediaDvd_->toolTip()));
 }
 
-void CalcBitRate::done(int result) {
+void BitRateCalculatorDialog::done(int result) {
     if (!settingsWritten_) {
         settingsWritten_ = true;
         WriteSettings();
@@ -260,13 +270,13 @@ void CalcBitRate::done(int result) {
 }
 
 template <typename Operation>
-void CalcBitRate::Run(Operation operation) {
+void BitRateCalculatorDialog::Run(Operation operation) {
     PullFields();
     operation(model_);
     ShowModel();
 }
 
-void CalcBitRate::PullFields() {
+void BitRateCalculatorDialog::PullFields() {
     CalculatorFields& f = model_.fields;
     f.VideoBitRate = Utf8(videoBitRate_->text());
     f.AudioBitRate = Utf8(audioBitRate_->currentText());
@@ -276,7 +286,7 @@ void CalcBitRate::PullFields() {
     model_.keepVobSizeChecked = keepVobSize_->isChecked();
 }
 
-void CalcBitRate::ShowModel() {
+void BitRateCalculatorDialog::ShowModel() {
     const CalculatorFields& f = model_.fields;
     Show(videoBitRate_, f.VideoBitRate);
     Show(mpegFileSize_, f.MpegFileSize);
@@ -293,7 +303,7 @@ void CalcBitRate::ShowModel() {
     keepVobSize_->setEnabled(e.KeepVobSize);
 }
 
-bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
+bool BitRateCalculatorDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == audioBitRate_) {
         if (event->type() == QEvent::FocusOut) Run([](Calculator& m) { m.UpdateCalculator(); });
         return QDialog::eventFilter(watched, event);
@@ -339,9 +349,9 @@ bool CalcBitRate::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowCalcBitRate(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
+void ShowBitRateCalculator(SettingsFile& settings, Interaction& interaction, QWidget* owner) {
     Tell(interaction, {kOpeningHint, ""});
-    CalcBitRate window(settings, owner);
+    BitRateCalculatorDialog window(settings, owner);
     window.exec();
 }
 

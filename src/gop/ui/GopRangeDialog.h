@@ -1,23 +1,24 @@
 // The analysis range window: the start and the end of the GOP analysis in whole percent of the
-// file length, edited before every run and stored in RangeStartPercent and RangeEndPercent when
-// the window closes, however it is closed (it has no cancel).
+// file length, edited before every run and stored in the analysis range when the window closes,
+// however it is closed (it has no cancel).
 #pragma once
 
 #include <QDialog>
+
+#include "gop/GopScanner.h"
 
 class QLineEdit;
 class QPushButton;
 
 namespace tolvane {
 
-struct ProgramState;
 class UpDownSpinner;
 
-class SerchGopSetStart : public QDialog {
+class GopRangeDialog : public QDialog {
     Q_OBJECT
   public:
-    // Fills the two fields from the state's range.
-    SerchGopSetStart(ProgramState& state, QWidget* owner);
+    // Fills the two fields from `range`, which keeps the values when the window closes.
+    GopRangeDialog(GopPercentRange& range, QWidget* owner);
 
     // Closing by ExitSetStart, Enter, Esc or the close box: both values rounded half to even.
     void done(int result) override;
@@ -31,7 +32,7 @@ class SerchGopSetStart : public QDialog {
     // When a field loses the focus: its bounds, then start below end by moving the other field.
     void ApplyOrderRule(QLineEdit* field);
 
-    ProgramState& state_;
+    GopPercentRange& range_;
     QLineEdit* start_ = nullptr;
     QLineEdit* end_ = nullptr;
     UpDownSpinner* startUpDown_ = nullptr;
@@ -42,6 +43,6 @@ class SerchGopSetStart : public QDialog {
 };
 
 // Shows the window modally over `owner` and returns when it has closed.
-void ShowRangeWindow(ProgramState& state, QWidget* owner);
+void ShowRangeWindow(GopPercentRange& range, QWidget* owner);
 
 }  // namespace tolvane

@@ -13,12 +13,13 @@ class QPushButton;
 
 namespace tolvane {
 
-class Progress : public QWidget {
+class ProgressWindow : public QWidget {
     Q_OBJECT
   public:
     // `caption` is the operation's ("DAT→MPEG変換", "GOP解析"); `label` begins the progress line
     // ("変換中...", "解析中..."). `stopFlag` is the program's StopFlag: -1 asks to stop.
-    Progress(QWidget* owner, std::int16_t& stopFlag, const QString& caption, const QString& label);
+    ProgressWindow(QWidget* owner, std::int16_t& stopFlag, const QString& caption,
+                   const QString& label);
 
     // Shows the window without taking it modal, centred on its owner and inside the screen.
     void ShowOverOwner();

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "editing/ui/WriteAll.h"
+#include "editing/ui/BatchRewriteDialog.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SyntheticStream.h"
@@ -42,7 +42,7 @@ void DropFiles(QWidget* target, const QStringList& paths) {
 TEST(WriteAllWindow, OpensWithItsCaptionOptionsCheckedAndTheMascotHint) {
     test::ScriptedInteraction ui;
     ui.mascotAvailable = true;
-    WriteAll* window = OpenBatchWindow(ui, StartUpFieldValues, nullptr);
+    BatchRewriteDialog* window = OpenBatchWindow(ui, StartUpFieldValues, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tolvane    一括処理"));
     EXPECT_EQ(window->errLog()->windowTitle(), QStringLiteral("Tolvane    一括処理　エラーログ"));
     for (const char* name : {"WriteRecoveryFile", "FalseVBV", "FalseFrameRate", "FalseAudioMode"})
@@ -74,7 +74,7 @@ TEST(WriteAllWindow, DropsRunAndLogOneEntryForEachBadFile) {
     std::filesystem::create_directory(dir / "folder");
 
     test::ScriptedInteraction ui;
-    auto* window = new WriteAll(ui, StartUpFieldValues, nullptr);
+    auto* window = new BatchRewriteDialog(ui, StartUpFieldValues, nullptr);
     window->show();
     auto* list = Find<QListWidget>(window, "MpegFileList");
     DropFiles(list->viewport(), {QString::fromStdString((dir / "good.mpg").string()),

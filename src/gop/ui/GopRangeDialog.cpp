@@ -1,4 +1,4 @@
-#include "gop/ui/SerchGopSetStart.h"
+#include "gop/ui/GopRangeDialog.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "analysis/ProgramState.h"
 #include "common/Numbers.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
@@ -42,10 +41,10 @@ void SetText(QLineEdit* field, const QString& text) {
 
 }  // namespace
 
-SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
+GopRangeDialog::GopRangeDialog(GopPercentRange& range, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state) {
+      range_(range) {
     setObjectName("SerchGopSetStart");
     setWindowTitle(QStringLiteral("解析範囲の設定"));
     setModal(true);
@@ -98,11 +97,11 @@ SerchGopSetStart::SerchGopSetStart(ProgramState& state, QWidget* owner)
     setFixedSize(TwipsToPixelsX(this, 1680), TwipsToPixelsY(this, 1320));
     CentreOnOwnerWhenShown(this);
 
-    start_->setText(DecimalText(state_.RangeStartPercent));
-    end_->setText(DecimalText(state_.RangeEndPercent));
+    start_->setText(DecimalText(range_.StartPercent));
+    end_->setText(DecimalText(range_.EndPercent));
 }
 
-void SerchGopSetStart::ApplyChangeRule(QLineEdit* field) {
+void GopRangeDialog::ApplyChangeRule(QLineEdit* field) {
     const Bounds bounds = field == start_ ? kStartBounds : kEndBounds;
     const double value = ValueOf(field);
     if (value > bounds.high) {
@@ -114,7 +113,7 @@ void SerchGopSetStart::ApplyChangeRule(QLineEdit* field) {
     }
 }
 
-void SerchGopSetStart::ApplyOrderRule(QLineEdit* field) {
+void GopRangeDialog::ApplyOrderRule(QLineEdit* field) {
     ApplyChangeRule(field);
     const double start = ValueOf(start_);
     const double end = ValueOf(end_);
@@ -128,7 +127,7 @@ void SerchGopSetStart::ApplyOrderRule(QLineEdit* field) {
     ApplyChangeRule(field);
 }
 
-bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
+bool GopRangeDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && (field == start_ || field == end_)) {
         UpDownSpinner* arrows = field == start_ ? startUpDown_ : endUpDown_;
@@ -160,18 +159,18 @@ bool SerchGopSetStart::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void SerchGopSetStart::done(int result) {
+void GopRangeDialog::done(int result) {
     // The fields as they stand: no order rule runs for the field that still has the focus.
     if (!closing_) {
         closing_ = true;
-        state_.RangeStartPercent = RoundHalfEven(ValueOf(start_));
-        state_.RangeEndPercent = RoundHalfEven(ValueOf(end_));
+        range_.StartPercent = RoundHalfEven(ValueOf(start_));
+        range_.EndPercent = RoundHalfEven(ValueOf(end_));
     }
     QDialog::done(result);
 }
 
-void ShowRangeWindow(ProgramState& state, QWidget* owner) {
-    SerchGopSetStart window(state, owner);
+void ShowRangeWindow(GopPercentRange& range, QWidget* owner) {
+    GopRangeDialog window(range, owner);
     window.exec();
 }
 

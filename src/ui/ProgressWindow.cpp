@@ -1,4 +1,4 @@
-#include "dat/ui/Progress.h"
+#include "ui/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -19,8 +19,8 @@ void Place(QWidget* w, int left, int top, int width, int height) {
 
 }  // namespace
 
-Progress::Progress(QWidget* owner, std::int16_t& stopFlag, const QString& caption,
-                   const QString& label)
+ProgressWindow::ProgressWindow(QWidget* owner, std::int16_t& stopFlag, const QString& caption,
+                               const QString& label)
     : QWidget(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       stopFlag_(stopFlag),
@@ -46,17 +46,17 @@ Progress::Progress(QWidget* owner, std::int16_t& stopFlag, const QString& captio
     CentreOnOwnerWhenShown(this);
 }
 
-void Progress::ShowOverOwner() { show(); }
+void ProgressWindow::ShowOverOwner() { show(); }
 
-void Progress::ShowFraction(double fraction) {
+void ProgressWindow::ShowFraction(double fraction) {
     percent_->clear();
     percent_->setText(label_ + QString::fromStdString(Format0_00(fraction * 100)) +
                       QLatin1Char('%'));
 }
 
-QString Progress::Text() const { return percent_->text(); }
+QString ProgressWindow::Text() const { return percent_->text(); }
 
-void Progress::closeEvent(QCloseEvent* event) {
+void ProgressWindow::closeEvent(QCloseEvent* event) {
     stopFlag_ = -1;
     event->accept();
 }
