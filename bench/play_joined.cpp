@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "app/ProgramState.h"
+#include "analysis/ShownFile.h"
 #include "media/MpvPlayer.h"
 #include "media/MpvScreenshot.h"
 #include "notify/Interaction.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     tolvane::SettingsFile settings(tolvane::SettingsLocation{folder, "tolvane", folder});
-    tolvane::ProgramState state;
+    tolvane::ShownFile state;
     state.CurrentInfo.FilePath = file;
     state.CurrentInfo.FrameWidth = 352;
     state.CurrentInfo.FrameHeight = 240;

@@ -186,13 +186,9 @@ std::optional<int> Check(const CalcArgs& a, const CLI::App& command, CalcOptions
     return std::nullopt;
 }
 
-int RunCalc(const CalcOptions& options) {
-    const SettingsFile settings(
-        SettingsLocation::ForExecutable(RunningExecutablePath().parent_path() / "tolvane"));
-    Calculator calc;
-    calc.media = ReadMediaCapacities(settings);
-    calc.Open();
-
+// Enters the options into the calculator as the window's user would, step by step; the usage
+// error of an option the window would not take, or nothing.
+std::optional<int> EnterValues(Calculator& calc, const CalcOptions& options) {
     if (options.computed) calc.SelectComputed(*options.computed);
     if (options.disc) calc.SelectDisc(*options.disc);
     if (options.keepVob) {
@@ -227,6 +223,17 @@ int RunCalc(const CalcOptions& options) {
         // A DVD is sized as a DVD, not as the CD the calculator starts with.
         calc.PressMedium(Medium::Dvd);
     }
+    return std::nullopt;
+}
+
+int RunCalc(const CalcOptions& options) {
+    const SettingsFile settings(
+        SettingsLocation::ForExecutable(RunningExecutablePath().parent_path() / "tolvane"));
+    Calculator calc;
+    calc.media = ReadMediaCapacities(settings);
+    calc.Open();
+
+    if (const auto refused = EnterValues(calc, options)) return *refused;
 
     const CalculatorFields& f = calc.fields;
     const Json videoKbps = NumberOfText(f.VideoBitRate);

@@ -51,6 +51,35 @@ Subcommand RestoreCommand() {
         }};
 }
 
+namespace {
+
+// The batch's outcomes as one JSON object, its notices in its log; the batch's exit status.
+int PrintBatchRecord(const std::vector<BatchFileOutcome>& outcomes) {
+    OutcomeLines lines;
+    const int status = ReportBatch(Output{stdout, stderr, "", false, &lines}, outcomes);
+    Json record;
+    record["SchemaVersion"] = kSchemaVersion;
+    record["Files"] = Json::array();
+    for (const BatchFileOutcome& o : outcomes) {
+        record["Files"].push_back(
+            {{"FilePath", o.path},
+             {"Rewritten", static_cast<bool>(o.rewrite)},
+             {"RecoveryFilePath", o.recoveryPath},
+             {"RecoveryFileWritten", o.rewrite.recovery == RecoveryFileResult::Written},
+             {"FileChanged", o.rewrite.stream == InPlaceResult::Written ||
+                                 o.rewrite.stream == InPlaceResult::Damaged}});
+        AddSequenceHeaderCounts(record["Files"].back(), o.rewrite.sequenceHeaders,
+                                static_cast<bool>(o.rewrite));
+    }
+    record["Log"] = lines.notices;
+    record["ExitStatus"] = status;
+    record["Failures"] = lines.failures;
+    RecordPrinter(JsonMode::Document, 1).Print(record);
+    return status;
+}
+
+}  // namespace
+
 Subcommand BatchCommand() {
     return {
         "batch", "batch [OPTIONS] FILE...", "rewrite many files with the Video-CD values",
@@ -120,27 +149,7 @@ Subcommand BatchCommand() {
                     return status == kExitDamaged ? status : 128 + InterruptingSignal();
                 }
                 if (!a->outcome.json) return ReportBatch(Output{}, outcomes);
-                OutcomeLines lines;
-                const int status = ReportBatch(Output{stdout, stderr, "", false, &lines}, outcomes);
-                Json record;
-                record["SchemaVersion"] = kSchemaVersion;
-                record["Files"] = Json::array();
-                for (const BatchFileOutcome& o : outcomes) {
-                    record["Files"].push_back(
-                        {{"FilePath", o.path},
-                         {"Rewritten", static_cast<bool>(o.rewrite)},
-                         {"RecoveryFilePath", o.recoveryPath},
-                         {"RecoveryFileWritten", o.rewrite.recovery == RecoveryFileResult::Written},
-                         {"FileChanged", o.rewrite.stream == InPlaceResult::Written ||
-                                             o.rewrite.stream == InPlaceResult::Damaged}});
-                    AddSequenceHeaderCounts(record["Files"].back(), o.rewrite.sequenceHeaders,
-                                            static_cast<bool>(o.rewrite));
-                }
-                record["Log"] = lines.notices;
-                record["ExitStatus"] = status;
-                record["Failures"] = lines.failures;
-                RecordPrinter(JsonMode::Document, 1).Print(record);
-                return status;
+                return PrintBatchRecord(outcomes);
             };
         }};
 }

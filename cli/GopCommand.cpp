@@ -306,6 +306,37 @@ struct GopArgs {
 };
 
 // The scan of one file in the form asked for; its exit status.
+// The text report of `path` written to `output` under a temporary name and put in place at the
+// end; an earlier report stays as it was when the scan fails or is interrupted.
+int GopReportToFile(const Output& io, const std::string& path, double start, double end,
+                    const std::string& output, CliObserver& observer) {
+    // The stream as the kernel finds it: the report must not replace it through any link or path.
+    const Output reportIo{stdout, stderr, output};
+    const OpenedFile source = OpenRegularFile(path, O_RDONLY);
+    if (!source.Ok()) return Fail(io, gop_notices::kBadFileName, source.Reason());
+    GopReportFile report(output, IdentityOf(source.info));
+    switch (report.Failure()) {
+        case NewFileFailure::None:
+            break;
+        case NewFileFailure::TargetIsSource:
+            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is FILE itself");
+        case NewFileFailure::TargetNotRegular:
+            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is not a regular file");
+        case NewFileFailure::LinkRefused:
+            return Fail(reportIo, gop_notices::kBadFileName, report.Reason());
+        case NewFileFailure::System:
+            return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
+    }
+    GopReportBody body(report);
+    const GopScanResult result = ScanGopFile(path, start, end, body, observer);
+    // A failed or interrupted scan leaves an earlier report as it was.
+    if (result.end != GopScanEnd::Completed) return Finish(io, result);
+    if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
+    WriteGopSummary(result.state, path, report);
+    if (!report.Commit()) return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
+    return kExitOk;
+}
+
 int GopOfFile(const std::string& given, double start, double end,
               const std::optional<std::string>& output, JsonMode mode, RecordPrinter& printer) {
     OutcomeLines lines;
@@ -363,31 +394,7 @@ int GopOfFile(const std::string& given, double start, double end,
         return Finish(io, result);
     }
 
-    // The stream as the kernel finds it: the report must not replace it through any link or path.
-    const Output reportIo{stdout, stderr, *output};
-    const OpenedFile source = OpenRegularFile(path, O_RDONLY);
-    if (!source.Ok()) return Fail(io, gop_notices::kBadFileName, source.Reason());
-    GopReportFile report(*output, IdentityOf(source.info));
-    switch (report.Failure()) {
-        case NewFileFailure::None:
-            break;
-        case NewFileFailure::TargetIsSource:
-            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is FILE itself");
-        case NewFileFailure::TargetNotRegular:
-            return Fail(reportIo, gop_notices::kBadFileName, "REPORT is not a regular file");
-        case NewFileFailure::LinkRefused:
-            return Fail(reportIo, gop_notices::kBadFileName, report.Reason());
-        case NewFileFailure::System:
-            return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
-    }
-    GopReportBody body(report);
-    const GopScanResult result = ScanGopFile(path, start, end, body, observer);
-    // A failed or interrupted scan leaves an earlier report as it was.
-    if (result.end != GopScanEnd::Completed) return Finish(io, result);
-    if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
-    WriteGopSummary(result.state, path, report);
-    if (!report.Commit()) return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
-    return kExitOk;
+    return GopReportToFile(io, path, start, end, *output, observer);
 }
 
 int RunGop(const GopArgs& args, const CLI::App& command) {

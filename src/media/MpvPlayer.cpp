@@ -85,7 +85,7 @@ void MpvPlayer::DrainEvents() {
 }
 
 bool MpvPlayer::MakeWindowTopmost(const std::string& title) {
-    if (title != kFullScreenTitle || !driver_.Running() || !fullScreen_) return false;
+    if (title != kFullScreenWindowTitle || !driver_.Running() || !fullScreen_) return false;
     driver_.Set("ontop", "yes");
     return true;
 }
@@ -145,7 +145,7 @@ void MpvPlayer::EnterFullScreen() {
     fullScreen_ = true;
     driver_.Set("input-vo-keyboard", "yes");
     driver_.Set("input-cursor", "yes");
-    driver_.Set("title", kFullScreenTitle);
+    driver_.Set("title", kFullScreenWindowTitle);
     // The screen's shape is nobody's choice of ratio: the picture keeps the stream's own there.
     driver_.Set("keepaspect", "yes");
     driver_.Set("fullscreen", "yes");

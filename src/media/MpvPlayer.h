@@ -26,10 +26,6 @@ class MpvPlayer : public Player {
         double waitSeconds = 5.0;  // longest wait for the player to settle after a command
     };
 
-    // The title of the player's own full-screen window. Esc or a double-click in it returns the
-    // picture to the window given by SetWindow.
-    static constexpr const char* kFullScreenTitle = "ActiveMovie Window";
-
     MpvPlayer() : MpvPlayer(Options{}) {}
     explicit MpvPlayer(Options options);
     ~MpvPlayer() override;

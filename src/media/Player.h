@@ -27,6 +27,10 @@ struct PlayRequest {
     bool fullScreen = false;           // in the player's own full-screen window
 };
 
+// The title of the player's own full-screen window, by which the playback window raises it. Esc or
+// a double-click in it returns the picture to the player's window.
+inline constexpr const char* kFullScreenWindowTitle = "ActiveMovie Window";
+
 // The speeds a player takes, in thousandths of the normal speed: a hundredth to a hundred times.
 inline constexpr std::int32_t kSlowestSpeed = 10;
 inline constexpr std::int32_t kFastestSpeed = 100000;

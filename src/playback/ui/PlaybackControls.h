@@ -38,9 +38,6 @@ struct PlaybackEnvironment {
     std::function<bool(const std::string& title)> makeWindowTopmost;
 };
 
-// The title of the player's own full-screen window.
-inline constexpr const char* kFullScreenWindowTitle = "ActiveMovie Window";
-
 // The controls by their names in the window (objectNames in comments where they differ).
 struct PlaybackControls {
     QWidget* window = nullptr;

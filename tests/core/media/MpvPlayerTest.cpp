@@ -87,7 +87,7 @@ TEST(MpvPlayer, PlaysPausesStopsAndSetsTheSpeed) {
 TEST(MpvPlayer, FullScreenWindowAndItsEndAndTheSameWindowHandleAgain) {
     MpvPlayer player;
     ASSERT_EQ(player.Open(Fixture("mplex-vcd.mpg").string()), MediaOpenResult::Opened);
-    EXPECT_FALSE(player.MakeWindowTopmost(MpvPlayer::kFullScreenTitle));  // no player yet
+    EXPECT_FALSE(player.MakeWindowTopmost(kFullScreenWindowTitle));  // no player yet
     player.SetWindow(12345);
     ASSERT_TRUE(player.SeekToFrame(30));
     PlayRequest fullScreen;
