@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Records.h"
+#include "TrackOperand.h"
 #include "bitrate/CodedPictures.h"
 #include "bitrate/RateIntervals.h"
 #include "bitrate/RateTable.h"
@@ -24,6 +26,7 @@
 #include "common/Files.h"
 #include "common/NewFile.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 
 #ifdef TOLVANE_CLI_PNG
 #include <QApplication>
@@ -113,7 +116,7 @@ class CliProgress : public ProgressObserver {
     bool Progressed(std::uint64_t done, std::uint64_t total) override {
         if (show_ && total > 0) {
             std::fprintf(
-                stderr, "\r解析中...%s%%",
+                stderr, "\r%s%s%%", Tr("解析中..."),
                 Format0_00(static_cast<double>(done) * 100 / static_cast<double>(total)).c_str());
             shown_ = true;
         }
@@ -297,6 +300,7 @@ struct BitrateArgs {
     bool json = false;
     bool csv = false;
     std::optional<std::string> png;
+    int track = 0;
 };
 
 // The image file OUT, prepared before the analysis so that a refused name costs no reading; its
@@ -372,8 +376,16 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
         Analysed a;
         a.path = args.files[n];
         {
+            // A .DAT file or a disc image's track is read in place.
+            const TrackOperand track =
+                OpenTrackOperand(Output{stdout, stderr, a.path}, a.path, args.track);
+            if (track.failed) {
+                status = Worst(status, *track.failed);
+                continue;
+            }
             CliProgress progress;
-            a.read = ReadCodedPictureFile(a.path, &progress);
+            a.read = track.stream ? ReadCodedPictures(*track.stream, 0, &progress)
+                                  : ReadCodedPictureFile(a.path, &progress);
         }
         switch (a.read.end) {
             case PictureReadEnd::Completed:
@@ -416,14 +428,15 @@ int RunBitrate(const BitrateArgs& args, const CLI::App& command) {
 
 Subcommand BitrateCommand() {
     return {"bitrate", "bitrate FILE... [OPTIONS]",
-            "bit rates over time and the video buffer model", kBitrateUsage,
-            [](CLI::App& command) -> std::function<int()> {
+            "bit rates over time and the video buffer model",
+            std::string(kBitrateUsage) + kTrackHelp, [](CLI::App& command) -> std::function<int()> {
                 auto args = std::make_shared<BitrateArgs>();
                 command.add_option("FILE", args->files);
                 command.add_option("--interval", args->interval);
                 command.add_flag("--json", args->json);
                 command.add_flag("--csv", args->csv);
                 command.add_option("--png", args->png);
+                AddTrackOption(command, args->track);
                 return [args, &command] { return RunBitrate(*args, command); };
             }};
 }

@@ -36,6 +36,7 @@ Subcommand CalcCommand();
 Subcommand Dat2MpgCommand();
 Subcommand GopCommand();
 Subcommand BitrateCommand();
+Subcommand TracksCommand();
 
 int Run(int argc, char** argv);
 

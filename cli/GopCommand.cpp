@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,9 +22,11 @@
 #include "Decoded.h"
 #include "JsonSpool.h"
 #include "Records.h"
+#include "TrackOperand.h"
 #include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
 #include "gop/GopTexts.h"
@@ -74,7 +77,7 @@ class CliObserver : public GopScanObserver {
     bool BeforeWindow() override { return InterruptingSignal() == 0; }
     void WindowRead(double fraction) override {
         if (!show_) return;
-        std::fprintf(stderr, "\r解析中...%s%%", Format0_00(fraction * 100).c_str());
+        std::fprintf(stderr, "\r%s%s%%", Tr("解析中..."), Format0_00(fraction * 100).c_str());
         shown_ = true;
     }
     bool AfterGopHeader() override { return InterruptingSignal() == 0; }
@@ -303,13 +306,15 @@ struct GopArgs {
     std::vector<std::string> files;
     std::string start, end, output;
     JsonOptions json;
+    int track = 0;
 };
 
 // The scan of one file in the form asked for; its exit status.
 // The text report of `path` written to `output` under a temporary name and put in place at the
 // end; an earlier report stays as it was when the scan fails or is interrupted.
-int GopReportToFile(const Output& io, const std::string& path, double start, double end,
-                    const std::string& output, CliObserver& observer) {
+int GopReportToFile(const Output& io, const std::string& path, const std::string& output,
+                    const std::function<GopScanResult(GopScanListener&)>& scanGops,
+                    const std::function<std::optional<int>(const GopScanResult&)>& refuseNonMpeg) {
     // The stream as the kernel finds it: the report must not replace it through any link or path.
     const Output reportIo{stdout, stderr, output};
     const OpenedFile source = OpenRegularFile(path, O_RDONLY);
@@ -328,16 +333,16 @@ int GopReportToFile(const Output& io, const std::string& path, double start, dou
             return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
     }
     GopReportBody body(report);
-    const GopScanResult result = ScanGopFile(path, start, end, body, observer);
+    const GopScanResult result = scanGops(body);
     // A failed or interrupted scan leaves an earlier report as it was.
     if (result.end != GopScanEnd::Completed) return Finish(io, result);
-    if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
+    if (auto refused = refuseNonMpeg(result)) return *refused;
     WriteGopSummary(result.state, path, report);
     if (!report.Commit()) return Fail(reportIo, gop_notices::kReportUnwritable, report.Reason());
     return kExitOk;
 }
 
-int GopOfFile(const std::string& given, double start, double end,
+int GopOfFile(const std::string& given, int trackNumber, double start, double end,
               const std::optional<std::string>& output, JsonMode mode, RecordPrinter& printer) {
     OutcomeLines lines;
     const Output io{stdout, stderr, given, false, mode == JsonMode::Text ? nullptr : &lines};
@@ -345,15 +350,33 @@ int GopOfFile(const std::string& given, double start, double end,
     // file beside the folder the link leads to.
     const std::string path = AbsolutePath(given).string();
     CliObserver observer;
+    // A .DAT file or a disc image's track is read in place.
+    TrackOperand track = OpenTrackOperand(io, given, trackNumber);
+    const auto scanGops = [&](GopScanListener& listener) {
+        return track.stream ? ScanGopTrack(*track.stream, start, end, listener, observer)
+                            : ScanGopFile(path, start, end, listener, observer);
+    };
+    const auto refuseNonMpeg = [&](const GopScanResult& result) -> std::optional<int> {
+        if (!track.stream) return RefuseNonMpeg(io, path, result);
+        if (result.end != GopScanEnd::Completed || !MetNothing(result.state) ||
+            track.stream->Size() > 0)
+            return std::nullopt;
+        return Fail(io, messages::kBadMpegFile, "no MPEG pack in the track");
+    };
+    if (track.failed && mode == JsonMode::Text) return *track.failed;
 
     if (mode != JsonMode::Text) {
         JsonScan scan(mode == JsonMode::Lines);
-        const GopScanResult result = ScanGopFile(path, start, end, scan, observer);
         Json document = NewRecord(given);
+        if (track.stream || trackNumber > 0) AddTrackKeys(document, trackNumber);
+        GopScanResult result;
         int status = kExitOk;
-        if (result.end == GopScanEnd::Unreadable) {
+        if (!track.failed) result = scanGops(scan);
+        if (track.failed) {
+            status = *track.failed;
+        } else if (result.end == GopScanEnd::Unreadable) {
             status = Finish(io, result);
-        } else if (auto refused = RefuseNonMpeg(io, path, result)) {
+        } else if (auto refused = refuseNonMpeg(result)) {
             status = *refused;
         } else {
             // The percentages are whole numbers once stored.
@@ -386,15 +409,15 @@ int GopOfFile(const std::string& given, double start, double end,
     if (!output) {
         StdoutReport out;
         GopReportBody body(out);
-        const GopScanResult result = ScanGopFile(path, start, end, body, observer);
+        const GopScanResult result = scanGops(body);
         if (result.end == GopScanEnd::Unreadable) return Finish(io, result);
-        if (auto refused = RefuseNonMpeg(io, path, result)) return *refused;
+        if (auto refused = refuseNonMpeg(result)) return *refused;
         WriteGopSummary(result.state, path, out);
         std::fflush(stdout);
         return Finish(io, result);
     }
 
-    return GopReportToFile(io, path, start, end, *output, observer);
+    return GopReportToFile(io, path, *output, scanGops, refuseNonMpeg);
 }
 
 int RunGop(const GopArgs& args, const CLI::App& command) {
@@ -430,7 +453,8 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
     int status = kExitOk;
     for (std::size_t k = 0; k < args.files.size(); ++k) {
         if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
-        status = Worst(status, GopOfFile(args.files[k], start, end, output, mode, printer));
+        status =
+            Worst(status, GopOfFile(args.files[k], args.track, start, end, output, mode, printer));
         // An interrupted scan ends the command.
         if (InterruptingSignal() != 0) break;
     }
@@ -441,11 +465,12 @@ int RunGop(const GopArgs& args, const CLI::App& command) {
 
 Subcommand GopCommand() {
     return {"gop", "gop [OPTIONS] FILE...", "the GOP analysis report of a range of each file",
-            kGopUsage, [](CLI::App& command) -> std::function<int()> {
+            std::string(kGopUsage) + kTrackHelp, [](CLI::App& command) -> std::function<int()> {
                 auto args = std::make_shared<GopArgs>();
                 command.add_option("--start", args->start);
                 command.add_option("--end", args->end);
                 command.add_option("-o", args->output);
+                AddTrackOption(command, args->track);
                 args->json.AddTo(command);
                 command.add_option("FILE", args->files);
                 return [args, &command] { return RunGop(*args, command); };

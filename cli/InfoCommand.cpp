@@ -10,7 +10,9 @@
 #include "Decoded.h"
 #include "OpenForCli.h"
 #include "Records.h"
+#include "TrackOperand.h"
 #include "analysis/OpenFile.h"
+#include "common/Translate.h"
 
 namespace tolvane::cli {
 namespace {
@@ -96,15 +98,22 @@ std::string WithLineFeeds(const std::string& crlfText) {
 }
 
 // One file: its report (or record), and its exit status.
-int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
+int InfoOfFile(const std::string& path, int trackNumber, JsonMode mode, RecordPrinter& printer) {
     OutcomeLines lines;
     const Output io{stdout, stderr, path, false, mode == JsonMode::Text ? nullptr : &lines};
     FileAnalysis a;
     int status = kExitOk;
-    if (auto code = OpenForCli(io, path, a)) {
+    TrackOperand track = OpenTrackOperand(io, path, trackNumber);
+    if (track.failed) {
+        status = *track.failed;
+    } else if (auto code = OpenForCli(io, path, a, {}, track.stream.get())) {
         status = *code;
     } else if (mode == JsonMode::Text) {
-        const std::string out = WithLineFeeds(a.reportText);
+        // The report as the window saves it, its labels in the chosen language.
+        const std::string out = WithLineFeeds(
+            CurrentLanguage() == Language::Japanese
+                ? a.reportText
+                : BuildReportText(a.info.FilePath, a.info, a.shownComment, /*translated=*/true));
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
     }
@@ -113,6 +122,7 @@ int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
     if (mode != JsonMode::Text) {
         Json record =
             status == kExitOk || a.result == OpenResult::Analysed ? Record(a) : NewRecord(path);
+        if (track.stream || trackNumber > 0) AddTrackKeys(record, trackNumber);
         AddOutcome(record, status, lines);
         printer.Print(record);
     }
@@ -122,30 +132,32 @@ int InfoOfFile(const std::string& path, JsonMode mode, RecordPrinter& printer) {
 }  // namespace
 
 Subcommand InfoCommand() {
-    return {"info", "info [--json] FILE...",
-            "analyse MPEG-1 program streams and print their reports", kInfoHelp,
-            [](CLI::App& command) -> std::function<int()> {
-                struct Args {
-                    JsonOptions json;
-                    std::vector<std::string> files;
-                };
-                auto args = std::make_shared<Args>();
-                args->json.AddTo(command);
-                command.add_option("FILE", args->files);
-                return [args, &command] {
-                    if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
-                    if (args->files.empty()) return MissingOperands(command);
-                    const JsonMode mode = args->json.Mode();
-                    RecordPrinter printer(mode, args->files.size());
-                    int status = kExitOk;
-                    for (std::size_t k = 0; k < args->files.size(); ++k) {
-                        // Reports of several files are set apart by a blank line.
-                        if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
-                        status = Worst(status, InfoOfFile(args->files[k], mode, printer));
-                    }
-                    return status;
-                };
-            }};
+    return {
+        "info", "info [--json] FILE...", "analyse MPEG-1 program streams and print their reports",
+        std::string(kInfoHelp) + kTrackHelp, [](CLI::App& command) -> std::function<int()> {
+            struct Args {
+                JsonOptions json;
+                std::vector<std::string> files;
+                int track = 0;
+            };
+            auto args = std::make_shared<Args>();
+            args->json.AddTo(command);
+            AddTrackOption(command, args->track);
+            command.add_option("FILE", args->files);
+            return [args, &command] {
+                if (auto refused = RefuseLeftOvers(command, "FILE...")) return *refused;
+                if (args->files.empty()) return MissingOperands(command);
+                const JsonMode mode = args->json.Mode();
+                RecordPrinter printer(mode, args->files.size());
+                int status = kExitOk;
+                for (std::size_t k = 0; k < args->files.size(); ++k) {
+                    // Reports of several files are set apart by a blank line.
+                    if (k > 0 && mode == JsonMode::Text) std::fputc('\n', stdout);
+                    status = Worst(status, InfoOfFile(args->files[k], args->track, mode, printer));
+                }
+                return status;
+            };
+        }};
 }
 
 }  // namespace tolvane::cli

@@ -6,6 +6,7 @@
 
 #include "Outcomes.h"
 #include "analysis/OpenFile.h"
+#include "disc/TrackStream.h"
 
 namespace tolvane::cli {
 
@@ -13,8 +14,10 @@ namespace tolvane::cli {
 // goes to stderr when that is a terminal and the count takes more than a second). When the file
 // cannot be shown, prints the program's message on io's stderr and gives the exit code; a frame
 // count that could not be had is told there too.
+// With `track`, the track is analysed in place (its frames counted in the same pass) and `path`
+// only names it.
 std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAnalysis& analysis,
-                              const AnalyseOptions& options = {});
+                              const AnalyseOptions& options = {}, TrackStream* track = nullptr);
 
 // True for a record without a video stream (no sequence header): an audio-only stream.
 bool HasNoVideo(const FileAnalysis& analysis);

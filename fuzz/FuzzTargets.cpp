@@ -26,6 +26,9 @@
 #include "demux/ProgramStreamReader.h"
 #include "demux/SequenceHeaders.h"
 #include "demux/VideoStreamWalk.h"
+#include "disc/CueSheet.h"
+#include "disc/DiscImage.h"
+#include "disc/TrackStream.h"
 #include "editing/BatchRewrite.h"
 #include "editing/RecoveryFile.h"
 #include "gop/GopReport.h"
@@ -51,6 +54,28 @@ int MemoryFileWith(const std::uint8_t* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return fd;
+}
+
+// A scratch folder, memory-backed when possible (the conversion flushes its target to disk every
+// time), removed when the process ends.
+const std::filesystem::path& Scratch() {
+    struct ScratchFolder {
+        std::filesystem::path path;
+        ScratchFolder() {
+            char pattern[] = "/dev/shm/tolvane-fuzz-dat-XXXXXX";
+            char fallback[] = "/tmp/tolvane-fuzz-dat-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            if (made == nullptr) made = ::mkdtemp(fallback);
+            if (made == nullptr) std::abort();
+            path = made;
+        }
+        ~ScratchFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const ScratchFolder scratch;
+    return scratch.path;
 }
 
 // Splits the input at its first two NUL bytes into three parts (missing parts are empty).
@@ -232,25 +257,7 @@ int FuzzNumbers(const std::uint8_t* data, std::size_t size) {
 
 int FuzzDatConversion(const std::uint8_t* data, std::size_t size) {
     const int fd = MemoryFileWith(data, size);
-    // A scratch folder, memory-backed when possible (the conversion flushes its target to disk
-    // every time), removed when the process ends.
-    struct ScratchFolder {
-        std::filesystem::path path;
-        ScratchFolder() {
-            char pattern[] = "/dev/shm/tolvane-fuzz-dat-XXXXXX";
-            char fallback[] = "/tmp/tolvane-fuzz-dat-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            if (made == nullptr) made = ::mkdtemp(fallback);
-            if (made == nullptr) std::abort();
-            path = made;
-        }
-        ~ScratchFolder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const ScratchFolder scratch;
-    const std::filesystem::path& folder = scratch.path;
+    const std::filesystem::path& folder = Scratch();
     const std::string target = (folder / "out.mpg").string();
     DatConversionOptions options;
     options.blockBytes = 4096;
@@ -316,6 +323,90 @@ int FuzzBitrateModel(const std::uint8_t* data, std::size_t size) {
     if (vbv.parts.size() != stream.parts.size()) std::abort();
     for (const VbvViolation& v : vbv.violations)
         if (!std::isfinite(v.bits) || v.bits <= 0 || !std::isfinite(v.time)) std::abort();
+    return 0;
+}
+
+int FuzzCueSheet(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text = AsText(data, size);
+    const CueParse sheet = ParseCueSheet(text);
+    if (sheet.Ok() == sheet.tracks.empty()) std::abort();
+    int last = 0;
+    for (const CueTrack& t : sheet.tracks) {
+        if (t.number <= last || t.index1 < 0 || (t.index0 >= 0 && t.index0 > t.index1))
+            std::abort();
+        last = t.number;
+    }
+    // The sheet beside an image file of four raw Mode 2 sectors, the last holding a pack: every
+    // track read lies within its file.
+    const std::filesystem::path& folder = Scratch();
+    static const bool imageWritten = [&folder] {
+        std::string sector(2352, '\0');
+        sector.replace(0, 12, "\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
+        sector[15] = 2;
+        std::string pack = sector;
+        pack.replace(24, 4, "\x00\x00\x01\xBA", 4);
+        FILE* out = std::fopen((folder / "x.bin").c_str(), "wb");
+        if (!out) return false;
+        const std::string image = sector + sector + sector + pack;
+        const bool ok = std::fwrite(image.data(), 1, image.size(), out) == image.size();
+        return std::fclose(out) == 0 && ok;
+    }();
+    if (!imageWritten) std::abort();
+    const std::string sheetPath = (folder / "x.cue").string();
+    FILE* out = std::fopen(sheetPath.c_str(), "wb");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+        std::fclose(out) != 0)
+        std::abort();
+    const DiscImage image = ReadDiscImage(sheetPath);
+    if (image.Ok() == image.tracks.empty()) std::abort();
+    for (const DiscTrack& t : image.tracks) {
+        if (t.extent.first < 1 || t.extent.last > 4 * 2352 || t.Sectors() < 0) std::abort();
+        if (t.kind == DiscTrackKind::Mpeg) {
+            TrackStream stream(t.file, t.extent);
+            if (stream.Size() < 0 || !stream.Ok()) std::abort();
+        }
+    }
+    return 0;
+}
+
+int FuzzDiscTrack(const std::uint8_t* data, std::size_t size) {
+    const int fd = MemoryFileWith(data, size);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    // The input as a .DAT file: the stream read in place, in views of a size the first byte
+    // chooses, is what the conversion writes.
+    const std::string target = (Scratch() / "track.mpg").string();
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+    const DatConversion converted = ConvertDatFile(path, target, nullptr);
+    std::string expected;
+    if (converted.outcome == DatOutcome::Converted) {
+        const auto written = ReadWholeFile(target);
+        if (!written) std::abort();
+        expected = *written;
+    } else if (converted.outcome != DatOutcome::NoPack) {
+        std::abort();
+    }
+    TrackStream track(path);
+    const std::size_t want = size > 0 ? 1 + data[0] % 300 : 1;
+    std::string read;
+    for (std::int64_t pos = 1;;) {
+        const auto view = track.View(pos, want);
+        if (view.empty()) break;
+        if (view.size() < want && read.size() + view.size() != expected.size()) std::abort();
+        read.append(reinterpret_cast<const char*>(view.data()), view.size());
+        pos += static_cast<std::int64_t>(view.size());
+    }
+    if (!track.Ok() || read != expected ||
+        track.Size() != static_cast<std::int64_t>(expected.size()))
+        std::abort();
+    // The input as a lone disc image: its tracks lie within it and read without a fault.
+    const DiscImage image = ReadDiscImage(path);
+    for (const DiscTrack& t : image.tracks) {
+        if (t.extent.first < 1 || t.extent.last > static_cast<std::int64_t>(size)) std::abort();
+        if (t.kind != DiscTrackKind::Mpeg) continue;
+        TrackStream stream(t.file, t.extent);
+        if (stream.Size() < 0 || !stream.Ok()) std::abort();
+    }
     return 0;
 }
 

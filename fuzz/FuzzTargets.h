@@ -42,6 +42,13 @@ int FuzzGopScan(const std::uint8_t* data, std::size_t size);
 // the model's numbers are finite.
 int FuzzBitrateModel(const std::uint8_t* data, std::size_t size);
 
+// The CUE sheet parser, and the image a sheet describes (beside a small image file): a sheet is
+// read or refused, its tracks rise and lie within their file.
+int FuzzCueSheet(const std::uint8_t* data, std::size_t size);
+// A Video-CD track read in place: the input as a .DAT file reads, in views of any size, as its
+// conversion writes; as a lone disc image, its tracks lie within it.
+int FuzzDiscTrack(const std::uint8_t* data, std::size_t size);
+
 struct NamedTarget {
     std::string_view name;  // the corpus folder under fuzz/corpus
     FuzzTarget run;
@@ -57,6 +64,8 @@ inline constexpr NamedTarget kTargets[] = {
     {"dat_conversion", FuzzDatConversion},
     {"gop_scan", FuzzGopScan},
     {"bitrate_model", FuzzBitrateModel},
+    {"cue_sheet", FuzzCueSheet},
+    {"disc_track", FuzzDiscTrack},
 };
 
 }  // namespace tolvane::fuzz

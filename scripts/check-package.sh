@@ -96,6 +96,7 @@ cp "$share/mime/packages/tolvane.xml" "$work/xdg/mime/packages/"
 update-mime-database "$work/xdg/mime" >/dev/null 2>&1
 "$source_dir/tests/support/make-vcd-dat.sh" "$fixtures/mplex-vcd.mpg" "$work/files/AVSEQ01.DAT"
 printf 'Level=3\nName=an ordinary data file\n' >"$work/files/notes.dat"
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n' >"$work/files/disc.cue"
 mime_is() {  # mime_is FILE TYPE
     local by_gio by_xdg
     by_gio=$(XDG_DATA_HOME="$work/xdg" gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p')
@@ -105,8 +106,9 @@ mime_is() {  # mime_is FILE TYPE
 }
 check "a Video-CD DAT file is video/x-cdxa" mime_is "$work/files/AVSEQ01.DAT" video/x-cdxa
 check "an ordinary .dat file is text/plain" mime_is "$work/files/notes.dat" text/plain
-check "the desktop entry opens both MIME types" \
-    grep -qE '^MimeType=(.*;)?video/mpeg;(.*;)?video/x-cdxa;' "$share/applications/tolvane.desktop"
+check "a disc image's CUE sheet is application/x-cue" mime_is "$work/files/disc.cue" application/x-cue
+check "the desktop entry opens the three MIME types" \
+    grep -qE '^MimeType=(.*;)?video/mpeg;(.*;)?video/x-cdxa;(.*;)?application/x-cue;' "$share/applications/tolvane.desktop"
 
 # Bash completion, with the packaged tolvane-cli first on the PATH.
 completes() {  # completes "COMMAND LINE " WORD...: the completions hold every WORD

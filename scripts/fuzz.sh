@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(stream_analysis stream_reader recovery_record batch_headers settings_text shift_jis numbers dat_conversion gop_scan bitrate_model)
+all=(stream_analysis stream_reader recovery_record batch_headers settings_text shift_jis numbers dat_conversion gop_scan bitrate_model cue_sheet disc_track)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 
 [ -f build-asan/CMakeCache.txt ] || cmake --preset asan >/dev/null
@@ -30,7 +30,7 @@ fuzz_one() {
     mkdir -p "$scratch" "$artifacts"
     local seeds=("$scratch")
     [ -d "fuzz/corpus/$t" ] && seeds+=("fuzz/corpus/$t")
-    case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model)
+    case "$t" in stream_analysis | stream_reader | dat_conversion | gop_scan | bitrate_model | disc_track)
         seeds+=(tests/fixtures)
         max_len=65536
         ;;

@@ -12,6 +12,7 @@ build_packages=(
     libqcustomplot-dev            # the bit-rate window's graphs (its Qt 6 build, libQCustomPlotQt6)
     libmpv-dev                    # playback and the media service
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
+    gettext                       # the English message catalogue (msgfmt, xgettext)
     librsvg2-bin                  # the icon's PNG sizes
     dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
 )

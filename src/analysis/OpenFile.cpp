@@ -8,7 +8,9 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "common/Translate.h"
 #include "common/Version.h"
+#include "media/MediaLength.h"
 #include "syntax/PackHeader.h"
 #include "syntax/VideoCd.h"
 
@@ -65,30 +67,36 @@ std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& in
 }
 
 std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
-                            std::string_view shownComment) {
+                            std::string_view shownComment, bool translated) {
+    const auto label = [translated](const char* text) {
+        return std::string(translated ? Tr(text) : text);
+    };
     const std::string lines[] = {
         std::string("Tolvane Version ") + VersionText(),
         "",
-        "ファイル名 : " + std::string(fileName),
+        label(N_("ファイル名 : ")) + std::string(fileName),
         "",
-        "---ビデオ---",
-        "フレームサイズ　: " + std::to_string(info.FrameWidth) + "×" +
+        label(N_("---ビデオ---")),
+        label(N_("フレームサイズ　: ")) + std::to_string(info.FrameWidth) + "×" +
             std::to_string(info.FrameHeight),
-        "アスペクト比　　: " + ListText(CodeList::AspectRatio, info.AspectRatioCode),
-        "ＶＢＶバッファ　: " + std::to_string(info.VbvBufferSize) + " Bytes",
-        "フレームレート　: " + ListText(CodeList::FrameRate, info.FrameRateCode) + " fps",
-        "ビットレート　　: " + std::to_string(info.VideoBitRate) + " bps",
-        "総フレーム数　　: " + FrameCountText(info) + " Frames",
-        "再生時間　　　　: " + PlayTimeText(info) + " Seconds",
-        "パックサイズ　　: " + std::to_string(info.VideoPackSize) + " Bytes",
-        "Ｍｕｘレート　　: " + std::to_string(info.MuxRate) + " Bytes",
-        "---オーディオ---",
-        "ビットレート　　　　: " + ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) +
-            " bps",
-        "サンプリング周波数　: " + ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
-        "チャンネルモード　　: " + ListText(CodeList::AudioMode, info.AudioModeIndex),
-        "パックサイズ　　　　: " + std::to_string(info.AudioPackSize) + " Bytes",
-        "---コメント---",
+        label(N_("アスペクト比　　: ")) + ListText(CodeList::AspectRatio, info.AspectRatioCode),
+        label(N_("ＶＢＶバッファ　: ")) + std::to_string(info.VbvBufferSize) + " Bytes",
+        label(N_("フレームレート　: ")) + ListText(CodeList::FrameRate, info.FrameRateCode) +
+            " fps",
+        label(N_("ビットレート　　: ")) + std::to_string(info.VideoBitRate) + " bps",
+        label(N_("総フレーム数　　: ")) + FrameCountText(info) + " Frames",
+        label(N_("再生時間　　　　: ")) + PlayTimeText(info) + " Seconds",
+        label(N_("パックサイズ　　: ")) + std::to_string(info.VideoPackSize) + " Bytes",
+        label(N_("Ｍｕｘレート　　: ")) + std::to_string(info.MuxRate) + " Bytes",
+        label(N_("---オーディオ---")),
+        label(N_("ビットレート　　　　: ")) +
+            ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) + " bps",
+        label(N_("サンプリング周波数　: ")) +
+            ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
+        label(N_("チャンネルモード　　: ")) +
+            label(ListText(CodeList::AudioMode, info.AudioModeIndex).c_str()),
+        label(N_("パックサイズ　　　　: ")) + std::to_string(info.AudioPackSize) + " Bytes",
+        label(N_("---コメント---")),
         std::string(shownComment),
     };
     std::string text;
@@ -150,6 +158,48 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
     if (options.countFrames)
         count =
             options.frameCounter ? options.frameCounter(path) : CountFramesWithMedia(path, media);
+    ApplyFrameCount(out, count);
+    return out;
+}
+
+FileAnalysis AnalyseTrack(TrackStream& track, const std::string& name,
+                          const AnalyseOptions& options) {
+    FileAnalysis out;
+    const std::string head = track.Read(1, 15);
+    if (!track.Ok()) {
+        out.reason = track.Reason();
+        return out;
+    }
+    if (KindOfFileHead(head) != FileKind::Mpeg) {
+        out.result = OpenResult::NotMpeg;
+        return out;
+    }
+    ScanFileResult scan = ScanStreamFile(track, name, options.countFrames);
+    if (!scan.readable) {
+        out.reason = scan.reason;
+        return out;
+    }
+    out.info = std::move(scan.info);
+    out.result = OpenResult::Analysed;
+    out.fileSize = static_cast<std::uint64_t>(track.Size());
+    if (!track.Ok()) {
+        out.result = OpenResult::Unreadable;
+        out.reason = track.Reason();
+        return out;
+    }
+    out.shownComment = DisplayedComment(out.info.Comment);
+
+    FrameCount count;
+    count.result = FrameCount::Result::Counted;  // 0 frames and 0 ms when not counted
+    if (options.countFrames) {
+        count.result = FrameCount::Result::Failed;
+        if (scan.pictures && HasMediaLength(*scan.pictures)) {
+            count.result = FrameCount::Result::Counted;
+            count.frames = RoundToInt32(static_cast<double>(scan.pictures->pictures)).value_or(0);
+            count.playTimeMs =
+                RoundToInt32(static_cast<double>(scan.pictures->playTimeMs)).value_or(0);
+        }
+    }
     ApplyFrameCount(out, count);
     return out;
 }

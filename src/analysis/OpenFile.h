@@ -9,6 +9,7 @@
 
 #include "analysis/FrameCount.h"
 #include "analysis/MpegInfo.h"
+#include "disc/TrackStream.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -41,9 +42,11 @@ std::string FrameCountText(const MpegInfo& info);
 std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& info);
 
 // The analysis report, lines joined by CR LF (no CR LF after the last line, the shown comment).
-// `fileName` is the text of the file-name box.
+// `fileName` is the text of the file-name box. The report the window saves is always in these
+// Japanese words, which files and scripts rely on; `translated` gives its labels in the chosen
+// language for a reader at the terminal.
 std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
-                            std::string_view shownComment);
+                            std::string_view shownComment, bool translated = false);
 
 enum class OpenResult {
     Analysed,    // `info` and everything derived from it are filled
@@ -85,6 +88,14 @@ struct AnalyseOptions {
 // operation.
 FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
                              const AnalyseOptions& options = {});
+
+// Analyses a Video-CD track read in place (a .DAT file, or a track of a disc image) as
+// AnalyseMpegFile analyses the stream its conversion writes: the kind is that of the stream's
+// first bytes, the frame count comes from the scan's own pass (unless options.countFrames is
+// false), and positions are those of the converted stream. `name` names the track in the record
+// and the report; the recovery file path stays empty (a track is never rewritten).
+FileAnalysis AnalyseTrack(TrackStream& track, const std::string& name,
+                          const AnalyseOptions& options = {});
 
 // Puts a frame count into an analysis and derives again what depends on it: the record's
 // FrameCount and PlayTimeMs, frameCountFailed, the play time and frame count texts, the report and

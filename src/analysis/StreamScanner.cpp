@@ -11,6 +11,7 @@
 #include "demux/ProgramStreamReader.h"
 #include "demux/SequenceHeaders.h"
 #include "demux/VideoStartCodes.h"
+#include "disc/TrackStream.h"
 #include "syntax/PackHeader.h"
 #include "syntax/PacketHeader.h"
 #include "syntax/SequenceHeader.h"
@@ -182,7 +183,8 @@ struct PackWalk {
 
 // The pack walk, until the video pack and the audio pack (the one holding `audioHeader`) have
 // been found and ended.
-PackWalk WalkPacks(FileReader& file, const FoundAudioHeader* audioHeader) {
+template <class Reader>
+PackWalk WalkPacks(Reader& file, const FoundAudioHeader* audioHeader) {
     PackWalk w;
     for (std::int64_t g = file.Find(syntax::kPackStart, 1); g != 0;
          g = file.Find(syntax::kPackStart, g + 1)) {
@@ -266,14 +268,16 @@ void DecodeHeaderValues(MpegInfo& info) {
     info.AudioModeIndex = a.modeIndex;
 }
 
-}  // namespace
-
-ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
-    FileReader file(path, bufferSize);
-    return ScanStreamFile(file, path, countPictures);
+// True when a pack the walk found was not seen to end: its size needs the length of the file.
+bool NeedsLength(const PackWalk& w) {
+    for (const PackSpan* span : {&w.video, &w.audio, &w.videoPadding, &w.audioPadding})
+        if (span->found && span->end == 0) return true;
+    return false;
 }
 
-ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool countPictures) {
+// The scan over a file or a track read in place (the same calls on either).
+template <class Reader>
+ScanFileResult ScanReader(Reader& file, const std::string& path, bool countPictures) {
     ScanFileResult result;
     MpegInfo& info = result.info;
     info.FilePath = path;
@@ -281,7 +285,6 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
         result.reason = file.Reason();
         return result;
     }
-    const std::int64_t size = file.Size();
     result.stamp = file.Stamp();
 
     // The one pass over the streams.
@@ -318,13 +321,29 @@ ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool co
         return result;
     }
 
-    StorePackValues(info, packs, size);
+    // A track read in place learns its length by finding all of its packs: only when needed.
+    StorePackValues(info, packs, NeedsLength(packs) ? file.Size() : 0);
     info.SequenceHeaderPos = StoredPosition(sequenceHeaderPos);
     info.AudioHeaderPos = StoredPosition(audioHeaderPos);
     DecodeHeaderValues(info);
 
     result.readable = true;
     return result;
+}
+
+}  // namespace
+
+ScanFileResult ScanStreamFile(const std::string& path, std::size_t bufferSize, bool countPictures) {
+    FileReader file(path, bufferSize);
+    return ScanStreamFile(file, path, countPictures);
+}
+
+ScanFileResult ScanStreamFile(FileReader& file, const std::string& path, bool countPictures) {
+    return ScanReader(file, path, countPictures);
+}
+
+ScanFileResult ScanStreamFile(TrackStream& track, const std::string& path, bool countPictures) {
+    return ScanReader(track, path, countPictures);
 }
 
 ScanOutcome ScanStream(const std::string& path, MediaCommands& media) {

@@ -8,6 +8,7 @@
 #include "analysis/MpegInfo.h"
 #include "common/FileReader.h"
 #include "demux/VideoStreamWalk.h"
+#include "disc/TrackStream.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -70,6 +71,9 @@ ScanFileResult ScanStreamFile(const std::string& path,
                               bool countPictures = false);
 // The same over an open file (`path` only names it in the record).
 ScanFileResult ScanStreamFile(FileReader& file, const std::string& path,
+                              bool countPictures = false);
+// The same over a Video-CD track read in place (positions are those of its converted stream).
+ScanFileResult ScanStreamFile(TrackStream& track, const std::string& path,
                               bool countPictures = false);
 
 }  // namespace tolvane

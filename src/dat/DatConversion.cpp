@@ -16,17 +16,12 @@
 #include "common/FileReader.h"
 #include "common/Files.h"
 #include "common/NewFile.h"
-#include "syntax/StartCodes.h"
+#include "disc/PackSearch.h"
 
 namespace tolvane {
 namespace {
 
 constexpr std::int64_t kDatPackSize = syntax::vcd::kPackBytes;
-constexpr std::string_view kPackStartCode = syntax::kPackStart;
-constexpr std::string_view kProgramEndCode = syntax::kProgramEnd;
-// The search tests a position only while at least this many bytes are left from it; a pack found
-// with fewer than 2,324 of them is cut off by the end of the file and copied as far as it goes.
-constexpr std::int64_t kSearchMinimumLeft = 2321;
 
 std::string SystemText(int error) { return std::strerror(error); }
 
@@ -127,55 +122,37 @@ DatConversion ConvertDatFile(const std::string& sourcePath, const std::string& t
     if (const auto refused = TargetFailure(out)) return *refused;
 
     const std::int64_t length = sourceStat.st_size;
-    const std::int64_t lastSearched = length - kSearchMinimumLeft;  // last 0-based position tested
     // The buffered reader holds a whole pack behind any position it is asked for.
     FileReader reader(source.fd.get(), std::max<std::size_t>(options.blockBytes, 1) +
                                            static_cast<std::size_t>(kDatPackSize) + 64);
     if (!reader.Ok()) return Fail(DatOutcome::SourceUnreadable, reader.Reason());
-    // A read that failed, or a source that ended before the length it had when it was opened.
-    const auto readFailed = [&](std::int64_t packs) {
-        return Fail(DatOutcome::ReadFailed, reader.Ok() ? SystemText(EIO) : reader.Reason(), packs);
-    };
     PackWriter writer(io, out.fd(), std::max<std::size_t>(options.blockBytes, kDatPackSize));
     std::vector<unsigned char>& pending = writer.pending;
     const auto flush = [&writer] { return writer.Flush(); };
 
     DatConversion result;
     result.outcome = DatOutcome::Converted;
-    std::int64_t pos = 0;  // 0-based
-    while (pos <= lastSearched) {
-        // The reader counts positions from 1.
-        const std::int64_t found = reader.Find(kPackStartCode, pos + 1);
-        if (!reader.Ok()) return readFailed(result.packs);
-        if (found == 0 || found - 1 > lastSearched) {
-            // No further pack start is tested; the source must still reach its length.
-            if (length > 0 && reader.View(length, 1).empty()) return readFailed(result.packs);
+    const FileExtent part = options.part.value_or(FileExtent{1, length});
+    PackSearch search(reader, part.first, part.last);
+    while (const auto pack = search.Next()) {
+        pending.insert(pending.end(), pack->data.begin(), pack->data.end());
+        if (pack->bytes < kDatPackSize) {
+            // A pack cut off by the end of the file: the bytes there are, as they are.
+            result.shortPackBytes = pack->bytes;
             break;
         }
-        const std::int64_t packStart = found - 1;
-        // A pack cut off by the end of the file: the bytes there are, as they are.
-        const std::int64_t packBytes = std::min(kDatPackSize, length - packStart);
-        const auto view = reader.View(found, static_cast<std::size_t>(packBytes));
-        if (static_cast<std::int64_t>(view.size()) < packBytes) return readFailed(result.packs);
-        const unsigned char* pack = view.data();
-        if (packBytes < kDatPackSize) {
-            pending.insert(pending.end(), pack, pack + packBytes);
-            result.shortPackBytes = packBytes;
-            break;
-        }
-        pending.insert(pending.end(), pack, pack + kDatPackSize);
         ++result.packs;
         if (pending.size() + kDatPackSize > pending.capacity() && !flush())
             return Fail(DatOutcome::WriteFailed, SystemText(errno), result.packs);
-        const bool lastPack = std::memcmp(pack + kDatPackSize - 4, kProgramEndCode.data(), 4) == 0;
-        pos = packStart + kDatPackSize;
-        const bool goOn = !progress || progress(pos + 1, length);
-        if (lastPack) break;
+        const bool goOn = !progress || progress(search.Position() - part.first + 1, part.Length());
+        if (pack->last) break;
         if (!goOn) {
             result.outcome = DatOutcome::Stopped;
             break;
         }
     }
+    // A read that failed, or a source that ended before the length it had when it was opened.
+    if (search.Failed()) return Fail(DatOutcome::ReadFailed, search.Reason(), result.packs);
 
     if (result.outcome == DatOutcome::Stopped && !options.keepPacksOnStop) return result;
     // Nothing to convert: an earlier target stays, and no empty file takes its place.

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/FileIo.h"
+#include "disc/TrackStream.h"
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
@@ -41,6 +43,9 @@ struct DatConversionOptions {
     // stream); false, nothing is put in place, as after a failure.
     bool keepPacksOnStop = true;
     FileIo* io = nullptr;  // the system's calls when null
+    // The part of the source that is converted: a track of a disc image (its raw sectors); the
+    // whole file when unset. Progress then counts from the start of the part.
+    std::optional<FileExtent> part;
 };
 
 enum class DatOutcome {

@@ -242,6 +242,25 @@ class RangeScan : public PayloadSink, public VideoStartCodeListener {
     bool ended_ = false;  // nothing more is read
 };
 
+// The scan of `range` over a file or a track read in place (the same calls on either).
+template <class Reader>
+void ScanRange(Reader& file, const GopRange& range, GopScanListener& listener,
+               GopScanObserver& observer, std::size_t windowBytes, GopScanResult& result) {
+    RangeScan scan(result.state, listener, observer, range, windowBytes);
+    ReadStreams(file, scan, {.video = true, .audio = true}, range.first);
+    const bool readAll = file.Ok() && file.Size() >= range.last;
+    scan.Finish(readAll);
+    if (scan.stopped()) {
+        result.end = GopScanEnd::Stopped;
+    } else if (!file.Ok()) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = file.Reason();
+    } else if (!readAll) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = "the file ended before the range";
+    }
+}
+
 }  // namespace
 
 bool GopScanState::HasDisplaySize() const {
@@ -273,20 +292,37 @@ GopScanResult ScanGops(int fd, const GopRange& range, GopScanListener& listener,
         result.reason = file.Reason();
         return result;
     }
-    RangeScan scan(result.state, listener, observer, range, windowBytes);
-    ReadStreams(file, scan, {.video = true, .audio = true}, range.first);
-    const bool readAll = file.Ok() && file.Size() >= range.last;
-    scan.Finish(readAll);
-    if (scan.stopped()) {
-        result.end = GopScanEnd::Stopped;
-    } else if (!file.Ok()) {
-        result.end = GopScanEnd::ReadFailed;
-        result.reason = file.Reason();
-    } else if (!readAll) {
-        result.end = GopScanEnd::ReadFailed;
-        result.reason = "the file ended before the range";
-    }
+    ScanRange(file, range, listener, observer, windowBytes, result);
     return result;
+}
+
+GopScanResult ScanGops(TrackStream& track, const GopRange& range, GopScanListener& listener,
+                       GopScanObserver& observer, std::size_t windowBytes) {
+    GopScanResult result;
+    result.range = range;
+    if (range.Length() <= 0) return result;
+    if (!track.Ok()) {
+        result.end = GopScanEnd::ReadFailed;
+        result.reason = track.Reason();
+        return result;
+    }
+    ScanRange(track, range, listener, observer, std::max(windowBytes, kGopMinimumWindowBytes),
+              result);
+    return result;
+}
+
+GopScanResult ScanGopTrack(TrackStream& track, double startPercent, double endPercent,
+                           GopScanListener& listener, GopScanObserver& observer,
+                           std::size_t windowBytes) {
+    const std::int64_t length = track.Size();
+    if (!track.Ok()) {
+        GopScanResult result;
+        result.end = GopScanEnd::Unreadable;
+        result.reason = track.Reason();
+        return result;
+    }
+    return ScanGops(track, GopRangeOf(length, startPercent, endPercent), listener, observer,
+                    windowBytes);
 }
 
 GopScanResult ScanGopFile(const std::string& path, double startPercent, double endPercent,

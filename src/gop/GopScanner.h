@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "disc/TrackStream.h"
 #include "syntax/GopHeader.h"
 #include "syntax/PictureHeader.h"
 #include "syntax/SequenceDisplayExtension.h"
@@ -165,5 +166,13 @@ GopScanResult ScanGops(int fd, const GopRange& range, GopScanListener& listener,
 GopScanResult ScanGopFile(const std::string& path, double startPercent, double endPercent,
                           GopScanListener& listener, GopScanObserver& observer,
                           std::size_t windowBytes = kGopWindowBytes);
+
+// The same over a Video-CD track read in place: positions and percentages are those of the
+// stream its conversion writes (the whole track is searched for its packs first, for its length).
+GopScanResult ScanGops(TrackStream& track, const GopRange& range, GopScanListener& listener,
+                       GopScanObserver& observer, std::size_t windowBytes = kGopWindowBytes);
+GopScanResult ScanGopTrack(TrackStream& track, double startPercent, double endPercent,
+                           GopScanListener& listener, GopScanObserver& observer,
+                           std::size_t windowBytes = kGopWindowBytes);
 
 }  // namespace tolvane

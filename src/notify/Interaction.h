@@ -4,8 +4,10 @@
 // it with Qt and the mascot notifier; tests put a scripted stand-in in its place.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -23,6 +25,13 @@ struct FileDialogRequest {
     bool createPrompt = false;
 };
 
+// A choice among a few items, shown as a small list.
+struct ChoiceRequest {
+    std::string title;
+    std::string prompt;
+    std::vector<std::string> items;
+};
+
 class Interaction {
   public:
     virtual ~Interaction() = default;
@@ -38,6 +47,13 @@ class Interaction {
     // The chosen path, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) = 0;
     virtual std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) = 0;
+
+    // The index of the item chosen, or nothing when the choice was cancelled. An interaction that
+    // offers no such list answers as cancelled.
+    virtual std::optional<std::size_t> AskChoice(const ChoiceRequest& request) {
+        static_cast<void>(request);
+        return std::nullopt;
+    }
 
     // The mascot notifier's two calls.
     virtual bool MascotAvailable() = 0;

@@ -36,6 +36,8 @@ class DesktopInteraction : public Interaction {
     void Beep() override;
     std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override;
     std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override;
+    // A small modal list (`choiceList`) with OK and Cancel; a double click chooses.
+    std::optional<std::size_t> AskChoice(const ChoiceRequest& request) override;
     // The host's connection kept by the question is closed when the current event has been
     // handled, unless a script used it first.
     bool MascotAvailable() override;

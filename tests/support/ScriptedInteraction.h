@@ -15,16 +15,18 @@ namespace tolvane::test {
 class ScriptedInteraction : public Interaction {
   public:
     // One event a line, in order: "message: …", "remark: …", "ask: …", "beep", "open: <title>",
-    // "save: <title>", "script: …".
+    // "save: <title>", "choose: <title>", "script: …".
     std::vector<std::string> events;
     std::vector<std::string> messages;
     std::vector<std::string> remarks;
     std::vector<std::string> scripts;
     std::vector<FileDialogRequest> dialogs;
+    std::vector<ChoiceRequest> choices;
 
     bool mascotAvailable = false;
-    std::deque<bool> okCancelAnswers;                    // empty: OK
-    std::deque<std::optional<std::string>> fileAnswers;  // empty: cancelled
+    std::deque<bool> okCancelAnswers;                      // empty: OK
+    std::deque<std::optional<std::string>> fileAnswers;    // empty: cancelled
+    std::deque<std::optional<std::size_t>> choiceAnswers;  // empty: cancelled
     // Runs while a file dialog is open, before it answers.
     std::function<void(const FileDialogRequest&)> whileFileDialogOpen;
 
@@ -51,6 +53,14 @@ class ScriptedInteraction : public Interaction {
     std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override {
         events.push_back("save: " + request.title);
         return NextFile(request);
+    }
+    std::optional<std::size_t> AskChoice(const ChoiceRequest& request) override {
+        events.push_back("choose: " + request.title);
+        choices.push_back(request);
+        if (choiceAnswers.empty()) return std::nullopt;
+        const auto answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
     }
     bool MascotAvailable() override { return mascotAvailable; }
     void SendScript(const std::string& script) override {

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QTreeView>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "notify/MascotNotifier.h"
 #include "support/Fixtures.h"
@@ -320,6 +322,28 @@ TEST_F(DesktopInteractionTest, ARemarkHoldsNothingUp) {
     EXPECT_EQ(boxes.front()->text().toStdString(), mascot_notices::kHostSilent);
     EXPECT_EQ(boxes.front()->windowTitle(), QStringLiteral("Tolvane"));
     boxes.front()->close();
+}
+
+TEST_F(DesktopInteractionTest, AChoiceIsASmallListWhoseItemIsChosenOrCancelled) {
+    ChoiceRequest request{"トラックの選択",
+                          "表示するMPEGトラックを選んでください。",
+                          {"トラック 2　再生時間 0:02", "トラック 3　再生時間 0:05"}};
+    QStringList shown;
+    WhenModalShows([&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("choiceList"));
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < list->count(); ++k) shown << list->item(k)->text();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("トラックの選択"));
+        list->setCurrentRow(1);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(interaction.AskChoice(request), std::optional<std::size_t>(1));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("トラック 2　再生時間 0:02"),
+                                  QStringLiteral("トラック 3　再生時間 0:05")}));
+    WhenModalShows([](QWidget* dialog) {
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(interaction.AskChoice(request), std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -498,6 +499,48 @@ TEST_F(MainFormTest, FailedOpeningClearsTheDisplayButKeepsTheRecord) {
     }
 }
 
+TEST_F(MainFormTest, DiscImageAsksForItsMpegTrackAndShowsItsExtraction) {
+    if (std::system("command -v vcdimager >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vcdimager";
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && vcdimager -t vcd2 -c disc.cue -b disc.bin '" +
+                                test::Fixture("ffmpeg-ntsc-vcd.mpg").string() + "' '" +
+                                test::Fixture("mplex-vcd.mpg").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Loaded();
+    const std::string sheet = (dir / "disc.cue").string();
+    const std::string target = (dir / "third.MPG").string();
+
+    // Cancelled at the list: nothing written, display cleared.
+    Open(sheet);
+    ASSERT_EQ(ui.choices.size(), 1u);
+    EXPECT_EQ(ui.choices[0].title, "トラックの選択");
+    EXPECT_EQ(ui.choices[0].items,
+              (std::vector<std::string>{"トラック 2　再生時間 0:02", "トラック 3　再生時間 0:05"}));
+    EXPECT_EQ(TextOf("MpegFileName"), "");
+
+    // Track 3 (the second MPEG track) under a chosen name: the stream fed to the image.
+    ui.choiceAnswers = {1};
+    ui.fileAnswers = {target};
+    Open(sheet);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].title, "出力するMPEGファイルの名前を指定してください。");
+    EXPECT_EQ(ui.dialogs[0].fileName, (dir / "disc_track3.MPG").string());
+    EXPECT_EQ(ReadBytes(target), ReadBytes(test::Fixture("mplex-vcd.mpg")));
+    EXPECT_EQ(form->MpegFileName(), target);
+    EXPECT_EQ(TextOf("FrameWidth"), "352");
+    EXPECT_EQ(TextOf("NumberOfFrames"), "60");
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A sheet whose image is missing is told, and the display cleared.
+    WriteBytes(dir / "lost.cue", "FILE gone.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+    Open((dir / "lost.cue").string());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0],
+              "ディスクイメージを読み込めません。\nits FILE \"gone.bin\" cannot be opened: No "
+              "such file or directory");
+    EXPECT_EQ(TextOf("MpegFileName"), "");
+}
+
 TEST_F(MainFormTest, DroppedDatFileIsConvertedUnderTheChosenNameAndThatFileShown) {
     Loaded();
     form->show();
@@ -578,7 +621,8 @@ TEST_F(MainFormTest, FileDialogRoad) {
                                                    "open: MPEGファイルの選択"}));
     const FileDialogRequest& request = ui.dialogs.at(0);
     EXPECT_EQ(request.filter,
-              "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*");
+              "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE *.BIN)|"
+              "*.CUE;*.BIN|すべてのファイル (*.*)|*.*");
     EXPECT_EQ(request.defaultExtension, ".MPG");
     EXPECT_TRUE(request.fileMustExist);
     EXPECT_TRUE(service.commands.empty());
@@ -745,7 +789,9 @@ TEST_F(MainFormTest, VideoCdValuesKeepTheFilesVbvAndFilmRate) {
     WriteBytes(pal, bytes);
     Open(pal);
     Click("VCDValue");
-    EXPECT_EQ(TextOf("FrameRate"), "29.970");
+    EXPECT_EQ(TextOf("FrameRate"), "25.000");  // a PAL stream gets the PAL values
+    EXPECT_EQ(TextOf("FrameHeight"), "288");
+    EXPECT_EQ(TextOf("AspectRatio"), "0.9157");
     EXPECT_EQ(TextOf("AudioMode"), "ジョイントステレオ");
 
     // Without a file (a failed opening empties the name) the VBV buffer gets its value too.
@@ -982,6 +1028,27 @@ TEST_F(MainFormTest, StartUpDrawsTheWindowBeforeTheCommentScriptGoesToTheHost) {
         EXPECT_EQ(desktop.remarks.size(), c.remarks);
         form.reset();
     }
+}
+
+// 設定 → 言語 / Language keeps the choice in the settings file for the next start and says so in
+// both languages; choosing the language already kept changes nothing.
+TEST_F(MainFormTest, TheLanguageMenuKeepsTheChoiceForTheNextStart) {
+    Loaded();
+    auto* japanese = form->findChild<QAction*>("mnuSettingsLanguageJa");
+    auto* english = form->findChild<QAction*>("mnuSettingsLanguageEn");
+    ASSERT_TRUE(japanese && english);
+    EXPECT_TRUE(japanese->isChecked());
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_EQ(settings.ReadIniString("Main", "Language", ""), "en");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages.back().find("The language changes at the next start."),
+              std::string::npos);
+    english->trigger();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    japanese->trigger();
+    EXPECT_EQ(settings.ReadIniString("Main", "Language", ""), "ja");
+    EXPECT_EQ(ChosenLanguage(settings), Language::Japanese);
 }
 
 }  // namespace

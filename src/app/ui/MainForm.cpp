@@ -6,22 +6,27 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "analysis/OpenFile.h"
 #include "analysis/ReportExport.h"
 #include "analysis/notices/OpenNotices.h"
 #include "app/About.h"
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BackgroundCount.h"
+#include "app/ui/LanguageMenu.h"
 #include "app/ui/VersionInfoDialog.h"
+#include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Version.h"
 #include "dat/ui/DatCommands.h"
+#include "disc/DiscImage.h"
 #include "editing/RecoveryFile.h"
 #include "editing/notices/EditNotices.h"
 #include "media/MediaCommands.h"
@@ -122,6 +127,10 @@ void MainForm::ConnectControls() {
     connect(addPadding_, &QAction::triggered, this, &MainForm::UpdateRecoveryFileEnabling);
     connect(settingsSstp_, &QAction::triggered, this,
             [this](bool checked) { state_.Mascot.enabled = checked; });
+    if (auto* settingsMenu = findChild<QMenu*>("mnuSettings")) {
+        settingsMenu->addSeparator()->setObjectName("mnuSettingsBarLanguage");
+        AddLanguageMenu(*settingsMenu, settings_, interaction_);
+    }
 
     // The boxes check their values when they lose the focus; they and the other controls that
     // take the focus give the menu's shortcuts first.
@@ -265,7 +274,9 @@ void MainForm::ChooseFile() {
     request.title = "MPEGファイルの選択";
     request.defaultExtension = ".MPG";
     request.filter =
-        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|すべてのファイル (*.*)|*.*";
+        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
+        "*.BIN)|*.CUE;*.BIN|"
+        "すべてのファイル (*.*)|*.*";
     request.fileName = dialogFileName_;
     request.workedOnFile = MpegFileName();
     request.fileMustExist = true;
@@ -306,11 +317,33 @@ void MainForm::ClearDisplay() {
     txtOutput_->setEnabled(false);
 }
 
+namespace {
+
+// True when the file's first bytes are those of an MPEG-1 program stream (a stream named .bin).
+bool StartsAsMpeg(const std::string& path) {
+    FileReader head(path);
+    return head.Ok() && KindOfFileHead(head.Read(1, 15)) == FileKind::Mpeg;
+}
+
+}  // namespace
+
 void MainForm::ShowFile() {
     StopCount();
     AnalyseOptions options;
     options.countFrames = !counter_;
     FileAnalysis analysis;
+    if (IsDiscImageName(MpegFileName()) && !StartsAsMpeg(MpegFileName())) {
+        // A disc image: the chosen MPEG track is extracted as a .DAT file is converted, and the
+        // new file is shown.
+        const auto target = ExtractDiscTrack(this, state_.StopFlag, interaction_, MpegFileName());
+        if (!target) {
+            ClearDisplay();
+            return;
+        }
+        dialogFileName_ = *target;
+        SetMpegFileName(*target);
+        options.checkKind = false;
+    }
     {
         BusyPointer busy;
         analysis = AnalyseFile(MpegFileName(), media_, interaction_, options);

@@ -4,10 +4,15 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "dat/notices/DatNotices.h"
+#include "disc/DiscImage.h"
 #include "ui/BusyPointer.h"
 #include "ui/ProgressWindow.h"
+#include "ui/Translations.h"
 #include "ui/WindowTitles.h"
 
 namespace tolvane {
@@ -30,8 +35,8 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<ProgressWindow> progress = new ProgressWindow(
-            mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
+        QPointer<ProgressWindow> progress =
+            new ProgressWindow(mainWindow, stopFlag, TrQ("DAT→MPEG変換"), TrQ("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();
         if (mainWindow) {
@@ -104,6 +109,53 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
     if (!target || target->empty()) return;
     dialogFileName = *target;
     ConvertDatToMpeg(mainWindow, stopFlag, ui, *source, *target);
+}
+
+std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& stopFlag,
+                                            Interaction& ui, const std::string& imagePath) {
+    DiscImage image;
+    {
+        BusyPointer busy;
+        image = ReadDiscImage(imagePath);
+    }
+    if (!image.Ok()) {
+        // A message box even when the mascot is there: the reason is the system's text.
+        ui.Beep();
+        ui.ShowMessage("ディスクイメージを読み込めません。\n" + image.error);
+        return std::nullopt;
+    }
+    std::vector<const DiscTrack*> tracks;
+    ChoiceRequest request;
+    request.title = "トラックの選択";
+    request.prompt = "表示するMPEGトラックを選んでください。";
+    for (const DiscTrack& t : image.tracks) {
+        if (t.kind != DiscTrackKind::Mpeg) continue;
+        tracks.push_back(&t);
+        const auto seconds = static_cast<long long>(t.PlaySeconds());
+        char time[32];
+        std::snprintf(time, sizeof time, "%lld:%02lld", seconds / 60, seconds % 60);
+        request.items.push_back("トラック " + std::to_string(t.number) + "　再生時間 " + time);
+    }
+    if (tracks.empty()) {
+        ui.Beep();
+        ui.ShowMessage("MPEGトラックがありません。");
+        return std::nullopt;
+    }
+    const auto chosen = ui.AskChoice(request);
+    if (!chosen || *chosen >= tracks.size()) return std::nullopt;
+    const DiscTrack& track = *tracks[*chosen];
+
+    FileDialogRequest target = DatTargetDialog(imagePath);
+    std::filesystem::path proposed(imagePath);
+    proposed.replace_extension();
+    target.fileName = proposed.string() + "_track" + std::to_string(track.number) + ".MPG";
+    const auto path = ui.AskSaveFileName(target);
+    if (!path || path->empty()) return std::nullopt;
+    DatConversionOptions options;
+    options.part = track.extent;
+    if (!ConvertDatToMpeg(mainWindow, stopFlag, ui, track.file, *path, options))
+        return std::nullopt;
+    return *path;
 }
 
 }  // namespace tolvane

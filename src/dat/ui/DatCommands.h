@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,13 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
 // main window's shared file dialog holds; the command clears it and leaves the last chosen name.
 void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui,
                     std::string& dialogFileName);
+
+// Opening a disc image (a CUE sheet, or a lone .bin): the list of its MPEG tracks with their play
+// times asks which one, the target dialog where its stream goes, then the extraction with the
+// progress window, as ConvertDatToMpeg converts a .DAT file. The path of the new stream, or
+// nothing when the image cannot be read (told through `ui`), holds no MPEG track (told), or a
+// question was cancelled or the extraction failed (told by ConvertDatToMpeg).
+std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& stopFlag,
+                                            Interaction& ui, const std::string& imagePath);
 
 }  // namespace tolvane

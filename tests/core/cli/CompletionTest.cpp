@@ -57,8 +57,9 @@ struct Case {
 
 const Case kCases[] = {
     {"tolvane-cli ",
-     {"info", "check", "write", "restore", "pad", "batch", "gop", "bitrate", "dat2mpg", "calc",
-      "--help", "--version"}},
+     {"info", "check", "write", "restore", "pad", "batch", "gop", "bitrate", "dat2mpg", "tracks",
+      "calc", "--help", "--version"}},
+    {"tolvane-cli gop --tr", {"--track"}},
     {"tolvane-cli write x.mpg --mode ", {"stereo", "joint", "dual", "mono"}},
     {"tolvane-cli pad x.mpg --fps 2", {"23.976", "24.000", "25.000", "29.970"}},
     {"tolvane-cli batch --sampling ", {"44100", "48000", "32000", "Reserved"}},

@@ -21,13 +21,19 @@ TEST(CliDat2Mpg, ConvertsAVideoCdDatBackToItsStream) {
     EXPECT_EQ(r.err, "");  // stderr is no terminal: no progress
     EXPECT_EQ(ReadBytes(dir / "out.mpg"), ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg")));
 
-    // The converted stream opens as any MPEG file; the DAT file itself is not analysed.
-    EXPECT_EQ(RunCli({"info", (dir / "out.mpg").string()}).exitCode, 0);
-    const auto info = RunCli({"info", Fixture("ffmpeg-ntsc-vcd.DAT").string()});
-    EXPECT_EQ(info.exitCode, 1);
-    EXPECT_EQ(info.err, test::FailureLine(Fixture("ffmpeg-ntsc-vcd.DAT").string(),
-                                          "ＭＰＥＧファイルが不正です。: DAT file, convert it "
-                                          "with dat2mpg\n"));
+    // The converted stream opens as any MPEG file, and the DAT file read in place gives its record
+    // (the file's name aside).
+    const auto converted = RunCli({"info", "--json", (dir / "out.mpg").string()});
+    EXPECT_EQ(converted.exitCode, 0);
+    const auto info = RunCli({"info", "--json", Fixture("ffmpeg-ntsc-vcd.DAT").string()});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.err, "");
+    const auto from = [](const std::string& json) { return json.substr(json.find("\"Comment\"")); };
+    const auto upTo = [](const std::string& json) {
+        return json.substr(0, json.find("\"RecoveryFilePath\""));
+    };
+    EXPECT_EQ(upTo(from(info.out)), upTo(from(converted.out)));
+    EXPECT_NE(info.out.find("\"PositionsIn\": \"ConvertedStream\""), std::string::npos);
 }
 
 TEST(CliDat2Mpg, RefusalsAndUsage) {
@@ -87,9 +93,10 @@ TEST(CliDat2Mpg, RefusalsAndUsage) {
 
     const auto help = RunCli({"--help"});
     EXPECT_NE(help.out.find("  dat2mpg SOURCE TARGET"), std::string::npos);
-    EXPECT_EQ(RunCli({"dat2mpg", "--help"})
-                  .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] SOURCE TARGET\n", 0),
-              0u);
+    EXPECT_EQ(
+        RunCli({"dat2mpg", "--help"})
+            .out.rfind("Usage: tolvane-cli dat2mpg [-q] [--json] [--track N] SOURCE TARGET\n", 0),
+        0u);
 }
 
 // A last pack cut off by the end of the file ends the target as read, and stderr says so (the

@@ -157,8 +157,9 @@ TEST(InfoCommand, FailuresExitWithTheProgramsMessage) {
               "command\n")},
         {"info " + Arg(dir / "random.mpg"), 1,
          line("random.mpg", "ＭＰＥＧファイルが不正です。\n")},
+        // A .DAT file is read through its sectors: this one holds no pack.
         {"info " + Arg(dir / "a.DAT"), 1,
-         line("a.DAT", "ＭＰＥＧファイルが不正です。: DAT file, convert it with dat2mpg\n")},
+         line("a.DAT", "ＭＰＥＧファイルが不正です。: no MPEG pack in the track\n")},
         {"info", 2, "Usage: tolvane-cli info"},
         {"info --xml " + Arg(dir / "a.DAT"), 2, "tolvane-cli info: unknown option '--xml'\n"},
     };
