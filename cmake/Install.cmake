@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules: the two programs in bin; their desktop entry, icon (SVG and PNG sizes), MIME type,
 # AppStream metainfo, manual pages, bash, zsh and fish completion and the Debian documentation
 # files in share.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by `cpack -G DEB` in the build folder (scripts/package.sh):
 # tolvane_VERSION_ARCH.deb with the project's version, installing under /usr.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program is built in layers, one static library a folder of src/. A layer sees the headers
 # of its own folder and of the layers it names (and theirs, in turn), and no others: each layer
 # gets an include folder of its own in the build tree holding links to just its headers, so an
@@ -33,6 +34,11 @@ function(tolvane_layer name)
         add_library(${name} STATIC ${sources} ${headers})
         target_include_directories(${name} PUBLIC ${root})
         target_link_libraries(${name} PUBLIC ${L_DEPENDS} tolvane_warnings)
+        if(TOLVANE_FUZZ AND NOT L_QT)
+            # The fuzz targets run the core's code: optimised, it takes many more inputs a second
+            # (the windows and the tests of the same build keep the build type's flags).
+            target_compile_options(${name} PRIVATE -O1)
+        endif()
         if(L_QT)
             set_target_properties(${name} PROPERTIES AUTOMOC ON)
             target_link_libraries(${name} PUBLIC Qt6::Widgets)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ file that git tracks is not formatted as the project's .clang-format says
 # (clang-format 14). `scripts/check-format.sh --fix` formats them in place.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package in the build folder and checks it as a user's machine would meet it:
 # lintian (no errors), desktop-file-validate, appstreamcli validate, the package's files, its
 # dependencies and version, and a smoke test of the unpacked package: tolvane-cli info on a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The kill test of the writing commands (tests/crash/kill-writes.sh) with a bounded number of runs:
 # TOLVANE_CRASH_RUNS, 200 by default (about a minute); 0 skips it. Run the script itself with
 # a larger count for a longer search.

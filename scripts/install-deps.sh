@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Tolvane's build, program and tests need. Does nothing when they
-# are all present. Run as root (or with sudo available).
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the Debian packages that Tolvane's build, program and tests need (with --build-only,
+# just those that building the programs and their package needs). Does nothing when they are all
+# present. Run as root (or with sudo available).
 set -euo pipefail
 
-packages=(
-    cmake g++ make pkg-config git
+# What building the programs and their package needs (scripts/package.sh installs only these).
+build_packages=(
+    cmake g++ ninja-build pkg-config git
     qt6-base-dev libgl-dev        # the windows
     libqcustomplot-dev            # the bit-rate window's graphs (its Qt 6 build, libQCustomPlotQt6)
     libmpv-dev                    # playback and the media service
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
     gettext                       # the English message catalogue (msgfmt, xgettext)
+    librsvg2-bin                  # the icon's PNG sizes
+    dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
+)
+# What the tests, the checks and the inner loop need besides.
+test_packages=(
+    ccache                        # the dev preset
     libgtest-dev                  # tests
     strace                        # tests: system calls of the command line made to fail
-    clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)
+    clang libclang-rt-14-dev      # the sanitizer build and the fuzz targets (libFuzzer)
     clang-format clang-tidy       # the format and lint checks
     fonts-ipafont-gothic          # Japanese captions
     qt6-translations-l10n         # Qt's own buttons and file dialog in Japanese
     ffmpeg mjpegtools bc          # fixtures, tests and benchmarks
     vcdimager time                # the DAT fixture and benchmark (Video-CD images), memory use
     xvfb xauth                    # screenshots of the real windows
-    librsvg2-bin                  # the icon's PNG sizes
-    dpkg-dev file                 # the Debian package (dpkg-shlibdeps)
     lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin xdg-utils man-db
     bash-completion               # ... and the package checks
 )
+packages=("${build_packages[@]}")
+[ "${1:-}" = --build-only ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

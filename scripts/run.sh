@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up a fresh Debian machine, builds Tolvane and starts the desktop program.
 # Usage: scripts/run.sh [FILE]
 set -euo pipefail

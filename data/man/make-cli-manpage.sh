@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the manual page of tolvane-cli from its template and the program's own help texts, so the
 # page always tells what the program it is built with says: the synopsis, the description and the
 # exit status from `tolvane-cli --help`, and for every command that help lists a section holding

@@ -104,8 +104,8 @@ void BuildMenus(QMainWindow& window) {
             }
             menu = made;
         }
-        if (!e.caption) {
-            menu->addSeparator()->setObjectName(e.name);
+        if (!e.caption) {  // a separator, which the table puts only inside a menu
+            if (menu) menu->addSeparator()->setObjectName(e.name);
             continue;
         }
         // The actions are the window's own children, so that their shortcuts work wherever the
