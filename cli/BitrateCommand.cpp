@@ -26,6 +26,7 @@
 #include "common/Files.h"
 #include "common/NewFile.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 
 #ifdef TOLVANE_CLI_PNG
 #include <QApplication>
@@ -115,7 +116,7 @@ class CliProgress : public ProgressObserver {
     bool Progressed(std::uint64_t done, std::uint64_t total) override {
         if (show_ && total > 0) {
             std::fprintf(
-                stderr, "\r解析中...%s%%",
+                stderr, "\r%s%s%%", Tr("解析中..."),
                 Format0_00(static_cast<double>(done) * 100 / static_cast<double>(total)).c_str());
             shown_ = true;
         }

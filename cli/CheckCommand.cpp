@@ -15,6 +15,7 @@
 #include "bitrate/CodedPictures.h"
 #include "bitrate/VbvModel.h"
 #include "bitrate/notices/BitrateNotices.h"
+#include "common/Translate.h"
 #include "editing/notices/CheckListReport.h"
 
 namespace tolvane::cli {
@@ -23,38 +24,39 @@ namespace {
 constexpr const char* kCheckHelp =
     "Usage: tolvane-cli check [--vbv] [--json | --json-lines] FILE...\n"
     "\n"
-    "Judge each FILE against the Video-CD (NTSC) check list, on the file's own header values\n"
-    "(as the desktop program judges a file it has just opened). Prints the twelve rows, each "
-    "failed row followed by its\n"
-    "explanation. For several files each file's rows follow a line naming it, and the output\n"
-    "ends with one line a file: \"pass\" or \"fail\", a tab and the file. Exit status 0 when "
-    "every\n"
-    "row of every file passes, 1 otherwise.\n"
+    "Judge each FILE against the Video-CD check list, on the file's own header values\n"
+    "(as the desktop program judges a file it has just opened): a stream at 25 frames/s\n"
+    "against the PAL values (352x288, aspect ratio 0.9157), any other against the NTSC ones\n"
+    "(352x240, 1.0950, 29.97 or 23.976 frames/s). Prints the twelve rows, each failed row\n"
+    "followed by its explanation. For several files each file's rows follow a line naming it,\n"
+    "and the output ends with one line a file: \"pass\" or \"fail\", a tab and the file. Exit\n"
+    "status 0 when every row of every file passes, 1 otherwise.\n"
     "\n"
     "  --vbv         one more row: the video buffer model of every picture (see tolvane-cli\n"
     "                bitrate), with the first underflow or overflow explained\n"
     "  --json        print each file's judgement as a JSON object (an array of them for several\n"
-    "                files): Passed, and Rules with each row's Number (from 1), Caption, Passed,\n"
-    "                Result and Explanation; with --vbv also Vbv (Result: Passed, Failed or\n"
-    "                NotJudged, Row, Explanation)\n"
+    "                files): Passed, System (NTSC or PAL), and Rules with each row's Number\n"
+    "                (from 1), Caption, Passed, Result and Explanation; with --vbv also Vbv\n"
+    "                (Result: Passed, Failed or NotJudged, Row, Explanation)\n"
     "  --json-lines  the same records as JSON Lines, one a line\n";
 
 Json Record(const std::string& path, const CheckListResult& result) {
     Json record = NewRecord(path);
     record["Passed"] = result.allPassed;
+    record["System"] = syntax::vcd::SystemName(result.system);
     Json rules = Json::array();
     int number = 0;
     for (const CheckRowResult& row : result.rows) {
-        std::string caption = row.caption;
-        // The caption ends in " ・・・ " before the result.
-        const auto dots = caption.find(" ・・・");
-        if (dots != std::string::npos) caption.resize(dots);
+        std::string caption = Tr(row.caption);
+        // The caption ends in " ・・・ " (" ... ") before the result.
+        for (const char* dots : {" ・・・", " ..."})
+            if (const auto at = caption.find(dots); at != std::string::npos) caption.resize(at);
         rules.push_back({{"Number", ++number},
                          {"Name", row.name},
                          {"Caption", caption},
                          {"Passed", row.passed},
-                         {"Result", row.passed ? kCheckPassed : kCheckFailed},
-                         {"Explanation", row.explanation}});
+                         {"Result", Tr(row.passed ? kCheckPassed : kCheckFailed)},
+                         {"Explanation", Tr(row.explanation)}});
     }
     record["Rules"] = std::move(rules);
     return record;
@@ -122,9 +124,8 @@ int CheckFile(const std::string& path, int trackNumber, JsonMode mode, bool name
 
 Subcommand CheckCommand() {
     return {
-        "check", "check [--vbv] [--json] FILE...",
-        "judge files against the Video-CD (NTSC) check list", std::string(kCheckHelp) + kTrackHelp,
-        [](CLI::App& command) -> std::function<int()> {
+        "check", "check [--vbv] [--json] FILE...", "judge files against the Video-CD check list",
+        std::string(kCheckHelp) + kTrackHelp, [](CLI::App& command) -> std::function<int()> {
             struct Args {
                 JsonOptions json;
                 std::vector<std::string> files;

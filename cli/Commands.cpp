@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/Translate.h"
 #include "common/Version.h"
 
 namespace tolvane::cli {
@@ -37,6 +38,8 @@ std::string ProgramHelp(const std::vector<Subcommand>& commands) {
         "replaces the stream it is made from, and no command creates folders.\n"
         "\n"
         "Run 'tolvane-cli COMMAND --help' for the options of a command; '--' ends the options;\n"
+        "'--lang en' (or TOLVANE_LANG=en) gives the messages in English, '--lang ja' (the\n"
+        "default) in Japanese; it may stand anywhere before '--'.\n"
         "'tolvane-cli --version' (or -V) prints the version.\n"
         "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 a write failed part-way\n"
         "and the file is changed (restore it from its recovery file).\n"
@@ -89,7 +92,50 @@ int MissingOperands(const CLI::App& command) {
     return kExitUsage;
 }
 
+namespace {
+
+// Takes --lang LANGUAGE (or --lang=LANGUAGE) out of the arguments, wherever it stands before
+// "--", and chooses the language: --lang, else TOLVANE_LANG, else Japanese. An exit status when
+// the language is not one of ours.
+std::optional<int> ChooseLanguage(int& argc, char** argv) {
+    std::optional<Language> chosen = LanguageFromEnvironment();
+    int kept = 1;
+    bool options = true;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        if (arg == "--") options = false;
+        std::optional<std::string_view> name;
+        if (options && arg == "--lang") {
+            if (k + 1 >= argc) {
+                std::fputs("tolvane-cli: --lang needs en or ja (see tolvane-cli --help)\n", stderr);
+                return kExitUsage;
+            }
+            name = argv[++k];
+        } else if (options && arg.starts_with("--lang=")) {
+            name = arg.substr(7);
+        } else {
+            argv[kept++] = argv[k];
+            continue;
+        }
+        chosen = LanguageNamed(*name);
+        if (!chosen) {
+            std::fprintf(
+                stderr,
+                "tolvane-cli: --lang: '%.*s' is not one of en ja (see tolvane-cli --help)\n",
+                static_cast<int>(name->size()), name->data());
+            return kExitUsage;
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    SetLanguage(chosen.value_or(Language::Japanese));
+    return std::nullopt;
+}
+
+}  // namespace
+
 int Run(int argc, char** argv) {
+    if (auto refused = ChooseLanguage(argc, argv)) return *refused;
     if (argc == 2 &&
         (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
         std::printf("tolvane-cli %s (revision %d)\n", VersionText(), Revision());

@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "Records.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 #include "dat/DatConversion.h"
 #include "dat/notices/DatNotices.h"
 #include "disc/DiscImage.h"
@@ -87,7 +88,7 @@ int ConvertDat(const Output& io, const std::string& given, const std::string& ta
         [&](std::int64_t position, std::int64_t length) {
             if (showProgress) {
                 const std::string text =
-                    "変換中..." +
+                    std::string(Tr("変換中...")) +
                     Format0_00(static_cast<double>(position) / static_cast<double>(length) * 100) +
                     "%";
                 if (text != shown) {

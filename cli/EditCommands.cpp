@@ -10,6 +10,7 @@
 #include "Records.h"
 #include "TerminalProgress.h"
 #include "Values.h"
+#include "common/Translate.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/RecoveryFile.h"
@@ -88,14 +89,14 @@ Subcommand BatchCommand() {
             "[--write-frame-rate] "
             "[--write-mode] [VALUES] FILE...\n"
             "Rewrite every FILE with the Video-CD values (then VALUES), as the desktop program's\n"
-            "batch rewrite does. By default each file keeps its own VBV buffer size, a Video-CD\n"
-            "frame rate and a\n"
-            "non-mono channel mode; --write-vbv, --write-frame-rate and --write-mode switch\n"
-            "those off. A file whose recovery file cannot be written (or is another stream's)\n"
-            "is left as it was, unless --no-recovery; a file named twice is rewritten once. Prints "
-            "the error log, one\n"
-            "entry a line; exit 1 when it has entries. Progress goes to stderr when it is a\n"
-            "terminal.\n\n"
+            "batch rewrite does. A PAL stream (25 frames/s) gets the PAL frame size and aspect\n"
+            "ratio (352x288, 0.9157) and keeps its rate; a stream of one system becomes the\n"
+            "other only by --width, --height or --fps. By default each file keeps its own VBV\n"
+            "buffer size, a Video-CD frame rate and a non-mono channel mode; --write-vbv,\n"
+            "--write-frame-rate and --write-mode switch those off. A file whose recovery file\n"
+            "cannot be written (or is another stream's) is left as it was, unless --no-recovery;\n"
+            "a file named twice is rewritten once. Prints the error log, one entry a line; exit\n"
+            "1 when it has entries. Progress goes to stderr when it is a terminal.\n\n"
             "  -q, --quiet   leave out the progress\n"
             "  --json        print one JSON object: Files (each with FilePath, Rewritten,\n"
             "                RecoveryFilePath, RecoveryFileWritten, FileChanged,\n"
@@ -130,13 +131,16 @@ Subcommand BatchCommand() {
                 options.keepFrameRate = !a->writeFrameRate;
                 options.keepAudioMode = !a->writeMode;
                 options.requireRecoveryFile = true;
+                options.frameSizeSet = command.count("--width") + command.count("--height") > 0;
+                options.frameRateSet = command.count("--fps") > 0;
+                options.aspectRatioSet = command.count("--aspect") > 0;
                 std::vector<std::string> files;
                 for (const std::string& f : a->files)
                     files.push_back(std::filesystem::absolute(f).string());
                 std::vector<BatchFileOutcome> outcomes;
                 {
                     CatchInterruptions();
-                    TerminalProgress progress("一括書換え中...", a->outcome.quiet,
+                    TerminalProgress progress(N_("一括書換え中..."), a->outcome.quiet,
                                               /*counted=*/true);
                     outcomes = RewriteBatch(
                         files, [&] { return fields; }, options, &progress);

@@ -26,6 +26,7 @@
 #include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 #include "gop/GopReport.h"
 #include "gop/GopScanner.h"
 #include "gop/GopTexts.h"
@@ -76,7 +77,7 @@ class CliObserver : public GopScanObserver {
     bool BeforeWindow() override { return InterruptingSignal() == 0; }
     void WindowRead(double fraction) override {
         if (!show_) return;
-        std::fprintf(stderr, "\r解析中...%s%%", Format0_00(fraction * 100).c_str());
+        std::fprintf(stderr, "\r%s%s%%", Tr("解析中..."), Format0_00(fraction * 100).c_str());
         shown_ = true;
     }
     bool AfterGopHeader() override { return InterruptingSignal() == 0; }

@@ -12,6 +12,7 @@
 #include "Records.h"
 #include "TrackOperand.h"
 #include "analysis/OpenFile.h"
+#include "common/Translate.h"
 
 namespace tolvane::cli {
 namespace {
@@ -108,7 +109,11 @@ int InfoOfFile(const std::string& path, int trackNumber, JsonMode mode, RecordPr
     } else if (auto code = OpenForCli(io, path, a, {}, track.stream.get())) {
         status = *code;
     } else if (mode == JsonMode::Text) {
-        const std::string out = WithLineFeeds(a.reportText);
+        // The report as the window saves it, its labels in the chosen language.
+        const std::string out = WithLineFeeds(
+            CurrentLanguage() == Language::Japanese
+                ? a.reportText
+                : BuildReportText(a.info.FilePath, a.info, a.shownComment, /*translated=*/true));
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
     }

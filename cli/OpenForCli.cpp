@@ -13,6 +13,7 @@
 #include "analysis/FrameCount.h"
 #include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
+#include "common/Translate.h"
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 
@@ -28,7 +29,7 @@ class CountProgress : public ProgressObserver {
         const auto percent = static_cast<int>(std::min(done, total) * 100 / total);
         if (percent != told_) {
             told_ = percent;
-            std::fprintf(stderr, "\r計数中 %d%%", percent);
+            std::fprintf(stderr, "\r%s %d%%", Tr("計数中"), percent);
             std::fflush(stderr);
         }
         return true;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "analysis/notices/OpenNotices.h"
+#include "common/Translate.h"
 #include "editing/notices/EditNotices.h"
 
 namespace tolvane::cli {
@@ -34,8 +35,10 @@ std::string ShellWord(std::string_view text) {
 
 }  // namespace
 
+// The message texts are the keys of the catalogue; a text built in the chosen language already, or
+// a file name, has no entry and is printed as it is.
 void PrintFailure(const Output& io, std::string_view message, std::string_view reason) {
-    std::string line(message);
+    std::string line = Tr(std::string(message));
     if (!reason.empty()) line += ": " + std::string(reason);
     if (io.gathered) io.gathered->failures.push_back(line);
     if (!io.file.empty()) line = "tolvane-cli: " + io.file + ": " + line;
@@ -43,17 +46,19 @@ void PrintFailure(const Output& io, std::string_view message, std::string_view r
 }
 
 void PrintNotice(const Output& io, std::string_view text) {
+    const std::string line = Tr(std::string(text));
     if (io.gathered)
-        io.gathered->notices.emplace_back(text);
+        io.gathered->notices.push_back(line);
     else if (!io.quiet)
-        PrintLine(io.out, text);
+        PrintLine(io.out, line);
 }
 
 void PrintResult(const Output& io, std::string_view text) {
+    const std::string line = Tr(std::string(text));
     if (io.gathered)
-        io.gathered->notices.emplace_back(text);
+        io.gathered->notices.push_back(line);
     else
-        PrintLine(io.out, text);
+        PrintLine(io.out, line);
 }
 
 std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis) {
@@ -75,8 +80,8 @@ std::optional<int> ReportAnalysis(const Output& io, const FileAnalysis& analysis
 }
 
 std::string RecoveryWrittenNotice(std::string_view mpegPath) {
-    return "復元用ファイルを書き込みました。tolvane-cli restore " + ShellWord(mpegPath) +
-           " で書換る前の状態に戻せます。";
+    return Fill(Tr("復元用ファイルを書き込みました。%s で書換る前の状態に戻せます。"),
+                {"tolvane-cli restore " + ShellWord(mpegPath)});
 }
 
 int ReportRewrite(const Output& io, const RewriteRequest& request, const RewriteOutcome& outcome) {

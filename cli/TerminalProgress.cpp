@@ -7,11 +7,12 @@
 
 #include "Outcomes.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 
 namespace tolvane::cli {
 
 TerminalProgress::TerminalProgress(std::string label, bool quiet, bool counted)
-    : label_(std::move(label)), show_(!quiet && ::isatty(STDERR_FILENO) == 1), counted_(counted) {}
+    : label_(Tr(label)), show_(!quiet && ::isatty(STDERR_FILENO) == 1), counted_(counted) {}
 
 TerminalProgress::~TerminalProgress() {
     if (!shown_.empty()) std::fputc('\n', stderr);

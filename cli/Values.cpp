@@ -123,7 +123,8 @@ std::string AcceptedValues(CodeList list, std::string_view separator) {
 
 std::string ValuesHelp() {
     return "VALUES (each sets one header value, in the order given):\n"
-           "  --vcd                 the Video-CD (NTSC) values, applied first\n"
+           "  --vcd                 the Video-CD values, applied first (PAL ones for a\n"
+           "                        25 frames/s stream, NTSC ones otherwise)\n"
            "  --width N, --height N frame size in pixels\n"
            "  --vbv BYTES           VBV buffer size in bytes\n"
            "  --bitrate BPS         video bit rate in bit/s\n"

@@ -12,6 +12,7 @@
 #include "Values.h"
 #include "analysis/OpenFile.h"
 #include "common/Progress.h"
+#include "common/Translate.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
 #include "editing/notices/EditNotices.h"
@@ -134,7 +135,7 @@ Subcommand PadCommand() {
                     // answers no); its temporary file is removed and an earlier copy stays as
                     // it was.
                     CatchInterruptions();
-                    TerminalProgress progress("書込み中...", io.quiet);
+                    TerminalProgress progress(N_("書込み中..."), io.quiet);
                     const PaddedCopyRequest request{s->files[0], output,  s->analysis.info,
                                                     s->fields,   nullptr, &progress};
                     const PaddedCopyOutcome outcome = WritePaddedCopy(request);

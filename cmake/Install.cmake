@@ -37,6 +37,7 @@ function(tolvane_gzip input)
 endfunction()
 
 install(TARGETS tolvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TOLVANE_CATALOGUE} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/en/LC_MESSAGES)
 
 # Manual pages. tolvane-cli's is written from its template and the program's own --help texts
 # (data/man/make-cli-manpage.sh); the FILES section of both pages comes from data/man/files.roff,

@@ -9,6 +9,7 @@ packages=(
     libqcustomplot-dev            # the bit-rate window's graphs (its Qt 6 build, libQCustomPlotQt6)
     libmpv-dev                    # playback and the media service
     libcli11-dev nlohmann-json3-dev  # tolvane-cli's arguments and its JSON
+    gettext                       # the English message catalogue (msgfmt, xgettext)
     libgtest-dev                  # tests
     strace                        # tests: system calls of the command line made to fail
     clang libclang-rt-14-dev      # the fuzz targets (libFuzzer, sanitizers)

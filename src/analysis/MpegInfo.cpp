@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/Translate.h"
 #include "syntax/AudioFrameHeader.h"
 #include "syntax/CodeTables.h"
 #include "syntax/SequenceHeader.h"
@@ -19,10 +20,10 @@ std::vector<CodeEntry> EntriesOf(std::span<const Entry> table, Code code) {
 
 // The channel mode list's texts, by mode.
 constexpr CodeEntry kAudioMode[] = {
-    {static_cast<int>(syntax::AudioMode::Stereo), "ステレオ"},
-    {static_cast<int>(syntax::AudioMode::JointStereo), "ジョイントステレオ"},
-    {static_cast<int>(syntax::AudioMode::DualChannel), "デュアルチャンネル"},
-    {static_cast<int>(syntax::AudioMode::Mono), "モノラル"},
+    {static_cast<int>(syntax::AudioMode::Stereo), N_("ステレオ")},
+    {static_cast<int>(syntax::AudioMode::JointStereo), N_("ジョイントステレオ")},
+    {static_cast<int>(syntax::AudioMode::DualChannel), N_("デュアルチャンネル")},
+    {static_cast<int>(syntax::AudioMode::Mono), N_("モノラル")},
 };
 
 }  // namespace

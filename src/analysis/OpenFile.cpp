@@ -8,6 +8,7 @@
 #include "common/FileReader.h"
 #include "common/Numbers.h"
 #include "common/Sjis.h"
+#include "common/Translate.h"
 #include "common/Version.h"
 #include "media/MediaLength.h"
 #include "syntax/PackHeader.h"
@@ -66,30 +67,36 @@ std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& in
 }
 
 std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
-                            std::string_view shownComment) {
+                            std::string_view shownComment, bool translated) {
+    const auto label = [translated](const char* text) {
+        return std::string(translated ? Tr(text) : text);
+    };
     const std::string lines[] = {
         std::string("Tolvane Version ") + VersionText(),
         "",
-        "ファイル名 : " + std::string(fileName),
+        label(N_("ファイル名 : ")) + std::string(fileName),
         "",
-        "---ビデオ---",
-        "フレームサイズ　: " + std::to_string(info.FrameWidth) + "×" +
+        label(N_("---ビデオ---")),
+        label(N_("フレームサイズ　: ")) + std::to_string(info.FrameWidth) + "×" +
             std::to_string(info.FrameHeight),
-        "アスペクト比　　: " + ListText(CodeList::AspectRatio, info.AspectRatioCode),
-        "ＶＢＶバッファ　: " + std::to_string(info.VbvBufferSize) + " Bytes",
-        "フレームレート　: " + ListText(CodeList::FrameRate, info.FrameRateCode) + " fps",
-        "ビットレート　　: " + std::to_string(info.VideoBitRate) + " bps",
-        "総フレーム数　　: " + FrameCountText(info) + " Frames",
-        "再生時間　　　　: " + PlayTimeText(info) + " Seconds",
-        "パックサイズ　　: " + std::to_string(info.VideoPackSize) + " Bytes",
-        "Ｍｕｘレート　　: " + std::to_string(info.MuxRate) + " Bytes",
-        "---オーディオ---",
-        "ビットレート　　　　: " + ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) +
-            " bps",
-        "サンプリング周波数　: " + ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
-        "チャンネルモード　　: " + ListText(CodeList::AudioMode, info.AudioModeIndex),
-        "パックサイズ　　　　: " + std::to_string(info.AudioPackSize) + " Bytes",
-        "---コメント---",
+        label(N_("アスペクト比　　: ")) + ListText(CodeList::AspectRatio, info.AspectRatioCode),
+        label(N_("ＶＢＶバッファ　: ")) + std::to_string(info.VbvBufferSize) + " Bytes",
+        label(N_("フレームレート　: ")) + ListText(CodeList::FrameRate, info.FrameRateCode) +
+            " fps",
+        label(N_("ビットレート　　: ")) + std::to_string(info.VideoBitRate) + " bps",
+        label(N_("総フレーム数　　: ")) + FrameCountText(info) + " Frames",
+        label(N_("再生時間　　　　: ")) + PlayTimeText(info) + " Seconds",
+        label(N_("パックサイズ　　: ")) + std::to_string(info.VideoPackSize) + " Bytes",
+        label(N_("Ｍｕｘレート　　: ")) + std::to_string(info.MuxRate) + " Bytes",
+        label(N_("---オーディオ---")),
+        label(N_("ビットレート　　　　: ")) +
+            ListText(CodeList::AudioBitRate, info.AudioBitRateIndex) + " bps",
+        label(N_("サンプリング周波数　: ")) +
+            ListText(CodeList::SamplingRate, info.SamplingRateIndex) + " Hz",
+        label(N_("チャンネルモード　　: ")) +
+            label(ListText(CodeList::AudioMode, info.AudioModeIndex).c_str()),
+        label(N_("パックサイズ　　　　: ")) + std::to_string(info.AudioPackSize) + " Bytes",
+        label(N_("---コメント---")),
         std::string(shownComment),
     };
     std::string text;

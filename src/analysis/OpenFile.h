@@ -42,9 +42,11 @@ std::string FrameCountText(const MpegInfo& info);
 std::string EstimatedVideoBitRateText(std::uint64_t fileSize, const MpegInfo& info);
 
 // The analysis report, lines joined by CR LF (no CR LF after the last line, the shown comment).
-// `fileName` is the text of the file-name box.
+// `fileName` is the text of the file-name box. The report the window saves is always in these
+// Japanese words, which files and scripts rely on; `translated` gives its labels in the chosen
+// language for a reader at the terminal.
 std::string BuildReportText(std::string_view fileName, const MpegInfo& info,
-                            std::string_view shownComment);
+                            std::string_view shownComment, bool translated = false);
 
 enum class OpenResult {
     Analysed,    // `info` and everything derived from it are filled

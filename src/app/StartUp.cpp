@@ -94,6 +94,19 @@ MainSettings ReadMainSettings(const SettingsFile& file) {
     return s;
 }
 
+Language SavedLanguage(const SettingsFile& file) {
+    return LanguageNamed(ReadSetting(file, "Main", "Language")).value_or(Language::Japanese);
+}
+
+Language ChosenLanguage(const SettingsFile& file) {
+    if (const auto fromEnvironment = LanguageFromEnvironment()) return *fromEnvironment;
+    return SavedLanguage(file);
+}
+
+bool WriteLanguage(const SettingsFile& file, Language language) {
+    return file.WriteIniString("Main", "Language", LanguageName(language));
+}
+
 bool WriteUnloadSettings(const SettingsFile& file, const MainSettings& main,
                          const MascotSettings& mascot) {
     bool ok = true;

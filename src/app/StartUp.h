@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Translate.h"
 #include "notify/MascotNotifier.h"
 
 namespace tolvane {
@@ -46,6 +47,15 @@ MascotSettings ReadMascotSettings(const SettingsFile& file);
 // Section "Main" as the main window's load reads it. A value that is not a truth value takes the
 // key's default.
 MainSettings ReadMainSettings(const SettingsFile& file);
+
+// The language kept in the settings file: "Language" of section "Main" ("ja" or "en"), else
+// Japanese.
+Language SavedLanguage(const SettingsFile& file);
+// The language of the desktop program: the one TOLVANE_LANG names, else the saved one.
+Language ChosenLanguage(const SettingsFile& file);
+// Keeps the language chosen in the 設定 menu in section "Main"; the program starts in it next
+// time. True when the file was written.
+bool WriteLanguage(const SettingsFile& file, Language language);
 
 // The unload writes: "Main" (OpenAfterPlay, WriteRecoveryFile, AddPadding, Top, Left,
 // PlayDialogAlwaysFront), then "Message" (Class, Port, SendMessage). True when every write

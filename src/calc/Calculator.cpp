@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/Numbers.h"
+#include "common/Translate.h"
 #include "syntax/VideoCd.h"
 
 namespace tolvane {
@@ -98,11 +99,11 @@ void Calculator::Recalculate() {
     // with its two decimals.
     switch (disc) {
         case DiscType::VideoCD:
-            f.DiscSize = "DATファイルサイズ";
+            f.DiscSize = N_("DATファイルサイズ");
             f.DatFileSize = Format0_00(Number(f.MpegFileSize) * kDatFactor + kDatOffsetMb);
             break;
         case DiscType::DVDVideo:
-            f.DiscSize = "VOBファイルサイズ";
+            f.DiscSize = N_("VOBファイルサイズ");
             f.DatFileSize = Format0_00((Number(f.VideoBitRate) * kDvdVideoOverhead + audio) / 8 /
                                        kPayloadShare * seconds / kKilobytesPerMb);
             break;

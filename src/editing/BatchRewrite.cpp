@@ -22,9 +22,34 @@
 namespace tolvane {
 namespace {
 
+// A Video-CD stream keeps its system unless the user set the values that would change it: where
+// the values to write are the other system's Video-CD frame size, aspect ratio or rate, the
+// stream gets its own system's. A header of 352×240 over pictures coded at 352×288 would leave
+// every slice below the 240th line outside the picture.
+void KeepVideoSystem(HeaderCodes& codes, int ownRate, const BatchOptions& options) {
+    namespace vcd = syntax::vcd;
+    const vcd::VideoSystem own = vcd::SystemOfFrameRate(ownRate);
+    if (!vcd::IsVideoCdFrameRate(own, ownRate)) return;  // not a Video-CD stream
+    const vcd::VideoSystem other =
+        own == vcd::VideoSystem::Pal ? vcd::VideoSystem::Ntsc : vcd::VideoSystem::Pal;
+    const bool rateToOther =
+        options.frameRateSet && vcd::IsVideoCdFrameRate(other, codes.frameRate);
+    if (options.frameSizeSet || rateToOther) return;
+    const vcd::SystemFrameValues mine = vcd::FrameValuesOf(own);
+    const vcd::SystemFrameValues theirs = vcd::FrameValuesOf(other);
+    if (vcd::IsVideoCdFrameRate(other, codes.frameRate)) codes.frameRate = ownRate;
+    if (codes.width == theirs.width && codes.height == theirs.height) {
+        codes.width = mine.width;
+        codes.height = mine.height;
+    }
+    if (!options.aspectRatioSet && codes.aspectRatio == theirs.aspectRatioCode)
+        codes.aspectRatio = mine.aspectRatioCode;
+}
+
 // The header codes of the main window's fields, with the file's own frame rate, VBV size and
 // audio mode kept where the options ask (a frame rate or mode that is not a Video-CD one becomes
-// the Video-CD value); none when the fields do not give valid codes.
+// the Video-CD value) and the stream's own Video-CD system kept (KeepVideoSystem); none when the
+// fields do not give valid codes.
 std::optional<HeaderCodes> BatchCodes(const FieldValues& mainFields, const BatchHeaders& headers,
                                       const BatchOptions& options) {
     auto codes = HeaderCodesFromFields(mainFields);
@@ -32,10 +57,12 @@ std::optional<HeaderCodes> BatchCodes(const FieldValues& mainFields, const Batch
     const syntax::SequenceHeader ownVideo = syntax::ReadSequenceHeader(headers.sequenceBytes);
     const syntax::AudioHeaderTail ownAudio = syntax::ReadAudioHeaderTail(headers.audioBytes);
     if (options.keepFrameRate) {
-        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(ownVideo.frameRateCode)
-                               ? ownVideo.frameRateCode
+        const int own = ownVideo.frameRateCode;
+        codes->frameRate = syntax::vcd::IsVideoCdFrameRate(syntax::vcd::SystemOfFrameRate(own), own)
+                               ? own
                                : syntax::vcd::kFrameRateCode;
     }
+    KeepVideoSystem(*codes, ownVideo.frameRateCode, options);
     if (options.keepVbv) codes->vbvUnits = ownVideo.vbvUnits;
     if (options.keepAudioMode) {
         codes->audioMode = syntax::vcd::IsVideoCdAudioMode(ownAudio.mode)

@@ -23,12 +23,19 @@ inline constexpr std::size_t kBatchReadBytes = 5'000'004;
 struct BatchOptions {
     bool writeRecoveryFile = true;  // WriteRecoveryFile
     bool keepVbv = true;            // FalseVBV: write the file's own VBV buffer size back
-    bool keepFrameRate = true;      // FalseFrameRate: keep 23.976 / 29.97, others become 29.97
+    bool keepFrameRate = true;      // FalseFrameRate: keep 23.976 / 25 / 29.97, others become 29.97
     bool keepAudioMode = true;      // FalseAudioMode: keep the file's mode, mono becomes stereo
     // A file whose recovery file cannot be written is left alone (the command line) rather than
     // rewritten without it (the window).
     bool requireRecoveryFile = false;
     FileIo* io = nullptr;  // the system's calls when null
+    // Values the user set on purpose (the command line's --width / --height, --fps, --aspect).
+    // Only these turn a Video-CD stream of one system (NTSC 352×240 at 29.97 or 23.976, PAL
+    // 352×288 at 25) into the other; otherwise the other system's Video-CD frame size, aspect
+    // ratio and rate among the values become the stream's own system's.
+    bool frameSizeSet = false;
+    bool frameRateSet = false;
+    bool aspectRatioSet = false;
 };
 
 struct BatchHeaders {

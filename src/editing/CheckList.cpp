@@ -11,23 +11,25 @@ bool Selected(const FieldValues& f, CodeList list, int code) {
     return f.SelectedCode(list) == code;
 }
 
-bool Passes(CheckRow row, const FieldValues& f, const CheckListFileValues& file) {
+bool Passes(CheckRow row, const FieldValues& f, const CheckListFileValues& file,
+            syntax::vcd::VideoSystem system) {
     namespace vcd = syntax::vcd;
+    const vcd::SystemFrameValues frame = vcd::FrameValuesOf(system);
     switch (row) {
         case CheckRow::VideoPadding:
             return file.HasVideoPaddingPack;
         case CheckRow::AudioPadding:
             return file.HasAudioPaddingPack;
         case CheckRow::FrameSize:
-            return ReadLeadingNumber(f.FrameWidth) == vcd::kFrameWidth &&
-                   ReadLeadingNumber(f.FrameHeight) == vcd::kFrameHeight;
+            return ReadLeadingNumber(f.FrameWidth) == frame.width &&
+                   ReadLeadingNumber(f.FrameHeight) == frame.height;
         case CheckRow::AspectRatio:
-            return Selected(f, CodeList::AspectRatio, vcd::kAspectRatioCode);
+            return Selected(f, CodeList::AspectRatio, frame.aspectRatioCode);
         case CheckRow::VBVBuffer:
             return ReadLeadingNumber(f.VBVBuffer) == vcd::kVbvBufferSize;
         case CheckRow::FrameRate: {
             const auto rate = f.SelectedCode(CodeList::FrameRate);
-            return rate && vcd::IsVideoCdFrameRate(*rate);
+            return rate && vcd::IsVideoCdFrameRate(system, *rate);
         }
         // Only rates above the limit fail, not every rate other than the one the button writes.
         case CheckRow::VideoBitRate:
@@ -58,8 +60,9 @@ CheckListFileValues CheckListFileValuesOf(const MpegInfo& info) {
 
 CheckVerdicts JudgeVideoCdRules(const FieldValues& fields, const CheckListFileValues& file) {
     CheckVerdicts v;
+    v.system = SystemOfFields(fields);
     for (const CheckRow row : kCheckRuleOrder) {
-        const bool passed = Passes(row, fields, file);
+        const bool passed = Passes(row, fields, file, v.system);
         v.passed[static_cast<std::size_t>(row)] = passed;
         v.allPassed = v.allPassed && passed;
     }

@@ -1,6 +1,7 @@
-// The Video-CD (NTSC) check list: twelve properties of the shown file judged against the Video-CD
-// values. The judgement reads the main window's fields as they stand (edited values are judged
-// as shown); only the padding packs and the pack sizes come from the analysed file.
+// The Video-CD check list: twelve properties of the shown file judged against the Video-CD values
+// of its system (PAL for a 25 frames/s stream, NTSC otherwise). The judgement reads the main
+// window's fields as they stand (edited values are judged as shown); only the padding packs and the
+// pack sizes come from the analysed file.
 #pragma once
 
 #include <array>
@@ -49,11 +50,12 @@ inline constexpr std::array<CheckRow, kCheckRows> kCheckRuleOrder{
 struct CheckVerdicts {
     std::array<bool, kCheckRows> passed{};  // by row, in screen order
     bool allPassed = true;
+    syntax::vcd::VideoSystem system = syntax::vcd::VideoSystem::Ntsc;  // judged against
 
     bool Passed(CheckRow row) const { return passed[static_cast<std::size_t>(row)]; }
 };
 
-// Judges each row against the Video-CD values.
+// Judges each row against the Video-CD values of the fields' system (SystemOfFields).
 CheckVerdicts JudgeVideoCdRules(const FieldValues& fields, const CheckListFileValues& file);
 
 }  // namespace tolvane

@@ -127,17 +127,25 @@ std::string CheckedFieldText(NumberField field, std::string_view text) {
     return FormatShortest(value);
 }
 
+syntax::vcd::VideoSystem SystemOfFields(const FieldValues& values) {
+    const auto rate = values.SelectedCode(CodeList::FrameRate);
+    return rate ? syntax::vcd::SystemOfFrameRate(*rate) : syntax::vcd::VideoSystem::Ntsc;
+}
+
 void SetVideoCdValues(FieldValues& values, bool fileOpen) {
     namespace vcd = syntax::vcd;
     auto select = [&](CodeList list, int code) {
         values.Selection(list) = PositionOfCode(list, code);
     };
     const int stereo = static_cast<int>(vcd::kAudioMode);
-    values.FrameWidth = std::to_string(vcd::kFrameWidth);
-    values.FrameHeight = std::to_string(vcd::kFrameHeight);
-    select(CodeList::AspectRatio, vcd::kAspectRatioCode);
+    const vcd::VideoSystem system = SystemOfFields(values);
+    const vcd::SystemFrameValues frame = vcd::FrameValuesOf(system);
+    values.FrameWidth = std::to_string(frame.width);
+    values.FrameHeight = std::to_string(frame.height);
+    select(CodeList::AspectRatio, frame.aspectRatioCode);
     const auto rate = values.SelectedCode(CodeList::FrameRate);
-    if (!rate || !vcd::IsVideoCdFrameRate(*rate)) select(CodeList::FrameRate, vcd::kFrameRateCode);
+    if (!rate || !vcd::IsVideoCdFrameRate(system, *rate))
+        select(CodeList::FrameRate, frame.frameRateCode);
     values.VideoBitRate = std::to_string(vcd::kVideoBitRate);
     select(CodeList::AudioBitRate, vcd::kAudioBitRateIndex);
     select(CodeList::SamplingRate, vcd::kSamplingRateIndex);

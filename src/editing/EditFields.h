@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/MpegInfo.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 
@@ -72,8 +73,14 @@ FieldValues FieldValuesFromRecord(const MpegInfo& info);
 // plain decimal form, pulled into the field's limits ("352px" -> "352", "" -> the lower limit).
 std::string CheckedFieldText(NumberField field, std::string_view text);
 
-// Puts the Video-CD (NTSC) values into the fields. With no file open the VBV buffer and the
-// audio mode are set too; with a file open they keep the file's values (mono becomes stereo).
+// The Video-CD system the fields stand for: PAL when the frame rate list shows 25.000, NTSC
+// otherwise (also without a selection).
+syntax::vcd::VideoSystem SystemOfFields(const FieldValues& values);
+
+// Puts the Video-CD values of the fields' system into the fields: a 25 frames/s stream gets the
+// PAL frame size and aspect ratio and keeps its rate, any other the NTSC ones. With no file open
+// the VBV buffer and the audio mode are set too; with a file open they keep the file's values
+// (mono becomes stereo).
 void SetVideoCdValues(FieldValues& values, bool fileOpen);
 
 // The fields as the main window shows them at start-up, with no file open: every Video-CD value.

@@ -3,18 +3,20 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/Translate.h"
 #include "settings/SettingsFile.h"
 
 namespace tolvane {
 namespace {
 
-constexpr std::array<SettingKey, 30> kIndex{{
+constexpr std::array<SettingKey, 31> kIndex{{
     {"Main", "OpenAfterPlay", "False"},
     {"Main", "WriteRecoveryFile", "True"},
     {"Main", "AddPadding", "False"},
     {"Main", "Top", "0"},
     {"Main", "Left", "0"},
     {"Main", "PlayDialogAlwaysFront", "False"},
+    {"Main", "Language", "ja"},  // "ja" or "en", read at start-up
     {"Message", "Class", "Tmainform"},
     {"Message", "Port", "9801"},
     {"Message", "SendMessage", "False"},
@@ -33,14 +35,15 @@ constexpr std::array<SettingKey, 30> kIndex{{
     {"BitRateCalc", "CdMediaNumOfSector1", "332800"},
     {"BitRateCalc", "CdMediaNumOfSector2", "359999"},
     {"BitRateCalc", "DvdMediaSize", "4482.27"},
-    {"BitRateCalc", "CdMediaText1", "74分ﾒﾃﾞｨｱ"},
-    {"BitRateCalc", "CdMediaText2", "80分ﾒﾃﾞｨｱ"},
-    {"BitRateCalc", "DvdMediaText", "DVDﾒﾃﾞｨｱ (4.7GB)"},
+    {"BitRateCalc", "CdMediaText1", N_("74分ﾒﾃﾞｨｱ")},
+    {"BitRateCalc", "CdMediaText2", N_("80分ﾒﾃﾞｨｱ")},
+    {"BitRateCalc", "DvdMediaText", N_("DVDﾒﾃﾞｨｱ (4.7GB)")},
     {"BitRateCalc", "CdMediaToolTipText1",
-     "74分メディアの容量をファイルサイズの項目に入力します。"},
+     N_("74分メディアの容量をファイルサイズの項目に入力します。")},
     {"BitRateCalc", "CdMediaToolTipText2",
-     "80分メディアの容量をファイルサイズの項目に入力します。"},
-    {"BitRateCalc", "DvdMediaToolTipText", "DVDメディアの容量をファイルサイズの項目に入力します。"},
+     N_("80分メディアの容量をファイルサイズの項目に入力します。")},
+    {"BitRateCalc", "DvdMediaToolTipText",
+     N_("DVDメディアの容量をファイルサイズの項目に入力します。")},
 }};
 
 }  // namespace

@@ -13,7 +13,7 @@ void PrepareApplication(QApplication& app) {
     std::setlocale(LC_NUMERIC, "C");
     RegisterFontSubstitutions();
     UseProgramFont();
-    LoadJapaneseQtTranslations(app);
+    LoadQtTranslations(app, CurrentLanguage());
 }
 
 }  // namespace tolvane

@@ -6,8 +6,8 @@ class QApplication;
 
 namespace tolvane {
 
-// The C number format for libmpv, the font substitutions and the program font, and Qt's
-// Japanese texts.
+// The C number format for libmpv, the font substitutions and the program font, and Qt's texts
+// in the language chosen before (SetLanguage; Japanese unless chosen).
 void PrepareApplication(QApplication& app);
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "ui/FileDialog.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 
@@ -50,21 +51,21 @@ DesktopInteraction::DesktopInteraction(const MascotSettings& mascot)
           [this](const std::string& text) { Remark(text); }) {}
 
 void DesktopInteraction::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolvane"), QString::fromStdString(text),
-                    QMessageBox::Ok, owner_);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolvane"), TrQ(text), QMessageBox::Ok,
+                    owner_);
     box.exec();
 }
 
 void DesktopInteraction::Remark(const std::string& text) {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tolvane"),
-                                QString::fromStdString(text), QMessageBox::Ok, owner_);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tolvane"), TrQ(text),
+                                QMessageBox::Ok, owner_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
 }
 
 bool DesktopInteraction::AskOkCancel(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvane"), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvane"), TrQ(text),
                     QMessageBox::Ok | QMessageBox::Cancel, owner_);
     return box.exec() == QMessageBox::Ok;
 }
@@ -102,12 +103,12 @@ std::optional<std::size_t> DesktopInteraction::AskChoice(const ChoiceRequest& re
 
 std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogRequest& request,
                                                            bool save) {
-    FileDialog dialog(owner_, QString::fromStdString(request.title));
+    FileDialog dialog(owner_, TrQ(request.title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // The overwrite question is asked below, in a box of the program's own.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(ToQtFilters(request.filter));
+    dialog.setNameFilters(ToQtFilters(Tr(request.filter)));
     QString suffix = QString::fromStdString(request.defaultExtension);
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     dialog.setDefaultSuffix(suffix);
@@ -121,9 +122,8 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
         if (request.overwritePrompt && QFileInfo::exists(chosen) && !AskReplace(chosen)) continue;
         // A name that does not exist yet is confirmed before the caller creates it.
         if (request.createPrompt && !QFileInfo::exists(chosen) &&
-            !AskOkCancel((QFileInfo(chosen).fileName() +
-                          QStringLiteral(" は存在しません。\nファイルを作成しますか?"))
-                             .toStdString()))
+            !AskOkCancel(Fill(Tr("%s は存在しません。\nファイルを作成しますか?"),
+                              {QFileInfo(chosen).fileName().toStdString()})))
             continue;
         lastUsedFolder_ = QFileInfo(chosen).absolutePath();
         return chosen.toStdString();
@@ -132,10 +132,10 @@ std::optional<std::string> DesktopInteraction::AskFileName(const FileDialogReque
 
 bool DesktopInteraction::AskReplace(const QString& path) {
     // Qt's own question would carry the dialog's long title, which a narrow box cuts off.
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("Tolvane"),
-        QFileInfo(path).fileName() + QStringLiteral(" は既に存在します。\n置き換えますか?"),
-        QMessageBox::Yes | QMessageBox::No, owner_);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tolvane"),
+                    QString::fromStdString(Fill(Tr("%s は既に存在します。\n置き換えますか?"),
+                                                {QFileInfo(path).fileName().toStdString()})),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "common/Numbers.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
@@ -37,7 +38,7 @@ ProgressWindow::ProgressWindow(QWidget* owner, std::int16_t& stopFlag, const QSt
     percent_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Place(percent_, 480, 240, 1455, 255);
 
-    stop_ = new QPushButton(QStringLiteral("中　　止"), this);
+    stop_ = new QPushButton(TrQ("中　　止"), this);
     stop_->setObjectName("StopDat2Mpg");
     Place(stop_, 960, 600, 975, 375);
     connect(stop_, &QPushButton::clicked, this, [this] { stopFlag_ = -1; });

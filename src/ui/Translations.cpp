@@ -6,6 +6,12 @@
 #include <QTranslator>
 
 namespace tolvane {
+namespace {
+
+// The catalogue this file installed, so that another language can take its place.
+QTranslator* g_installed = nullptr;
+
+}  // namespace
 
 bool LoadJapaneseQtTranslations(QCoreApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -16,7 +22,21 @@ bool LoadJapaneseQtTranslations(QCoreApplication& app) {
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    g_installed = translator;
     return true;
+}
+
+void LoadQtTranslations(QCoreApplication& app, Language language) {
+    if (g_installed) {
+        QCoreApplication::removeTranslator(g_installed);
+        delete g_installed;
+        g_installed = nullptr;
+    }
+    if (language == Language::Japanese) {
+        LoadJapaneseQtTranslations(app);
+        return;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 }  // namespace tolvane

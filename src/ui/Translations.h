@@ -1,6 +1,10 @@
-// Qt's own texts in Japanese: the standard buttons of message boxes, the file dialog with its
-// prompts ("… already exists", "File not found"), whatever locale the program was started in.
+// Qt's own texts (the standard buttons of message boxes, the file dialog with its prompts) in the
+// program's language, and the program's texts as Qt strings.
 #pragma once
+
+#include <QString>
+
+#include "common/Translate.h"
 
 class QCoreApplication;
 
@@ -10,5 +14,13 @@ namespace tolvane {
 // the default locale, so dates and sizes in the file dialog read as Japanese too. False when the
 // catalogue is not installed; the texts then stay English.
 bool LoadJapaneseQtTranslations(QCoreApplication& app);
+
+// Qt's texts in `language`: its Japanese catalogue for Japanese; for English, which is Qt's own,
+// the English locale (in place of Japanese texts installed before).
+void LoadQtTranslations(QCoreApplication& app, Language language);
+
+// The text in the chosen language (Tr) as a Qt string.
+inline QString TrQ(const char* japanese) { return QString::fromUtf8(Tr(japanese)); }
+inline QString TrQ(const std::string& japanese) { return QString::fromStdString(Tr(japanese)); }
 
 }  // namespace tolvane

@@ -75,7 +75,7 @@ TEST(CheckListWindow, JudgesTheFieldsAsShown) {
     } cases[] = {
         {"VideoBitRate", [](FieldValues& f) { f.VideoBitRate = "1152000"; }, true},
         {"VideoBitRate", [](FieldValues& f) { f.VideoBitRate = "1152001"; }, false},
-        {"FrameRate", [](FieldValues& f) { f.SelectText(CodeList::FrameRate, "25.000"); }, false},
+        {"FrameRate", [](FieldValues& f) { f.SelectText(CodeList::FrameRate, "30.000"); }, false},
         {"AudioMode", [](FieldValues& f) { f.SelectText(CodeList::AudioMode, "モノラル"); }, false},
     };
     for (const Case& c : cases) {
@@ -95,7 +95,8 @@ TEST(CheckListWindow, JudgesTheFieldsAsShown) {
 }
 
 TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
-    // A PAL file with mono audio and no padding packs, after VCDValue but not written.
+    // A PAL file with mono audio and no padding packs, after VCDValue but not written: judged
+    // against the PAL values, which the button put in.
     ProgramState state;
     MpegInfo& info = state.CurrentInfo;
     info.FrameWidth = 384;
@@ -131,7 +132,9 @@ TEST(CheckListWindow, VideoCdValuesJudgedBeforeWritingAndFailuresReported) {
     // closing text.
     ASSERT_EQ(mascot.scripts.size(), 1u);
     const std::string& script = mascot.scripts[0];
-    EXPECT_EQ(script.rfind("\\h\\s[0]Video-CD(NTSC)への適合性を判定します。\\w8\\n\\h\\s[0]"
+    EXPECT_EQ(window.findChild<QLabel*>("CheckListTitle")->text(),
+              QStringLiteral("ＶＣＤ適応性リスト(PAL)"));
+    EXPECT_EQ(script.rfind("\\h\\s[0]Video-CD(PAL)への適合性を判定します。\\w8\\n\\h\\s[0]"
                            "\\w8\\w8\\cビデオのパディング",
                            0),
               0u);

@@ -789,7 +789,9 @@ TEST_F(MainFormTest, VideoCdValuesKeepTheFilesVbvAndFilmRate) {
     WriteBytes(pal, bytes);
     Open(pal);
     Click("VCDValue");
-    EXPECT_EQ(TextOf("FrameRate"), "29.970");
+    EXPECT_EQ(TextOf("FrameRate"), "25.000");  // a PAL stream gets the PAL values
+    EXPECT_EQ(TextOf("FrameHeight"), "288");
+    EXPECT_EQ(TextOf("AspectRatio"), "0.9157");
     EXPECT_EQ(TextOf("AudioMode"), "ジョイントステレオ");
 
     // Without a file (a failed opening empties the name) the VBV buffer gets its value too.
@@ -1026,6 +1028,27 @@ TEST_F(MainFormTest, StartUpDrawsTheWindowBeforeTheCommentScriptGoesToTheHost) {
         EXPECT_EQ(desktop.remarks.size(), c.remarks);
         form.reset();
     }
+}
+
+// 設定 → 言語 / Language keeps the choice in the settings file for the next start and says so in
+// both languages; choosing the language already kept changes nothing.
+TEST_F(MainFormTest, TheLanguageMenuKeepsTheChoiceForTheNextStart) {
+    Loaded();
+    auto* japanese = form->findChild<QAction*>("mnuSettingsLanguageJa");
+    auto* english = form->findChild<QAction*>("mnuSettingsLanguageEn");
+    ASSERT_TRUE(japanese && english);
+    EXPECT_TRUE(japanese->isChecked());
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_EQ(settings.ReadIniString("Main", "Language", ""), "en");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages.back().find("The language changes at the next start."),
+              std::string::npos);
+    english->trigger();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    japanese->trigger();
+    EXPECT_EQ(settings.ReadIniString("Main", "Language", ""), "ja");
+    EXPECT_EQ(ChosenLanguage(settings), Language::Japanese);
 }
 
 }  // namespace

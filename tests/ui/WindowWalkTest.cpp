@@ -32,6 +32,7 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/DesktopInteraction.h"
 #include "ui/ProgressWindow.h"
+#include "ui/Translations.h"
 #include "ui/WindowChecks.h"
 
 namespace tolvane {
@@ -134,7 +135,22 @@ std::vector<std::string> OpenAndLook(WindowWalk& walk, const WindowCase& c, QWid
     return faults;
 }
 
-TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
+// The same windows with their English texts (Qt's own in English too).
+class WindowWalkInEnglish : public WindowWalk {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(SetLanguage(Language::English));
+        LoadQtTranslations(*QApplication::instance(), Language::English);
+        WindowWalk::SetUp();
+    }
+    void TearDown() override {
+        WindowWalk::TearDown();
+        SetLanguage(Language::Japanese);
+        LoadQtTranslations(*QApplication::instance(), Language::Japanese);
+    }
+};
+
+void WalkEveryWindow(WindowWalk& walk) {
     const WindowCase windows[] = {
         {"MainForm", [](WindowWalk& w) { w.FillWithWidestValues(); }},
         {"VersionInfoDialog", [](WindowWalk& w) { w.Trigger("mnuAbout"); }},
@@ -207,11 +223,20 @@ TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
              w.desktop.AskOpenFileName(request);
          }},
     };
-    ASSERT_EQ(form->pos(), QPoint(0, 0));
+    ASSERT_EQ(walk.form->pos(), QPoint(0, 0));
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.window);
-        for (const std::string& fault : OpenAndLook(*this, c, form.get())) ADD_FAILURE() << fault;
+        for (const std::string& fault : OpenAndLook(walk, c, walk.form.get()))
+            ADD_FAILURE() << fault;
     }
+}
+
+TEST_F(WindowWalk, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
+    WalkEveryWindow(*this);
+}
+
+TEST_F(WindowWalkInEnglish, EveryWindowShowsAllItsControlsAndTextsInsideTheScreen) {
+    WalkEveryWindow(*this);
 }
 
 }  // namespace

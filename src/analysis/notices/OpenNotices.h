@@ -8,16 +8,17 @@
 
 #include "analysis/OpenFile.h"
 #include "analysis/StreamScanner.h"
+#include "common/Translate.h"
 #include "notify/Interaction.h"
 
 namespace tolvane {
 
 namespace messages {
-inline constexpr const char* kBadFileName = "ファイル名が不正です。";
-inline constexpr const char* kBadMpegFile = "ＭＰＥＧファイルが不正です。";
-inline constexpr const char* kFrameCountFailed = "フレーム数・再生時間の取得に失敗しました。";
-inline constexpr const char* kReportWritten = "解析結果をテキストファイルに書き出しました。";
-inline constexpr const char* kReportFailed = "テキストファイルの書き込みに失敗しました。";
+inline constexpr const char* kBadFileName = N_("ファイル名が不正です。");
+inline constexpr const char* kBadMpegFile = N_("ＭＰＥＧファイルが不正です。");
+inline constexpr const char* kFrameCountFailed = N_("フレーム数・再生時間の取得に失敗しました。");
+inline constexpr const char* kReportWritten = N_("解析結果をテキストファイルに書き出しました。");
+inline constexpr const char* kReportFailed = N_("テキストファイルの書き込みに失敗しました。");
 }  // namespace messages
 
 namespace scripts {

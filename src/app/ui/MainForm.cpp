@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "app/ui/BackgroundCount.h"
+#include "app/ui/LanguageMenu.h"
 #include "app/ui/VersionInfoDialog.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
@@ -125,6 +127,10 @@ void MainForm::ConnectControls() {
     connect(addPadding_, &QAction::triggered, this, &MainForm::UpdateRecoveryFileEnabling);
     connect(settingsSstp_, &QAction::triggered, this,
             [this](bool checked) { state_.Mascot.enabled = checked; });
+    if (auto* settingsMenu = findChild<QMenu*>("mnuSettings")) {
+        settingsMenu->addSeparator()->setObjectName("mnuSettingsBarLanguage");
+        AddLanguageMenu(*settingsMenu, settings_, interaction_);
+    }
 
     // The boxes check their values when they lose the focus; they and the other controls that
     // take the focus give the menu's shortcuts first.

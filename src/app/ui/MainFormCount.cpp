@@ -11,6 +11,7 @@
 #include "app/ui/BackgroundCount.h"
 #include "app/ui/MainForm.h"
 #include "notify/Interaction.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -43,7 +44,7 @@ void MainForm::StartCount(const FileAnalysis& analysis) {
 }
 
 void MainForm::ShowCounting(int percent) {
-    const QString text = QStringLiteral("計数中 %1%").arg(percent);
+    const QString text = TrQ("計数中 %1%").arg(percent);
     c_.numberOfFrames->setText(text);
     c_.numberOfTimes->setText(text);
     c_.videoBitRateCalc->setText(text);

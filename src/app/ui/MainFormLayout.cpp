@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editing/EditFields.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowTitles.h"
@@ -54,37 +55,39 @@ struct MenuEntry {
 };
 
 constexpr const char* kFile = "mnuFile";
-constexpr const char* kFileCaption = "ﾌｧｲﾙ(&F)";
+constexpr const char* kFileCaption = N_("ﾌｧｲﾙ(&F)");
 constexpr const char* kSettings = "mnuSettings";
-constexpr const char* kSettingsCaption = "設定(&S)";
+constexpr const char* kSettingsCaption = N_("設定(&S)");
 
 const MenuEntry kMenuEntries[] = {
-    {kFile, kFileCaption, "mnuFileOpen", "開く(&O)", "Ctrl+O"},
-    {kFile, kFileCaption, "mnuFilePlay", "再生(&P)", "Ctrl+P"},
+    {kFile, kFileCaption, "mnuFileOpen", N_("開く(&O)"), "Ctrl+O"},
+    {kFile, kFileCaption, "mnuFilePlay", N_("再生(&P)"), "Ctrl+P"},
     {kFile, kFileCaption, "mnuFileBar6", nullptr},
-    {kFile, kFileCaption, "mnuDat2Mpg", "DAT→MPEG変換(&D)"},
+    {kFile, kFileCaption, "mnuDat2Mpg", N_("DAT→MPEG変換(&D)")},
     {kFile, kFileCaption, "mnuFileBar2", nullptr},
-    {kFile, kFileCaption, "mnuFileWrite", "情報書換(&W)", "Ctrl+W"},
-    {kFile, kFileCaption, "mnuFileRecovery", "情報復元(&R)", "Ctrl+R"},
+    {kFile, kFileCaption, "mnuFileWrite", N_("情報書換(&W)"), "Ctrl+W"},
+    {kFile, kFileCaption, "mnuFileRecovery", N_("情報復元(&R)"), "Ctrl+R"},
     {kFile, kFileCaption, "mnuFileBar5", nullptr},
-    {kFile, kFileCaption, "mnuTxtOutput", "ﾃｷｽﾄ出力(&T)"},
+    {kFile, kFileCaption, "mnuTxtOutput", N_("ﾃｷｽﾄ出力(&T)")},
     // The menu bar has no room left beside GOP解析 in the window's fixed width.
-    {kFile, kFileCaption, "mnuViewBitrate", "ビットレート解析(&B)"},
+    {kFile, kFileCaption, "mnuViewBitrate", N_("ビットレート解析(&B)")},
     {kFile, kFileCaption, "mnuFileBar0", nullptr},
-    {kFile, kFileCaption, "mnuFileAll", "一括処理(&A)", "Ctrl+A"},
+    {kFile, kFileCaption, "mnuFileAll", N_("一括処理(&A)"), "Ctrl+A"},
     {kFile, kFileCaption, "mnuFileBar1", nullptr},
-    {kFile, kFileCaption, "mnuFileExit", "終了(&X)", "Ctrl+Q"},
-    {nullptr, nullptr, "mnuViewGOP", "GOP解析(&G)"},
-    {nullptr, nullptr, "mnuCalcBitrate", "ﾋﾞｯﾄﾚｰﾄ計算(&C)"},
-    {kSettings, kSettingsCaption, "mnuSettingsPlay", "ファイル解析後再生する(&P)", "", true},
+    {kFile, kFileCaption, "mnuFileExit", N_("終了(&X)"), "Ctrl+Q"},
+    {nullptr, nullptr, "mnuViewGOP", N_("GOP解析(&G)")},
+    {nullptr, nullptr, "mnuCalcBitrate", N_("ﾋﾞｯﾄﾚｰﾄ計算(&C)")},
+    {kSettings, kSettingsCaption, "mnuSettingsPlay", N_("ファイル解析後再生する(&P)"), "", true},
     {kSettings, kSettingsCaption, "mnuSettingsPlayFront",
-     "再生ウィンドウを常に最前面に表示する(&F)", "", true},
+     N_("再生ウィンドウを常に最前面に表示する(&F)"), "", true},
     {kSettings, kSettingsCaption, "mnuFileBar3", nullptr},
-    {kSettings, kSettingsCaption, "WriteRecoveryFile", "復元用ファイルの書き込み(&R)", "", true},
-    {kSettings, kSettingsCaption, "AddPadding", "オーディオパディングパックの追加(&A)", "", true},
+    {kSettings, kSettingsCaption, "WriteRecoveryFile", N_("復元用ファイルの書き込み(&R)"), "",
+     true},
+    {kSettings, kSettingsCaption, "AddPadding", N_("オーディオパディングパックの追加(&A)"), "",
+     true},
     {kSettings, kSettingsCaption, "mnuFileBar4", nullptr},
     {kSettings, kSettingsCaption, "mnuSettingsSSTP", "Direct SSTP(&S)", "", true},
-    {nullptr, nullptr, "mnuAbout", "ﾊﾞｰｼﾞｮﾝ情報(&A)"},
+    {nullptr, nullptr, "mnuAbout", N_("ﾊﾞｰｼﾞｮﾝ情報(&A)")},
 };
 
 void BuildMenus(QMainWindow& window) {
@@ -95,7 +98,7 @@ void BuildMenus(QMainWindow& window) {
         if (e.menu) {
             QMenu*& made = menus[e.menu];
             if (!made) {
-                made = bar->addMenu(QString::fromUtf8(e.menuCaption));
+                made = bar->addMenu(TrQ(e.menuCaption));
                 made->setObjectName(e.menu);
                 made->menuAction()->setObjectName(e.menu);
             }
@@ -107,7 +110,7 @@ void BuildMenus(QMainWindow& window) {
         }
         // The actions are the window's own children, so that their shortcuts work wherever the
         // focus is in the window.
-        auto* action = new QAction(QString::fromUtf8(e.caption), &window);
+        auto* action = new QAction(TrQ(e.caption), &window);
         action->setObjectName(e.name);
         if (*e.shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(e.shortcut)));
         action->setCheckable(e.checkable);
@@ -160,8 +163,7 @@ class FrameBuilder {
         auto* combo = new QComboBox(parent);
         combo->setObjectName(ListFields()[static_cast<std::size_t>(list)].name);
         combo->setEditable(false);  // selection only
-        for (const CodeEntry& e : CodeTable(list))
-            combo->addItem(QString::fromUtf8(e.text), e.code);
+        for (const CodeEntry& e : CodeTable(list)) combo->addItem(TrQ(e.text), e.code);
         combo->setCurrentIndex(-1);
         Place(combo, left, top, width, kBoxHeight);
         c_.lists[static_cast<int>(list)] = combo;
@@ -186,19 +188,19 @@ class FrameBuilder {
 };
 
 void FrameBuilder::FileRow(QWidget* parent) {
-    Caption(QStringLiteral("ファイル"), parent, 120, 105, 600)->setObjectName("FileNameLabel");
+    Caption(TrQ("ファイル"), parent, 120, 105, 600)->setObjectName("FileNameLabel");
     c_.fileName = TakesDrops(new QLineEdit(parent));
     c_.fileName->setObjectName("MpegFileName");
     c_.fileName->setReadOnly(true);
-    c_.fileName->setToolTip(QStringLiteral("情報変更を行うMPEGファイルを指定します。"));
+    c_.fileName->setToolTip(TrQ("情報変更を行うMPEGファイルを指定します。"));
     Place(c_.fileName, 720, 90, 5160, kBoxHeight + 30);
-    auto* browse = new QPushButton(QStringLiteral("参照"), parent);
+    auto* browse = new QPushButton(TrQ("参照"), parent);
     browse->setObjectName("FileSelectButton");
     Place(browse, 5970, 75, 870, 345);
 }
 
 void FrameBuilder::VideoFrame(QWidget* parent) {
-    auto* frame = TakesDrops(new QGroupBox(QStringLiteral(" ビデオストリーム "), parent));
+    auto* frame = TakesDrops(new QGroupBox(TrQ(" ビデオストリーム "), parent));
     frame->setObjectName("Video");
     Place(frame, 120, 480, 6720, RowTop(5) + 45);
     // Two columns of caption, value and unit, in twips. A value is wide enough for nine digits
@@ -216,72 +218,72 @@ void FrameBuilder::VideoFrame(QWidget* parent) {
         if (!rightUnit.isEmpty()) Caption(rightUnit, frame, kUnit2, RowTop(row), kUnitWidth2);
     };
 
-    captions(0, QStringLiteral("フレームサイズ"), {}, QStringLiteral("アスペクト比"), {});
+    captions(0, TrQ("フレームサイズ"), {}, TrQ("アスペクト比"), {});
     NumberBox(NumberField::FrameWidth, frame, kValue1, RowTop(0), 840)
-        ->setToolTip(QStringLiteral("フレームの幅をピクセル単位で入力します。"));
+        ->setToolTip(TrQ("フレームの幅をピクセル単位で入力します。"));
     Caption(QStringLiteral("×"), frame, kValue1 + 870, RowTop(0), 210)
         ->setAlignment(Qt::AlignCenter);
     NumberBox(NumberField::FrameHeight, frame, kValue1 + 1110, RowTop(0), 840)
-        ->setToolTip(QStringLiteral("フレームの高さをピクセル単位で入力します。"));
+        ->setToolTip(TrQ("フレームの高さをピクセル単位で入力します。"));
     List(CodeList::AspectRatio, frame, kValue2, RowTop(0), kValueWidth2)
-        ->setToolTip(QStringLiteral("アスペクト比を選択します。"));
+        ->setToolTip(TrQ("アスペクト比を選択します。"));
 
-    captions(1, QStringLiteral("VBV バッファ"), QStringLiteral("Bytes"),
-             QStringLiteral("フレームレート"), QStringLiteral("Frames/Sec"));
+    captions(1, TrQ("VBV バッファ"), QStringLiteral("Bytes"), TrQ("フレームレート"),
+             QStringLiteral("Frames/Sec"));
     NumberBox(NumberField::VBVBuffer, frame, kValue1, RowTop(1), kValueWidth1)
-        ->setToolTip(QStringLiteral("ＶＢＶバッファを入力します。"));
+        ->setToolTip(TrQ("ＶＢＶバッファを入力します。"));
     List(CodeList::FrameRate, frame, kValue2, RowTop(1), kValueWidth2)
-        ->setToolTip(QStringLiteral("フレームレートを選択します。"));
+        ->setToolTip(TrQ("フレームレートを選択します。"));
 
-    captions(2, QStringLiteral("ビットレート"), QStringLiteral("Bits/Sec"),
-             QStringLiteral("→　 推定値"), QStringLiteral("Bits/Sec"));
+    captions(2, TrQ("ビットレート"), QStringLiteral("Bits/Sec"), TrQ("→　 推定値"),
+             QStringLiteral("Bits/Sec"));
     NumberBox(NumberField::VideoBitRate, frame, kValue1, RowTop(2), kValueWidth1)
-        ->setToolTip(QStringLiteral("ビデオストリームのビットレートを入力します。"));
+        ->setToolTip(TrQ("ビデオストリームのビットレートを入力します。"));
     c_.videoBitRateCalc = new QLineEdit(frame);
     c_.videoBitRateCalc->setObjectName("VideoBitRateCalc");
     c_.videoBitRateCalc->setReadOnly(true);
     c_.videoBitRateCalc->setAlignment(Qt::AlignRight);
-    c_.videoBitRateCalc->setToolTip(QStringLiteral("およその計算上のビットレートを表示します。"));
+    c_.videoBitRateCalc->setToolTip(TrQ("およその計算上のビットレートを表示します。"));
     Place(c_.videoBitRateCalc, kValue2, RowTop(2), kValueWidth2, kBoxHeight);
 
-    captions(3, QStringLiteral("フレーム数"), QStringLiteral("Frames"), QStringLiteral("再生時間"),
+    captions(3, TrQ("フレーム数"), QStringLiteral("Frames"), TrQ("再生時間"),
              QStringLiteral("Seconds"));
     c_.numberOfFrames = Value("NumberOfFrames", frame, kValue1, RowTop(3), kValueWidth1);
-    c_.numberOfFrames->setToolTip(QStringLiteral("MPEGファイルの総フレーム数"));
+    c_.numberOfFrames->setToolTip(TrQ("MPEGファイルの総フレーム数"));
     c_.numberOfTimes = Value("NumberOfTimes", frame, kValue2, RowTop(3), kValueWidth2);
-    c_.numberOfTimes->setToolTip(QStringLiteral(
-        "フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
+    c_.numberOfTimes->setToolTip(
+        TrQ("フレームレートの情報を書き換えている場合正常な値が表示されない場合があります。"));
 
-    captions(4, QStringLiteral("パックサイズ"), QStringLiteral("Bytes"),
-             QStringLiteral("Ｍｕｘレート"), QStringLiteral("Bytes"));
+    captions(4, TrQ("パックサイズ"), QStringLiteral("Bytes"), TrQ("Ｍｕｘレート"),
+             QStringLiteral("Bytes"));
     c_.videoPackSize = Value("VideoPackSize", frame, kValue1, RowTop(4), kValueWidth1);
     c_.muxRate = Value("MuxRate", frame, kValue2, RowTop(4), kValueWidth2);
 }
 
 void FrameBuilder::AudioFrame(QWidget* parent) {
-    auto* frame = TakesDrops(new QGroupBox(QStringLiteral(" オーディオストリーム "), parent));
+    auto* frame = TakesDrops(new QGroupBox(TrQ(" オーディオストリーム "), parent));
     frame->setObjectName("Audio");
     Place(frame, 120, 2280, 3840, RowTop(4) + 45);
-    Caption(QStringLiteral("ビットレート"), frame, 120, RowTop(0), 1500);
+    Caption(TrQ("ビットレート"), frame, 120, RowTop(0), 1500);
     List(CodeList::AudioBitRate, frame, 1620, RowTop(0), 1230)
-        ->setToolTip(QStringLiteral("オーディオストリームのビットレートを選択します。"));
+        ->setToolTip(TrQ("オーディオストリームのビットレートを選択します。"));
     Caption(QStringLiteral("Bits/Sec"), frame, 2910, RowTop(0), 870);
-    Caption(QStringLiteral("サンプリング周波数"), frame, 120, RowTop(1), 1500);
+    Caption(TrQ("サンプリング周波数"), frame, 120, RowTop(1), 1500);
     List(CodeList::SamplingRate, frame, 1620, RowTop(1), 1230)
-        ->setToolTip(QStringLiteral("オーディオのサンプリング周波数を選択します。"));
+        ->setToolTip(TrQ("オーディオのサンプリング周波数を選択します。"));
     Caption(QStringLiteral("Hz"), frame, 2910, RowTop(1), 870);
-    Caption(QStringLiteral("チャンネルモード"), frame, 120, RowTop(2), 1500);
+    Caption(TrQ("チャンネルモード"), frame, 120, RowTop(2), 1500);
     // Wide enough for the longest mode, "デュアルチャンネル", beside the list's arrow.
     List(CodeList::AudioMode, frame, 1620, RowTop(2), 1860)
-        ->setToolTip(QStringLiteral("オーディオのチャンネルモードを選択します。"));
-    Caption(QStringLiteral("パックサイズ"), frame, 120, RowTop(3), 1500);
+        ->setToolTip(TrQ("オーディオのチャンネルモードを選択します。"));
+    Caption(TrQ("パックサイズ"), frame, 120, RowTop(3), 1500);
     c_.audioPackSize = Value("AudioPackSize", frame, 1620, RowTop(3), 1230);
     Caption(QStringLiteral("Bytes"), frame, 2910, RowTop(3), 870);
 }
 
 void FrameBuilder::CommentFrame(QWidget* parent) {
-    const QString tip = QStringLiteral("MPEGファイルに埋め込まれているコメントを表示します。");
-    auto* frame = TakesDrops(new QGroupBox(QStringLiteral("コメント"), parent));
+    const QString tip = TrQ("MPEGファイルに埋め込まれているコメントを表示します。");
+    auto* frame = TakesDrops(new QGroupBox(TrQ("コメント"), parent));
     frame->setObjectName("Comment");
     frame->setToolTip(tip);
     Place(frame, 4020, 2280, 2820, RowTop(4) + 45);
@@ -305,15 +307,15 @@ struct ButtonEntry {
 };
 
 const ButtonEntry kButtons[] = {
-    {"PlayFile", "再    生", "現在指定しているファイルを再生します。", 900},
-    {"ViewCheckList", "チェックリスト",
-     "NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。", 1230},
-    {"VCDValue", "VCD規格値入力", "VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。",
-     1410},
-    {"WriteInfo", "情報書換", "変更した各MPEG情報をファイルに書込みます。", 1080},
-    {"Recovery", "復    元",
-     "復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。", 900},
-    {"ProgramEnd", "終 了", "プログラムを終了します。", 900},
+    {"PlayFile", N_("再    生"), N_("現在指定しているファイルを再生します。"), 900},
+    {"ViewCheckList", N_("チェックリスト"),
+     N_("NTSC仕様のビデオＣＤに準拠したMPEGファイルかどうか判定します。"), 1230},
+    {"VCDValue", N_("VCD規格値入力"),
+     N_("VBVバッファ以外の項目をVideo-CD規格(NTSC)の値にそろえます。"), 1410},
+    {"WriteInfo", N_("情報書換"), N_("変更した各MPEG情報をファイルに書込みます。"), 1080},
+    {"Recovery", N_("復    元"),
+     N_("復元用ファイルの情報をもとに、MPEGファイルを書換え前の状態に戻します。"), 900},
+    {"ProgramEnd", N_("終 了"), N_("プログラムを終了します。"), 900},
 };
 
 void FrameBuilder::ButtonRow(QWidget* parent) {
@@ -325,9 +327,9 @@ void FrameBuilder::ButtonRow(QWidget* parent) {
     const int gap = (kRowWidth - total) / static_cast<int>(std::size(kButtons) - 1);
     int left = kRowLeft;
     for (const ButtonEntry& b : kButtons) {
-        auto* button = new QPushButton(QString::fromUtf8(b.caption), parent);
+        auto* button = new QPushButton(TrQ(b.caption), parent);
         button->setObjectName(b.name);
-        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setToolTip(TrQ(b.tip));
         Place(button, left, top, b.width, 375);
         left += b.width + gap;
     }

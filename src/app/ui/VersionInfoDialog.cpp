@@ -11,6 +11,7 @@
 
 #include "app/About.h"
 #include "common/Version.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
@@ -63,7 +64,7 @@ VersionInfoDialog::VersionInfoDialog(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("VersionInfoDialog");
-    setWindowTitle(QStringLiteral(" バージョン情報"));
+    setWindowTitle(TrQ(" バージョン情報"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // 4215 x 2175 twips inside the frame: the controls below reach to 4095 x 2055 twips, so an
     // outer size of that much would leave no room for the frame and cut the OK button off.

@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
     // The installed menu entry (tolvane.desktop) and icon: desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
-    tolvane::PrepareApplication(app);
-
     tolvane::SettingsFile settings(
         tolvane::SettingsLocation::ForExecutable(tolvane::RunningExecutablePath()));
+    // After the application object, which set the locale from the environment.
+    tolvane::SetLanguage(tolvane::ChosenLanguage(settings));
+    tolvane::PrepareApplication(app);
+
     tolvane::ProgramState state;
     state.CommandLine = tolvane::JoinCommandLine(arguments);
     state.Mascot = tolvane::ReadMascotSettings(settings);

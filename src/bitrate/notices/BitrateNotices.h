@@ -7,24 +7,25 @@
 
 #include "bitrate/CodedPictures.h"
 #include "bitrate/VbvModel.h"
+#include "common/Translate.h"
 
 namespace tolvane::bitrate_notices {
 
 // The chosen file cannot be opened or is not a regular file.
-inline constexpr const char* kBadFileName = "ファイル名が不正です。";
+inline constexpr const char* kBadFileName = N_("ファイル名が不正です。");
 // Reading the file failed part-way.
-inline constexpr const char* kReadFailed = "ファイルの読み込みに失敗しました。";
+inline constexpr const char* kReadFailed = N_("ファイルの読み込みに失敗しました。");
 // The file holds no picture of an MPEG video stream.
-inline constexpr const char* kNoPictures = "ビデオのピクチャが見つかりません。";
+inline constexpr const char* kNoPictures = N_("ビデオのピクチャが見つかりません。");
 
 // An exported image or table could not be written (or put in place).
-inline constexpr const char* kExportFailed = "ファイルの書き込みに失敗しました。";
+inline constexpr const char* kExportFailed = N_("ファイルの書き込みに失敗しました。");
 
 // The check list's row after its twelve.
-inline constexpr const char* kVbvRowCaption = "ＶＢＶモデル ・・・ ";
-inline constexpr const char* kVbvPassed = "問題なし";
-inline constexpr const char* kVbvFailed = "規格外";
-inline constexpr const char* kVbvNotJudged = "判定不可";
+inline constexpr const char* kVbvRowCaption = N_("ＶＢＶモデル ・・・ ");
+inline constexpr const char* kVbvPassed = N_("問題なし");
+inline constexpr const char* kVbvFailed = N_("規格外");
+inline constexpr const char* kVbvNotJudged = N_("判定不可");
 
 struct VbvVerdict {
     enum class Result { Passed, Failed, NotJudged } result = Result::Passed;

@@ -7,6 +7,7 @@
 
 #include "bitrate/RateIntervals.h"
 #include "bitrate/ui/PlotLibrary.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -54,11 +55,11 @@ BitrateChart LayOutBitrateChart(QCustomPlot* plot) {
         rect->setRangeDrag(Qt::Horizontal);
         rect->setRangeZoom(Qt::Horizontal);
         rect->axis(QCPAxis::atRight)->setVisible(true);
-        rect->axis(QCPAxis::atBottom)->setLabel(QStringLiteral("時間 (秒)"));
+        rect->axis(QCPAxis::atBottom)->setLabel(TrQ("時間 (秒)"));
     }
-    chart.rateRect->axis(QCPAxis::atLeft)->setLabel(QStringLiteral("ビットレート (kbit/s)"));
-    chart.rateRect->axis(QCPAxis::atRight)->setLabel(QStringLiteral("ピクチャサイズ (バイト)"));
-    chart.vbvRect->axis(QCPAxis::atLeft)->setLabel(QStringLiteral("VBV占有量 (バイト)"));
+    chart.rateRect->axis(QCPAxis::atLeft)->setLabel(TrQ("ビットレート (kbit/s)"));
+    chart.rateRect->axis(QCPAxis::atRight)->setLabel(TrQ("ピクチャサイズ (バイト)"));
+    chart.vbvRect->axis(QCPAxis::atLeft)->setLabel(TrQ("VBV占有量 (バイト)"));
     // The buffer's row has one scale; its right axis only keeps the two rows the same width.
     chart.vbvRect->axis(QCPAxis::atRight)->setTickLabels(false);
     chart.vbvRect->axis(QCPAxis::atRight)->setTicks(false);
@@ -88,8 +89,7 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
     QCPAxis* vbvAxis = chart.vbvRect->axis(QCPAxis::atLeft);
 
     // Picture sizes first, so the rate lines are drawn over them.
-    const QString typeNames[] = {QStringLiteral("Iピクチャ"), QStringLiteral("Pピクチャ"),
-                                 QStringLiteral("Bピクチャ")};
+    const QString typeNames[] = {TrQ("Iピクチャ"), TrQ("Pピクチャ"), TrQ("Bピクチャ")};
     for (int type = 1; type <= 3; ++type) {
         QVector<double> keys, values;
         for (std::size_t i = 0; i < stream.pictures.size(); ++i) {
@@ -112,14 +112,13 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         keys.push_back(end);
         values.push_back(values.back());
     }
-    QCPGraph* rate =
-        Line(chart.rateRect, rateAxis, Qt::black, QStringLiteral("ビットレート (毎秒)"));
+    QCPGraph* rate = Line(chart.rateRect, rateAxis, Qt::black, TrQ("ビットレート (毎秒)"));
     rate->setLineStyle(QCPGraph::lsStepLeft);
     rate->setData(keys, values, true);
-    Line(chart.rateRect, rateAxis, QColor(230, 140, 0), QStringLiteral("平均"), Qt::DashLine)
+    Line(chart.rateRect, rateAxis, QColor(230, 140, 0), TrQ("平均"), Qt::DashLine)
         ->setData({0, end}, {summary.average / 1000, summary.average / 1000}, true);
     if (summary.statedRate > 0)
-        Line(chart.rateRect, rateAxis, QColor(160, 0, 160), QStringLiteral("ヘッダのビットレート"),
+        Line(chart.rateRect, rateAxis, QColor(160, 0, 160), TrQ("ヘッダのビットレート"),
              Qt::DotLine)
             ->setData({0, end},
                       {static_cast<double>(summary.statedRate) / 1000,
@@ -153,12 +152,11 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         bKeys.push_back(end);
         bValues.push_back(bufferBytes);
     }
-    QCPGraph* fullness =
-        Line(chart.vbvRect, vbvAxis, QColor(0, 120, 140), QStringLiteral("VBV占有量"));
+    QCPGraph* fullness = Line(chart.vbvRect, vbvAxis, QColor(0, 120, 140), TrQ("VBV占有量"));
     fullness->setData(vKeys, vValues, true);
     fullness->removeFromLegend();
-    QCPGraph* buffer = Line(chart.vbvRect, vbvAxis, QColor(160, 0, 160),
-                            QStringLiteral("バッファサイズ"), Qt::DashLine);
+    QCPGraph* buffer =
+        Line(chart.vbvRect, vbvAxis, QColor(160, 0, 160), TrQ("バッファサイズ"), Qt::DashLine);
     buffer->setLineStyle(QCPGraph::lsStepLeft);
     buffer->setData(bKeys, bValues, true);
     buffer->removeFromLegend();
@@ -169,7 +167,7 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         xValues.push_back((v.kind == VbvViolationKind::Underflow ? vbv.after[i] : vbv.before[i]) /
                           8);
     }
-    QCPGraph* marks = Line(chart.vbvRect, vbvAxis, Qt::red, QStringLiteral("違反"));
+    QCPGraph* marks = Line(chart.vbvRect, vbvAxis, Qt::red, TrQ("違反"));
     marks->setLineStyle(QCPGraph::lsNone);
     marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, Qt::red, 9));
     marks->setData(xKeys, xValues);

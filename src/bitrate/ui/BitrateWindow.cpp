@@ -18,6 +18,7 @@
 #include "common/NewFile.h"
 #include "notify/Interaction.h"
 #include "ui/BusyPointer.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -39,7 +40,7 @@ bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) 
 BitrateWindow::BitrateWindow(Interaction& interaction, QWidget* parent)
     : QWidget(parent, Qt::Window), interaction_(interaction) {
     setObjectName("BitrateView");
-    setWindowTitle(QStringLiteral("ビットレート解析"));
+    setWindowTitle(TrQ("ビットレート解析"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1000, 700);
 
@@ -61,11 +62,11 @@ BitrateWindow::BitrateWindow(Interaction& interaction, QWidget* parent)
     layout->addWidget(hover_);
 
     auto* buttons = new QHBoxLayout;
-    savePng_ = new QPushButton(QStringLiteral("PNG保存"), this);
+    savePng_ = new QPushButton(TrQ("PNG保存"), this);
     savePng_->setObjectName("SavePngButton");
-    saveCsv_ = new QPushButton(QStringLiteral("CSV保存"), this);
+    saveCsv_ = new QPushButton(TrQ("CSV保存"), this);
     saveCsv_->setObjectName("SaveCsvButton");
-    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    auto* close = new QPushButton(TrQ("閉じる"), this);
     close->setObjectName("CloseButton");
     buttons->addStretch(1);
     buttons->addWidget(savePng_);
@@ -117,7 +118,7 @@ void BitrateWindow::Show(const std::string& path, CodedPictures stream, VbvResul
     path_ = path;
     stream_ = std::move(stream);
     vbv_ = std::move(vbv);
-    setWindowTitle(QStringLiteral("ビットレート解析 - ") +
+    setWindowTitle(TrQ("ビットレート解析 - ") +
                    QString::fromStdString(std::filesystem::path(path).filename().string()));
     BuildGraphs();
     show();
@@ -128,13 +129,13 @@ void BitrateWindow::BuildGraphs() {
     DrawBitrateChart({plot_, rateRect_, vbvRect_}, stream_, vbv_);
     const RateSummary summary = SummariseRates(stream_, RateInterval::Second);
 
-    QString text = QStringLiteral("ピクチャ %1  再生時間 %2秒  平均 %3 bit/s  ヘッダ %4 bit/s")
+    QString text = TrQ("ピクチャ %1  再生時間 %2秒  平均 %3 bit/s  ヘッダ %4 bit/s")
                        .arg(stream_.pictures.size())
                        .arg(stream_.Duration(), 0, 'f', 3)
                        .arg(std::llround(summary.average))
                        .arg(summary.statedRate);
     if (summary.peakSecond)
-        text += QStringLiteral("  最大(1秒) %1 bit/s (%2秒)")
+        text += TrQ("  最大(1秒) %1 bit/s (%2秒)")
                     .arg(std::llround(summary.peakSecond->Rate()))
                     .arg(summary.peakSecond->start, 0, 'f', 3);
     const auto verdict = bitrate_notices::JudgeVbv(stream_, vbv_);
@@ -206,7 +207,7 @@ QString BitrateWindow::Describe(std::int32_t i) const {
     const auto k = static_cast<std::size_t>(i);
     const CodedPicture& p = stream_.pictures[k];
     const SequencePart& part = stream_.parts[static_cast<std::size_t>(p.part)];
-    return QStringLiteral("ピクチャ %1 (表示フレーム %2)  時間 %3秒  タイプ %4  サイズ %5バイト")
+    return TrQ("ピクチャ %1 (表示フレーム %2)  時間 %3秒  タイプ %4  サイズ %5バイト")
         .arg(i)
         .arg(part.firstPicture + p.displayIndex)
         .arg(stream_.DecodeTime(k), 0, 'f', 3)

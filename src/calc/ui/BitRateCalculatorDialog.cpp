@@ -20,6 +20,7 @@
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsIndex.h"
+#include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
 
 namespace tolvane {
@@ -42,7 +43,7 @@ void Show(QLineEdit* edit, const std::string& utf8) {
 }
 
 QLabel* Caption(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(TrQ(text), parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -54,7 +55,7 @@ BitRateCalculatorDialog::BitRateCalculatorDialog(SettingsFile& settings, QWidget
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings) {
     setObjectName("CalcBitRate");
-    setWindowTitle(QStringLiteral(" ビットレート計算"));
+    setWindowTitle(TrQ(" ビットレート計算"));
     setModal(true);
     BuildControls();
 
@@ -78,38 +79,38 @@ void BitRateCalculatorDialog::MakeControls() {
     auto lineEdit = [this](const char* name, const char* text, const char* tip) {
         auto* edit = new QLineEdit(QString::fromUtf8(text), this);
         edit->setObjectName(name);
-        edit->setToolTip(QString::fromUtf8(tip));
+        edit->setToolTip(TrQ(tip));
         edit->installEventFilter(this);
         return edit;
     };
     auto option = [this](const char* name, const char* text, const char* tip) {
-        auto* button = new QRadioButton(QString::fromUtf8(text), this);
+        auto* button = new QRadioButton(TrQ(text), this);
         button->setObjectName(name);
-        button->setToolTip(QString::fromUtf8(tip));
+        button->setToolTip(TrQ(tip));
         return button;
     };
 
     videoBitRate_ =
-        lineEdit("VideoBitRate", "1150", "ビデオストリームのビットレートを入力します。");
+        lineEdit("VideoBitRate", "1150", N_("ビデオストリームのビットレートを入力します。"));
     videoBitRate_->setMaxLength(10);
     audioBitRate_ = new QComboBox(this);
     audioBitRate_->setObjectName("AudioBitRate");
     for (const char* rate : kAudioBitRates) audioBitRate_->addItem(QString::fromUtf8(rate));
     audioBitRate_->setToolTip(
-        QStringLiteral("オーディオストリームのビットレートを選択します。("
-                       "音声に48kHz･16Bits･ｽﾃﾚｵのﾘﾆｱPCMを使用する場合は1536を選択します。)"));
+        TrQ("オーディオストリームのビットレートを選択します。("
+            "音声に48kHz･16Bits･ｽﾃﾚｵのﾘﾆｱPCMを使用する場合は1536を選択します。)"));
     audioBitRate_->installEventFilter(this);
     mpegFileSize_ =
-        lineEdit("MpegFileSize", "740.00", "MPEGファイルのファイルサイズを入力します。");
+        lineEdit("MpegFileSize", "740.00", N_("MPEGファイルのファイルサイズを入力します。"));
     mpegFileSize_->setMaxLength(10);
-    datFileSize_ =
-        lineEdit("DatFileSize", "749.00", "Video-CDのDATファイルのファイルサイズを入力します。");
+    datFileSize_ = lineEdit("DatFileSize", "749.00",
+                            N_("Video-CDのDATファイルのファイルサイズを入力します。"));
     datFileSize_->setEnabled(false);
-    discSize_ = Caption("DATファイルサイズ", this);
+    discSize_ = Caption(N_("DATファイルサイズ"), this);
     discSize_->setObjectName("DiscSize");
-    playMin_ = lineEdit("PlayMin", "50", "再生時間(分)を入力します。");
+    playMin_ = lineEdit("PlayMin", "50", N_("再生時間(分)を入力します。"));
     playMin_->setAlignment(Qt::AlignRight);
-    playSec_ = lineEdit("PlaySec", "00", "再生時間(秒)を入力します。");
+    playSec_ = lineEdit("PlaySec", "00", N_("再生時間(秒)を入力します。"));
     playSec_->setAlignment(Qt::AlignRight);
     for (QLineEdit* edit : {videoBitRate_, mpegFileSize_, datFileSize_})
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
@@ -117,26 +118,27 @@ void BitRateCalculatorDialog::MakeControls() {
     for (QLineEdit* edit : {playMin_, playSec_})
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
 
-    holdBitrate_ = option("HoldBitrate", "", "計算の対象を選択します。");
-    holdMpegSize_ = option("HoldMpegSize", "", "計算の対象を選択します。");
-    holdTime_ = option("HoldTime", "", "計算の対象を選択します。");
+    holdBitrate_ = option("HoldBitrate", "", N_("計算の対象を選択します。"));
+    holdMpegSize_ = option("HoldMpegSize", "", N_("計算の対象を選択します。"));
+    holdTime_ = option("HoldTime", "", N_("計算の対象を選択します。"));
     auto* computedGroup = new QButtonGroup(this);
     for (QRadioButton* b : {holdBitrate_, holdMpegSize_, holdTime_}) computedGroup->addButton(b);
 
     dataDisc_ = option("DataDisc", "Data Disc",
-                       "データディスクに書き込む物として、ファイルサイズを入力します。");
+                       N_("データディスクに書き込む物として、ファイルサイズを入力します。"));
     videoCd_ = option("VideoCD", "Video-CD",
-                      "CDメディアの容量をXA Mode2 "
-                      "Form2として入力します。また、DATファイルのサイズも計算します。");
-    dvdVideo_ = option("DVDVideo", "DVD-Video",
-                       "DVD-"
-                       "Videoを作成する物として、メディアの容量を入力します。また、VOBファイルのサ"
-                       "イズを計算します。");
+                      N_("CDメディアの容量をXA Mode2 "
+                         "Form2として入力します。また、DATファイルのサイズも計算します。"));
+    dvdVideo_ =
+        option("DVDVideo", "DVD-Video",
+               N_("DVD-"
+                  "Videoを作成する物として、メディアの容量を入力します。また、VOBファイルのサ"
+                  "イズを計算します。"));
     auto* discGroup = new QButtonGroup(this);
     for (QRadioButton* b : {dataDisc_, videoCd_, dvdVideo_}) discGroup->addButton(b);
 
     auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        auto* b = new QPushButton(TrQ(text), this);
         b->setObjectName(name);
         b->setAutoDefault(false);
         return b;
@@ -144,26 +146,26 @@ void BitRateCalculatorDialog::MakeControls() {
     media74_ = button("Media74", "");
     media80_ = button("Media80", "");
     mediaDvd_ = button("MediaDVD", "");
-    keepVobSize_ = new QCheckBox(QStringLiteral("VOBｻｲｽﾞ固定"), this);
+    keepVobSize_ = new QCheckBox(TrQ("VOBｻｲｽﾞ固定"), this);
     keepVobSize_->setObjectName("KeepVobSize");
-    keepVobSize_->setToolTip(QStringLiteral(
-        "VOBファイルのサイズをメディアの容量に固定します。(端数が若干変動する場合が有ります)"));
-    exitCalc_ = button("ExitCalc", "閉じる");
-    exitCalc_->setToolTip(QStringLiteral("メイン画面に戻ります。"));
+    keepVobSize_->setToolTip(
+        TrQ("VOBファイルのサイズをメディアの容量に固定します。(端数が若干変動する場合が有ります)"));
+    exitCalc_ = button("ExitCalc", N_("閉じる"));
+    exitCalc_->setToolTip(TrQ("メイン画面に戻ります。"));
 }
 
 void BitRateCalculatorDialog::LayOutControls() {
-    auto unit = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    auto unit = [this](const char* text) { return new QLabel(TrQ(text), this); };
     // Fields: caption, field, unit, computing option.
     auto* fieldsGrid = new QGridLayout;
-    fieldsGrid->addWidget(Caption("ビデオビットレート", this), 0, 0);
+    fieldsGrid->addWidget(Caption(N_("ビデオビットレート"), this), 0, 0);
     fieldsGrid->addWidget(videoBitRate_, 0, 1);
     fieldsGrid->addWidget(unit("kbps"), 0, 2);
     fieldsGrid->addWidget(holdBitrate_, 0, 3);
-    fieldsGrid->addWidget(Caption("オーディオビットレート", this), 1, 0);
+    fieldsGrid->addWidget(Caption(N_("オーディオビットレート"), this), 1, 0);
     fieldsGrid->addWidget(audioBitRate_, 1, 1);
     fieldsGrid->addWidget(unit("kbps"), 1, 2);
-    fieldsGrid->addWidget(Caption("MPEGファイルサイズ", this), 2, 0);
+    fieldsGrid->addWidget(Caption(N_("MPEGファイルサイズ"), this), 2, 0);
     fieldsGrid->addWidget(mpegFileSize_, 2, 1);
     fieldsGrid->addWidget(unit("MBytes"), 2, 2);
     fieldsGrid->addWidget(holdMpegSize_, 2, 3);
@@ -172,11 +174,11 @@ void BitRateCalculatorDialog::LayOutControls() {
     fieldsGrid->addWidget(unit("MBytes"), 3, 2);
     auto* time = new QHBoxLayout;
     time->addWidget(playMin_);
-    time->addWidget(unit("分"));
+    time->addWidget(unit(N_("分")));
     time->addWidget(playSec_);
-    time->addWidget(unit("秒"));
+    time->addWidget(unit(N_("秒")));
     time->addStretch();
-    fieldsGrid->addWidget(Caption("再生時間", this), 4, 0);
+    fieldsGrid->addWidget(Caption(N_("再生時間"), this), 4, 0);
     fieldsGrid->addLayout(time, 4, 1);
     fieldsGrid->addWidget(holdTime_, 4, 3);
 
@@ -238,12 +240,12 @@ void BitRateCalculatorDialog::ConnectControls() {
 void BitRateCalculatorDialog::ReadSettings() {
     const auto read = [this](const char* key) { return ReadSetting(settings_, kSection, key); };
     model_.media = ReadMediaCapacities(settings_);
-    media74_->setText(Text(read("CdMediaText1")));
-    media80_->setText(Text(read("CdMediaText2")));
-    mediaDvd_->setText(Text(read("DvdMediaText")));
-    media74_->setToolTip(Text(read("CdMediaToolTipText1")));
-    media80_->setToolTip(Text(read("CdMediaToolTipText2")));
-    mediaDvd_->setToolTip(Text(read("DvdMediaToolTipText")));
+    media74_->setText(TrQ(read("CdMediaText1")));
+    media80_->setText(TrQ(read("CdMediaText2")));
+    mediaDvd_->setText(TrQ(read("DvdMediaText")));
+    media74_->setToolTip(TrQ(read("CdMediaToolTipText1")));
+    media80_->setToolTip(TrQ(read("CdMediaToolTipText2")));
+    mediaDvd_->setToolTip(TrQ(read("DvdMediaToolTipText")));
 }
 
 void BitRateCalculatorDialog::WriteSettings() {
@@ -293,7 +295,7 @@ void BitRateCalculatorDialog::ShowModel() {
     Show(datFileSize_, f.DatFileSize);
     Show(playMin_, f.PlayMin);
     Show(playSec_, f.PlaySec);
-    discSize_->setText(Text(f.DiscSize));
+    discSize_->setText(TrQ(f.DiscSize));
     const CalculatorEnabled& e = model_.enabled;
     videoBitRate_->setEnabled(e.VideoBitRate);
     mpegFileSize_->setEnabled(e.MpegFileSize);

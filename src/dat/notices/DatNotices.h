@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "common/Translate.h"
 #include "dat/DatConversion.h"
 #include "notify/Interaction.h"
 
@@ -11,9 +12,9 @@ namespace tolvane::dat_notices {
 
 // The source of the menu command cannot be opened or holds fewer than 15 bytes, or the target is
 // a symbolic link that is not followed: always a plain message box.
-inline constexpr const char* kBadFileName = "ファイル名が不正です。";
+inline constexpr const char* kBadFileName = N_("ファイル名が不正です。");
 // The chosen source is not a DAT file.
-inline constexpr const char* kNotDat = "ファイルの形式が違います。";
+inline constexpr const char* kNotDat = N_("ファイルの形式が違います。");
 inline constexpr const char* kNotDatScript = "\\h\\s[0]ファイルの形式が違います。";
 // The menu command's first words.
 inline constexpr const char* kChooseDatScript =
@@ -23,7 +24,7 @@ inline constexpr const char* kChooseDatScript =
 // file: the bytes that were there end the new file as they were read.
 inline Notice CutPackNotice() {
     return {"\\h\\s[0]最後のパックが途中で切れていたため、読めた分だけを書き出しました。",
-            "最後のパックが途中で切れていたため、読めた分だけを書き出しました。"};
+            N_("最後のパックが途中で切れていたため、読めた分だけを書き出しました。")};
 }
 
 // The notice for a conversion that did not put the stream in place; nothing for a conversion
@@ -39,19 +40,19 @@ inline std::optional<Notice> NoticeFor(DatOutcome outcome) {
                 .script = "", .message = kBadFileName, .beep = false, .alwaysMessage = true};
         case DatOutcome::NoPack:
             return Notice{"\\h\\s[0]DATファイルにMPEGのパックがありません。",
-                          "DATファイルにMPEGのパックがありません。"};
+                          N_("DATファイルにMPEGのパックがありません。")};
         case DatOutcome::TargetIsSource:
             return Notice{"\\h\\s[0]変換元のDATファイルには出力できません。",
-                          "変換元のDATファイルには出力できません。"};
+                          N_("変換元のDATファイルには出力できません。")};
         case DatOutcome::ReadFailed:
             return Notice{"\\h\\s[0]ファイルの読み込みに失敗しました。",
-                          "ファイルの読み込みに失敗しました。"};
+                          N_("ファイルの読み込みに失敗しました。")};
         case DatOutcome::TargetUnwritable:
         case DatOutcome::WriteFailed:
             return Notice{
                 "\\h\\s[0]ファイルの書き込みに失敗しました。\\u\\s[10]"
                 "ディスクの空き容量が足りないかも。",
-                "ファイルの書き込みに失敗しました。"};
+                N_("ファイルの書き込みに失敗しました。")};
     }
     return std::nullopt;
 }

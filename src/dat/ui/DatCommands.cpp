@@ -12,6 +12,7 @@
 #include "disc/DiscImage.h"
 #include "ui/BusyPointer.h"
 #include "ui/ProgressWindow.h"
+#include "ui/Translations.h"
 #include "ui/WindowTitles.h"
 
 namespace tolvane {
@@ -34,8 +35,8 @@ bool ConvertDatToMpeg(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& 
     {
         BusyPointer busy;
         stopFlag = 0;
-        QPointer<ProgressWindow> progress = new ProgressWindow(
-            mainWindow, stopFlag, QStringLiteral("DAT→MPEG変換"), QStringLiteral("変換中..."));
+        QPointer<ProgressWindow> progress =
+            new ProgressWindow(mainWindow, stopFlag, TrQ("DAT→MPEG変換"), TrQ("変換中..."));
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->ShowOverOwner();
         if (mainWindow) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "common/Translate.h"
 #include "editing/CheckList.h"
 
 namespace tolvane {
@@ -18,20 +19,25 @@ struct CheckRowResult {
     std::string explanation;  // empty for a passed row
 };
 
-inline constexpr const char* kCheckPassed = "問題なし";
-inline constexpr const char* kCheckFailed = "規格外";
+inline constexpr const char* kCheckPassed = N_("問題なし");
+inline constexpr const char* kCheckFailed = N_("規格外");
 
 struct CheckListResult {
     // In screen order (video rows, then audio rows).
     std::array<CheckRowResult, kCheckRows> rows;
     bool allPassed = true;
+    syntax::vcd::VideoSystem system = syntax::vcd::VideoSystem::Ntsc;  // judged against
     // The opening text followed by the failure scripts in the order the rules are judged.
     std::string pendingScript;
 };
 
+// The window's title for the system judged against: "ＶＣＤ適応性リスト(NTSC)" or "(PAL)".
+std::string CheckListTitle(syntax::vcd::VideoSystem system);
+
 CheckListResult JudgeCheckList(const FieldValues& fields, const CheckListFileValues& file);
 
-// The check list as text: one line a row in screen order, the caption followed by the result
+// The check list as text in the chosen language: one line a row in screen order, the caption
+// followed by the result
 // ("フレームサイズ ・・・ 問題なし"), and under each failed row its explanation indented by two
 // blanks. LF line ends.
 std::string FormatCheckList(const CheckListResult& result);

@@ -2,6 +2,7 @@
 
 #include "analysis/notices/OpenNotices.h"
 #include "common/Files.h"
+#include "common/Translate.h"
 #include "editing/PaddedCopy.h"
 
 namespace tolvane {
@@ -13,48 +14,55 @@ constexpr const char* kRecoveryWrittenScript =
     "\\u\\s[10]"
     "\\w8何度も書き換えると元の復元用ファイルが\\n上書きされるから、気をつけんといかんで～";
 
-std::string Quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+// The sentences behind a failure, in the chosen language for a message box or the command line,
+// or as written for the mascot's script, which is always Japanese.
+struct Words {
+    bool translated = true;
+    std::string operator()(const char* text) const { return translated ? Tr(text) : text; }
+};
 
-std::string PartlyWritten() {
-    return std::string(messages::kPartlyWritten) + messages::kRestoreFromRecoveryFile;
+std::string PartlyWritten(Words words = {}) {
+    const std::string first = words(messages::kPartlyWritten);
+    return words.translated ? JoinSentences(first, words(messages::kRestoreFromRecoveryFile))
+                            : first + messages::kRestoreFromRecoveryFile;
 }
 
 // Why a rewrite changed nothing, when the user can act on it; "" otherwise.
-std::string RewriteRemark(const RewriteOutcome& outcome) {
-    if (outcome.stream == InPlaceResult::Damaged) return PartlyWritten();
+std::string RewriteRemark(const RewriteOutcome& outcome, Words words = {}) {
+    if (outcome.stream == InPlaceResult::Damaged) return PartlyWritten(words);
     switch (outcome.failure) {
         case RewriteFailure::Busy:
-            return messages::kFileInUse;
+            return words(messages::kFileInUse);
         case RewriteFailure::FileChanged:
-            return messages::kFileChanged;
+            return words(messages::kFileChanged);
         default:
             return "";
     }
 }
 
-std::string RestoreRemark(const RestoreOutcome& outcome) {
-    if (outcome.stream == InPlaceResult::Damaged) return messages::kPartlyWritten;
+std::string RestoreRemark(const RestoreOutcome& outcome, Words words = {}) {
+    if (outcome.stream == InPlaceResult::Damaged) return words(messages::kPartlyWritten);
     switch (outcome.failure) {
         case RestoreFailure::Busy:
-            return messages::kFileInUse;
+            return words(messages::kFileInUse);
         case RestoreFailure::NotThisFile:
         case RestoreFailure::OtherStream:
-            return messages::kRecoveryFileDoesNotMatch;
+            return words(messages::kRecoveryFileDoesNotMatch);
         default:
             return "";
     }
 }
 
-std::string CopyRemark(const PaddedCopyOutcome& outcome) {
+std::string CopyRemark(const PaddedCopyOutcome& outcome, Words words = {}) {
     switch (outcome.failure) {
         case PaddedCopyFailure::OutputIsSource:
-            return messages::kOutputIsSource;
+            return words(messages::kOutputIsSource);
         case PaddedCopyFailure::OutputLinkRefused:
-            return messages::kBadFileName;
+            return words(messages::kBadFileName);
         case PaddedCopyFailure::Busy:
-            return messages::kFileInUse;
+            return words(messages::kFileInUse);
         case PaddedCopyFailure::SourceChanged:
-            return messages::kFileChanged;
+            return words(messages::kFileChanged);
         default:
             return "";
     }
@@ -66,7 +74,7 @@ void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& ou
         notes.PendingScript =
             "\\u\\s[10]再生中は、書き換えできないやね。\\n\\n" + notes.PendingScript;
     std::string script = "\\h\\s[0]MPEGファイルの書き換えに失敗しました。";
-    if (const std::string remark = RewriteRemark(outcome); !remark.empty())
+    if (const std::string remark = RewriteRemark(outcome, Words{false}); !remark.empty())
         script += "\\n" + remark;
     Tell(ui, {script + "\\n\\n" + notes.PendingScript,
               RewriteFailedMessage(request.mpegPath, outcome)});
@@ -75,45 +83,48 @@ void ReportRewriteFailed(const RewriteRequest& request, const RewriteOutcome& ou
 }  // namespace
 
 std::string RewriteFailedMessage(std::string_view mpegPath, bool partlyWritten) {
-    return Quoted(mpegPath) + "の書き換えに失敗しました。" + (partlyWritten ? PartlyWritten() : "");
+    return JoinSentences(Fill(Tr("\"%s\"の書き換えに失敗しました。"), {mpegPath}),
+                         partlyWritten ? PartlyWritten() : "");
 }
 
 std::string RewriteFailedMessage(std::string_view mpegPath, const RewriteOutcome& outcome) {
-    return Quoted(mpegPath) + "の書き換えに失敗しました。" + RewriteRemark(outcome);
+    return JoinSentences(Fill(Tr("\"%s\"の書き換えに失敗しました。"), {mpegPath}),
+                         RewriteRemark(outcome));
 }
 
 std::string SequenceHeaderCountsMessage(const SequenceHeaderCounts& counts) {
     if (counts.rewritten + counts.left <= 1) return "";
-    return "シーケンスヘッダを" + std::to_string(counts.rewritten) +
-           "個書き換えました（値の異なる" + std::to_string(counts.left) + "個はそのままです）。";
+    return Fill(Tr("シーケンスヘッダを%s個書き換えました（値の異なる%s個はそのままです）。"),
+                {std::to_string(counts.rewritten), std::to_string(counts.left)});
 }
 
 std::string RecoveryFailedMessage(std::string_view recoveryPath) {
-    return Quoted(recoveryPath) + "の書き込みに失敗しました。";
+    return Fill(Tr("\"%s\"の書き込みに失敗しました。"), {recoveryPath});
 }
 
 std::string RestoreFailedMessage(const RestoreOutcome& outcome) {
     switch (outcome.recovery) {
         case RecoveryReadStatus::WrongIdentification:
         case RecoveryReadStatus::BadTrailer:
-            return messages::kBadRecoveryFile;
+            return Tr(messages::kBadRecoveryFile);
         case RecoveryReadStatus::MissingOrTruncated:
-            return messages::kNoRecoveryFile;
+            return Tr(messages::kNoRecoveryFile);
         case RecoveryReadStatus::NotRegularFile:
-            return messages::kBadFileName;
+            return Tr(messages::kBadFileName);
         case RecoveryReadStatus::Ok:
             break;
     }
-    if (outcome.failure == RestoreFailure::NotRegularFile) return messages::kBadFileName;
-    return messages::kRestoreFailed + RestoreRemark(outcome);
+    if (outcome.failure == RestoreFailure::NotRegularFile) return Tr(messages::kBadFileName);
+    return JoinSentences(Tr(messages::kRestoreFailed), RestoreRemark(outcome));
 }
 
 std::string CopyFailedMessage(const PaddedCopyOutcome& outcome) {
-    return messages::kCopyFailed + CopyRemark(outcome);
+    return JoinSentences(Tr(messages::kCopyFailed), CopyRemark(outcome));
 }
 
 std::string BatchRewriteFailedEntry(std::string_view path, bool partlyWritten) {
-    return Quoted(path) + "の書換に失敗しました。" + (partlyWritten ? PartlyWritten() : "");
+    return JoinSentences(Fill(Tr("\"%s\"の書換に失敗しました。"), {path}),
+                         partlyWritten ? PartlyWritten() : "");
 }
 
 std::string BatchRecoveryFailedEntry(std::string_view recoveryPath) {
@@ -162,8 +173,8 @@ void ReportRewriteDone(const RewriteNotes& notes, Interaction& ui) {
     const std::string& counts = notes.PendingRewriteCounts;
     Tell(ui, {"\\h\\s[0]MPEGファイルの書換えが終了しました。\\n\\n" + notes.PendingScript +
                   (counts.empty() ? "" : "\\n\\n\\h\\s[0]" + counts),
-              counts.empty() ? std::string(messages::kRewriteDone)
-                             : messages::kRewriteDone + ("\n" + counts)});
+              counts.empty() ? std::string(Tr(messages::kRewriteDone))
+                             : Tr(messages::kRewriteDone) + ("\n" + counts)});
 }
 
 RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, MpegInfo& shown,
@@ -192,7 +203,7 @@ RestoreOutcome RestoreFromRecoveryFile(const RestoreRequest& request, MpegInfo& 
     notes.PendingScript =
         request.playbackWindowShown ? "\\u\\s[10]\\w8再生中は、書き換えできないやね。" : "";
     std::string script = "\\h\\s[0]MPEGファイルの復元に失敗しました。";
-    if (const std::string remark = RestoreRemark(outcome); !remark.empty())
+    if (const std::string remark = RestoreRemark(outcome, Words{false}); !remark.empty())
         script += "\\n" + remark;
     Tell(ui, {script + "\\n\\n" + notes.PendingScript, RestoreFailedMessage(outcome)});
     return outcome;
@@ -210,7 +221,7 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
             "\\h\\s[0]"
             "オーディオのパディングパックを追加する場合は\\n新しいファイルが作成されます。");
     const std::string output = PaddedCopyPath(mpegPath);
-    if (!ui.AskOkCancel(output + " を作成します。")) {
+    if (!ui.AskOkCancel(Fill(Tr("%s を作成します。"), {output}))) {
         if (cancelled) *cancelled = true;
         return false;
     }
@@ -219,8 +230,8 @@ bool InsertAudioPaddingPack(const std::string& mpegPath, const FieldValues& fiel
     if (written) {
         const std::string counts = SequenceHeaderCountsMessage(written.sequenceHeaders);
         Tell(ui, {"\\h\\s[0]ファイルを作成しました。" + (counts.empty() ? "" : "\\n" + counts),
-                  messages::kCopyWritten + (counts.empty() ? "" : "\n" + counts)});
-    } else if (const std::string remark = CopyRemark(written); !remark.empty()) {
+                  Tr(messages::kCopyWritten) + (counts.empty() ? "" : "\n" + counts)});
+    } else if (const std::string remark = CopyRemark(written, Words{false}); !remark.empty()) {
         Tell(ui, {"\\h\\s[0]ファイルの書き込みに失敗しました。\\n" + remark,
                   CopyFailedMessage(written)});
     } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/MpegInfo.h"
+#include "common/Translate.h"
 #include "editing/BatchRewrite.h"
 #include "editing/HeaderRewrite.h"
 #include "editing/PaddedCopy.h"
@@ -20,24 +21,25 @@ namespace tolvane {
 // Message box texts (the command line prints the same texts).
 namespace messages {
 inline constexpr const char* kRecoveryWritten =
-    "復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。";
-inline constexpr const char* kRewriteDone = "書換えが終了しました。";
-inline constexpr const char* kBadRecoveryFile = "復元用ファイルが不正です。";
-inline constexpr const char* kNoRecoveryFile = "復元用ファイルが不正または存在しません。";
-inline constexpr const char* kRestoreFailed = "ファイルの復元に失敗しました。";
-inline constexpr const char* kRestoreDone = "復元が終了しました。";
-inline constexpr const char* kCopyWritten = "ファイルを作成しました。";
-inline constexpr const char* kCopyFailed = "ファイルの書き込みに失敗しました。";
+    N_("復元用ファイルを書き込みました。復元ボタンで書換る前の状態に戻せます。");
+inline constexpr const char* kRewriteDone = N_("書換えが終了しました。");
+inline constexpr const char* kBadRecoveryFile = N_("復元用ファイルが不正です。");
+inline constexpr const char* kNoRecoveryFile = N_("復元用ファイルが不正または存在しません。");
+inline constexpr const char* kRestoreFailed = N_("ファイルの復元に失敗しました。");
+inline constexpr const char* kRestoreDone = N_("復元が終了しました。");
+inline constexpr const char* kCopyWritten = N_("ファイルを作成しました。");
+inline constexpr const char* kCopyFailed = N_("ファイルの書き込みに失敗しました。");
 // Added behind a failure when a write failed part-way and the old bytes could not be put back.
-inline constexpr const char* kPartlyWritten = "ファイルは途中まで書き換えられています。";
-inline constexpr const char* kRestoreFromRecoveryFile = "復元用ファイルから元に戻してください。";
+inline constexpr const char* kPartlyWritten = N_("ファイルは途中まで書き換えられています。");
+inline constexpr const char* kRestoreFromRecoveryFile =
+    N_("復元用ファイルから元に戻してください。");
 // Added behind a failure that changed nothing, when the user can do something about its cause.
-inline constexpr const char* kFileInUse = "他のプログラムがこのファイルを使用中です。";
+inline constexpr const char* kFileInUse = N_("他のプログラムがこのファイルを使用中です。");
 inline constexpr const char* kFileChanged =
-    "ファイルが読み込んだ時から変わっています。開き直してください。";
+    N_("ファイルが読み込んだ時から変わっています。開き直してください。");
 inline constexpr const char* kRecoveryFileDoesNotMatch =
-    "復元用ファイルの内容がこのファイルと合いません。";
-inline constexpr const char* kOutputIsSource = "作成するファイルが元のファイルと同じです。";
+    N_("復元用ファイルの内容がこのファイルと合いません。");
+inline constexpr const char* kOutputIsSource = N_("作成するファイルが元のファイルと同じです。");
 }  // namespace messages
 
 // "\"PATH\"の書き換えに失敗しました。", and when the file was left changed part-way the two

@@ -16,6 +16,7 @@
 
 #include "editing/notices/EditNotices.h"
 #include "ui/BusyPointer.h"
+#include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
 
 namespace tolvane {
@@ -45,11 +46,11 @@ QPushButton* Button(const char* name, const QString& caption, const QString& tip
 
 BatchErrorLog::BatchErrorLog(QWidget* parent) : QDialog(parent, kToolWindow) {
     setObjectName("ErrLog");
-    setWindowTitle(QStringLiteral("Tolvane    一括処理　エラーログ"));
+    setWindowTitle(TrQ("Tolvane    一括処理　エラーログ"));
     setModal(false);
     log_ = new QListWidget(this);
     log_->setObjectName("Log");
-    auto* exit = Button("ExitLog", QStringLiteral("閉じる"), {}, this);
+    auto* exit = Button("ExitLog", TrQ("閉じる"), {}, this);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(log_);
@@ -65,46 +66,40 @@ BatchRewriteDialog::BatchRewriteDialog(Interaction& ui, std::function<FieldValue
                                        QWidget* mainWindow)
     : QDialog(mainWindow, kToolWindow), ui_(ui), mainFields_(std::move(mainFields)) {
     setObjectName("WriteAll");
-    setWindowTitle(QStringLiteral("Tolvane    一括処理"));
+    setWindowTitle(TrQ("Tolvane    一括処理"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
     list_ = new QListWidget(this);
     list_->setObjectName("MpegFileList");
-    list_->setToolTip(
-        QStringLiteral("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
+    list_->setToolTip(TrQ("ここに、MPEGファイルをDrag&Dropするとリストに追加されます。"));
     list_->setAcceptDrops(true);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
 
-    auto* options = new QGroupBox(QStringLiteral("書き換えオプション"), this);
+    auto* options = new QGroupBox(TrQ("書き換えオプション"), this);
     writeRecovery_ = CheckBox(
-        "WriteRecoveryFile", QStringLiteral("復元用ファイルの書込"),
-        QStringLiteral("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"),
-        options);
-    falseVbv_ = CheckBox(
-        "FalseVBV", QStringLiteral("VBVバッファの書き換えを行わない"),
-        QStringLiteral("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
-    falseFrameRate_ = CheckBox(
-        "FalseFrameRate", QStringLiteral("フレームレートの設定を無視する"),
-        QStringLiteral("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
+        "WriteRecoveryFile", TrQ("復元用ファイルの書込"),
+        TrQ("MPEGファイルと同パスに書換え前の状態に戻すのに必要な情報を書き込みます。"), options);
+    falseVbv_ =
+        CheckBox("FalseVBV", TrQ("VBVバッファの書き換えを行わない"),
+                 TrQ("書き換えの必要性が低いと思われるVBVバッファを書き換えません。"), options);
+    falseFrameRate_ =
+        CheckBox("FalseFrameRate", TrQ("フレームレートの設定を無視する"),
+                 TrQ("フレームレートが規格外の場合のみ、29.970fpsに書き換えます。"), options);
     falseAudioMode_ =
-        CheckBox("FalseAudioMode", QStringLiteral("チャンネルモードの設定を無視する"),
-                 QStringLiteral("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"),
-                 options);
+        CheckBox("FalseAudioMode", TrQ("チャンネルモードの設定を無視する"),
+                 TrQ("チャンネルモードが規格外の場合のみ、「ステレオ」に書き換えます。"), options);
     auto* optionLayout = new QVBoxLayout(options);
     for (QCheckBox* box : {writeRecovery_, falseVbv_, falseFrameRate_, falseAudioMode_})
         optionLayout->addWidget(box);
 
-    auto* clear = Button("ClearList", QStringLiteral("クリア"), {}, this);
-    auto* write =
-        Button("WriteInfo", QStringLiteral("情報書換"),
-               QStringLiteral(
-                   "リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"),
-               this);
-    auto* exit = Button("ExitWriteAll", QStringLiteral("閉じる"),
-                        QStringLiteral("元の画面に戻ります。"), this);
+    auto* clear = Button("ClearList", TrQ("クリア"), {}, this);
+    auto* write = Button(
+        "WriteInfo", TrQ("情報書換"),
+        TrQ("リストに追加されているMPEGファイルの情報をVideo-CD規格の値に書き換えます。"), this);
+    auto* exit = Button("ExitWriteAll", TrQ("閉じる"), TrQ("元の画面に戻ります。"), this);
     connect(clear, &QPushButton::clicked, list_, &QListWidget::clear);
     connect(write, &QPushButton::clicked, this, &BatchRewriteDialog::RunBatchRewrite);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);

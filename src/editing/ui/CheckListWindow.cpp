@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
 
 namespace tolvane {
@@ -24,7 +25,8 @@ CheckListWindow::CheckListWindow(const FieldValues& fields, const MpegInfo& show
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new QLabel(QStringLiteral("ＶＣＤ適応性リスト(NTSC)"), this);
+    auto* title = new QLabel(TrQ(CheckListTitle(result_.system)), this);
+    title->setObjectName("CheckListTitle");
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* line = new QFrame(this);
@@ -38,12 +40,12 @@ CheckListWindow::CheckListWindow(const FieldValues& fields, const MpegInfo& show
         const CheckRowResult& row = result_.rows[i];
         // A gap between the video rows and the audio rows.
         if (i == 7) grid->setRowMinimumHeight(gridRow++, 12);
-        auto* caption = new QLabel(QString::fromUtf8(row.caption), this);
+        auto* caption = new QLabel(TrQ(row.caption), this);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* verdict = new QLabel(this);
         verdict->setObjectName(QString::fromUtf8(row.name));
-        verdict->setText(QString::fromUtf8(row.passed ? kCheckPassed : kCheckFailed));
-        verdict->setToolTip(QString::fromStdString(row.explanation));
+        verdict->setText(TrQ(row.passed ? kCheckPassed : kCheckFailed));
+        verdict->setToolTip(TrQ(row.explanation));
         grid->addWidget(caption, gridRow, 0);
         grid->addWidget(verdict, gridRow, 1);
         ++gridRow;

@@ -1,5 +1,6 @@
-// The Video-CD (NTSC) check list window: twelve rows with the judgement of the main window's
-// fields, an explanation as the tooltip of each failed row. Each opening judges afresh.
+// The Video-CD check list window: its title names the system judged against (NTSC, or PAL for a
+// 25 frames/s stream), then twelve rows with the judgement of the main window's fields, an
+// explanation as the tooltip of each failed row. Each opening judges afresh.
 #pragma once
 
 #include <QDialog>

@@ -12,6 +12,7 @@
 #include "settings/SettingsFile.h"
 #include "ui/BusyPointer.h"
 #include "ui/ProgressWindow.h"
+#include "ui/Translations.h"
 
 namespace tolvane {
 namespace {
@@ -106,8 +107,7 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
 
     GopScanResult result;
     {
-        ProgressWindow progress(mainWindow_, stopFlag_, QStringLiteral("GOP解析"),
-                                QStringLiteral("解析中..."));
+        ProgressWindow progress(mainWindow_, stopFlag_, TrQ("GOP解析"), TrQ("解析中..."));
         progress.ShowOverOwner();
         progress.ShowFraction(0);
         WindowObserver observer(stopFlag_, progress);

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "common/Numbers.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/UpDownSpinner.h"
 #include "ui/WindowPlacement.h"
@@ -46,7 +47,7 @@ GopRangeDialog::GopRangeDialog(GopPercentRange& range, QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       range_(range) {
     setObjectName("SerchGopSetStart");
-    setWindowTitle(QStringLiteral("解析範囲の設定"));
+    setWindowTitle(TrQ("解析範囲の設定"));
     setModal(true);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPointSize(9);

@@ -19,6 +19,7 @@
 #include "gop/notices/GopNotices.h"
 #include "notify/Interaction.h"
 #include "settings/SettingsFile.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 #include "ui/WindowPlacement.h"
 
@@ -95,16 +96,16 @@ GopReportViewer::GopReportViewer(SettingsFile& settings, Interaction& interactio
 
     closedGop_ = new QPushButton(QStringLiteral("Closed GOP"), this);
     closedGop_->setObjectName("SerchClosedGOP");
-    closedGop_->setToolTip(QStringLiteral("Closed GOPのフラグが立っている次のGOPに移動します。"));
+    closedGop_->setToolTip(TrQ("Closed GOPのフラグが立っている次のGOPに移動します。"));
     connect(closedGop_, &QPushButton::clicked, this, &GopReportViewer::JumpToNextClosedGop);
     searchText_ = new QLineEdit(this);
     searchText_->setObjectName("SerchTextText");
-    search_ = new QPushButton(QStringLiteral("検索"), this);
+    search_ = new QPushButton(TrQ("検索"), this);
     search_->setObjectName("SerchText");
-    search_->setToolTip(QStringLiteral("指定した文字列で、解析結果の内容を検索します。"));
+    search_->setToolTip(TrQ("指定した文字列で、解析結果の内容を検索します。"));
     connect(search_, &QPushButton::clicked, this, &GopReportViewer::SearchText);
     connect(searchText_, &QLineEdit::returnPressed, this, &GopReportViewer::SearchText);
-    exit_ = new QPushButton(QStringLiteral("閉じる"), this);
+    exit_ = new QPushButton(TrQ("閉じる"), this);
     exit_->setObjectName("ExitView");
     connect(exit_, &QPushButton::clicked, this, &QWidget::close);
 
@@ -121,7 +122,7 @@ GopReportViewer::GopReportViewer(SettingsFile& settings, Interaction& interactio
     findNext->setShortcutContext(Qt::WindowShortcut);
     connect(findNext, &QAction::triggered, this, &GopReportViewer::SearchText);
     addAction(findNext);
-    saveAs_ = new QAction(QStringLiteral("名前を付けて保存(&A)..."), this);
+    saveAs_ = new QAction(TrQ("名前を付けて保存(&A)..."), this);
     saveAs_->setObjectName("SaveReportAs");
     saveAs_->setShortcut(QKeySequence::Save);
     saveAs_->setShortcutContext(Qt::WindowShortcut);

@@ -19,6 +19,7 @@
 #include "media/Player.h"
 #include "playback/PlaySettings.h"
 #include "settings/SettingsFile.h"
+#include "ui/Translations.h"
 #include "ui/Twips.h"
 
 namespace tolvane {
@@ -43,15 +44,15 @@ struct LabelPlace {
     TwipRect place;
 };
 const LabelPlace kLabels[] = {
-    {"Label1", "フレーム番号", Qt::AlignRight, {120, 405, 1095, 255}},
+    {"Label1", N_("フレーム番号"), Qt::AlignRight, {120, 405, 1095, 255}},
     {"CurrentFrame", "1", Qt::AlignRight, {1215, 405, 825, 255}},
     {"Label4", "/", Qt::AlignHCenter, {2040, 405, 195, 255}},
     {"TotalFrame", "1", Qt::AlignLeft, {2235, 405, 840, 255}},
-    {"Label3", "時間(秒)", Qt::AlignRight, {480, 600, 735, 255}},
+    {"Label3", N_("時間(秒)"), Qt::AlignRight, {480, 600, 735, 255}},
     {"CurrentTime", "0.00", Qt::AlignRight, {1215, 600, 825, 255}},
     {"Label5", "/", Qt::AlignHCenter, {2040, 600, 195, 255}},
     {"TotalTime", "0.00", Qt::AlignLeft, {2235, 600, 840, 255}},
-    {"Label2", "速度", Qt::AlignRight, {3600, 405, 495, 255}},
+    {"Label2", N_("速度"), Qt::AlignRight, {3600, 405, 495, 255}},
     {"ValuePlaySpeed", "100", Qt::AlignHCenter, {4200, 405, 375, 255}},
 };
 
@@ -63,16 +64,17 @@ struct ButtonPlace {
     void (PlaybackTransport::*click)();  // nullptr: the window closes
 };
 const ButtonPlace kButtons[] = {
-    {"FilePlayStop", "停 止", 120, 855, &PlaybackTransport::StopClick},
-    {"FilePlayStart", "再　　生", 1080, 1335, &PlaybackTransport::PlayClick},
-    {"FilePlayPause", "一時停止", 2520, 975, &PlaybackTransport::PauseClick},
-    {"SeekBack1Frame", "コマ戻", 3600, 735, &PlaybackTransport::FrameBackClick},
-    {"SeekForward1Frame", "コマ送", 4440, 735, &PlaybackTransport::FrameForwardClick},
-    {"PlaySpeedNormal", "通常速度", 5280, 975, &PlaybackTransport::PlaySpeedNormalClick},
-    {"OKButton", "閉じる", 6360, 975, nullptr},
+    {"FilePlayStop", N_("停 止"), 120, 855, &PlaybackTransport::StopClick},
+    {"FilePlayStart", N_("再　　生"), 1080, 1335, &PlaybackTransport::PlayClick},
+    {"FilePlayPause", N_("一時停止"), 2520, 975, &PlaybackTransport::PauseClick},
+    {"SeekBack1Frame", N_("コマ戻"), 3600, 735, &PlaybackTransport::FrameBackClick},
+    {"SeekForward1Frame", N_("コマ送"), 4440, 735, &PlaybackTransport::FrameForwardClick},
+    {"PlaySpeedNormal", N_("通常速度"), 5280, 975, &PlaybackTransport::PlaySpeedNormalClick},
+    {"OKButton", N_("閉じる"), 6360, 975, nullptr},
 };
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
+// The program's texts in the chosen language (a number has no entry and stays as it is).
+QString Q(const char* s) { return TrQ(s); }
 
 // The native window that the player draws into. It fills the picture box, and the player fills it
 // with the picture (keeping no aspect of its own).
@@ -225,10 +227,9 @@ void PlaybackWindow::BuildBars() {
     c_.movieDisplayRatio = new QComboBox(c_.playControl);
     c_.movieDisplayRatio->setObjectName("MovieDisplayRatio");
     c_.movieDisplayRatio->setEditable(false);
-    c_.movieDisplayRatio->addItems({QStringLiteral("４：３固定"), QStringLiteral("１６：９固定"),
-                                    QStringLiteral("ウィンドウサイズ"),
-                                    QStringLiteral("アスペクト比参照")});
-    c_.movieDisplayRatio->setToolTip(QStringLiteral("再生時の画面比率を設定します。"));
+    c_.movieDisplayRatio->addItems(
+        {TrQ("４：３固定"), TrQ("１６：９固定"), TrQ("ウィンドウサイズ"), TrQ("アスペクト比参照")});
+    c_.movieDisplayRatio->setToolTip(TrQ("再生時の画面比率を設定します。"));
     PictureGeometry::Place(c_.movieDisplayRatio, {5520, 480, 1815, 300});
 
     auto* line = new QFrame(c_.playControl);
@@ -248,7 +249,7 @@ void PlaybackWindow::BuildButtons() {
         else
             connect(button, &QPushButton::clicked, this, &QWidget::close);
     }
-    findChild<QPushButton*>("OKButton")->setToolTip(QStringLiteral("元の画面に戻ります。"));
+    findChild<QPushButton*>("OKButton")->setToolTip(TrQ("元の画面に戻ります。"));
 }
 
 QAction* PlaybackWindow::MenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -261,29 +262,28 @@ QAction* PlaybackWindow::MenuItem(QMenu* menu, const char* name, const QString& 
 }
 
 void PlaybackWindow::BuildPopupMenu() {
-    c_.popup = new QMenu(QStringLiteral("再生コントロール"), this);
+    c_.popup = new QMenu(TrQ("再生コントロール"), this);
     c_.popup->setObjectName("mnuPlayControl");
-    MenuItem(c_.popup, "mnuPlay", QStringLiteral("再生"));
-    MenuItem(c_.popup, "mnuPause", QStringLiteral("一時停止"));
-    MenuItem(c_.popup, "mnuStop", QStringLiteral("停止"));
+    MenuItem(c_.popup, "mnuPlay", TrQ("再生"));
+    MenuItem(c_.popup, "mnuPause", TrQ("一時停止"));
+    MenuItem(c_.popup, "mnuStop", TrQ("停止"));
     c_.popup->addSeparator();
-    c_.playRepeat = MenuItem(c_.popup, "mnuPlayRepeat", QStringLiteral("繰返再生"), true);
+    c_.playRepeat = MenuItem(c_.popup, "mnuPlayRepeat", TrQ("繰返再生"), true);
     BuildSpeedMenu();
     c_.popup->addSeparator();
     BuildViewSizeMenu();
-    MenuItem(c_.popup, "mnuViewSizeScreen", QStringLiteral("フルスクリーン表示"));
+    MenuItem(c_.popup, "mnuViewSizeScreen", TrQ("フルスクリーン表示"));
     c_.displayPlayControl =
-        MenuItem(c_.popup, "DisplayPlayControl", QStringLiteral("再生コントロール表示"), true);
+        MenuItem(c_.popup, "DisplayPlayControl", TrQ("再生コントロール表示"), true);
     c_.displayPlayControl->setChecked(true);
     // An internal command: re-applies the zoom factor.
-    MenuItem(c_.popup, "WindowSizeFix", QStringLiteral("ウィンドウサイズ最適化"))
-        ->setVisible(false);
+    MenuItem(c_.popup, "WindowSizeFix", TrQ("ウィンドウサイズ最適化"))->setVisible(false);
     c_.popup->addSeparator();
-    MenuItem(c_.popup, "mnuPlayClose", QStringLiteral("閉じる"));
+    MenuItem(c_.popup, "mnuPlayClose", TrQ("閉じる"));
 }
 
 void PlaybackWindow::BuildSpeedMenu() {
-    QMenu* speed = c_.popup->addMenu(QStringLiteral("再生速度"));
+    QMenu* speed = c_.popup->addMenu(TrQ("再生速度"));
     speed->setObjectName("mnuPlaySpeed");
     speed->menuAction()->setObjectName("mnuPlaySpeed");
     int i = 0;
@@ -295,16 +295,16 @@ void PlaybackWindow::BuildSpeedMenu() {
 }
 
 void PlaybackWindow::BuildViewSizeMenu() {
-    QMenu* size = c_.popup->addMenu(QStringLiteral("表示倍率"));
+    QMenu* size = c_.popup->addMenu(TrQ("表示倍率"));
     size->setObjectName("mnuViewSize");
     size->menuAction()->setObjectName("mnuViewSize");
     c_.viewSizeWindow =
-        MenuItem(size, "mnuViewSizeWindow", QStringLiteral("ウィンドウサイズに合わせる"), true);
+        MenuItem(size, "mnuViewSizeWindow", TrQ("ウィンドウサイズに合わせる"), true);
     c_.viewSizeWindow->setChecked(true);
-    c_.viewSizeHalf = MenuItem(size, "mnuViewSizeHalf", QStringLiteral("0.5 倍"), true);
-    c_.viewSize1x = MenuItem(size, "mnuViewSize1x", QStringLiteral("1.0 倍"), true);
-    c_.viewSize2x = MenuItem(size, "mnuViewSize2x", QStringLiteral("2.0 倍"), true);
-    c_.viewSize3x = MenuItem(size, "mnuViewSize3x", QStringLiteral("3.0 倍"), true);
+    c_.viewSizeHalf = MenuItem(size, "mnuViewSizeHalf", TrQ("0.5 倍"), true);
+    c_.viewSize1x = MenuItem(size, "mnuViewSize1x", TrQ("1.0 倍"), true);
+    c_.viewSize2x = MenuItem(size, "mnuViewSize2x", TrQ("2.0 倍"), true);
+    c_.viewSize3x = MenuItem(size, "mnuViewSize3x", TrQ("3.0 倍"), true);
 }
 
 void PlaybackWindow::ConnectPopupMenu() {

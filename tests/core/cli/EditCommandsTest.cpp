@@ -27,7 +27,7 @@ TEST(Cli, HelpAndUnknownCommands) {
 TEST(Cli, BatchRewritesGoodFilesAndPrintsTheLog) {
     TempDir dir;
     test::SyntheticStreamOptions o;
-    o.sequenceBytes[3] = 0x33;  // 25 frames/s
+    o.sequenceBytes[3] = 0x35;  // 30 frames/s, not a Video-CD rate
     const auto stream = test::BuildSyntheticStream(o);
     WriteBytes(dir / "a.mpg", stream.bytes);
     WriteBytes(dir / "bad.mpg", "not an mpeg file");
@@ -81,11 +81,12 @@ TEST(Cli, BatchOverRealFilesKeepsWhatItsOptionsKeepAndLogsEachBadFileOnce) {
     EXPECT_EQ(r.out, expected);
 
     const auto film = dir / "film-23976-mono.mpg";
-    EXPECT_EQ(InfoField(film, "FrameRateCode"), "1");                // 23.976 kept
-    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "10240");            // own VBV kept
-    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "0");               // mono -> stereo
-    EXPECT_EQ(InfoField(film, "AspectRatioCode"), "12");             // the main window's aspect
-    EXPECT_EQ(InfoField(dir / "pal-25.mpg", "FrameRateCode"), "4");  // 25 -> 29.97
+    EXPECT_EQ(InfoField(film, "FrameRateCode"), "1");                  // 23.976 kept
+    EXPECT_EQ(InfoField(film, "VbvBufferSize"), "10240");              // own VBV kept
+    EXPECT_EQ(InfoField(film, "AudioModeIndex"), "0");                 // mono -> stereo
+    EXPECT_EQ(InfoField(film, "AspectRatioCode"), "12");               // the main window's aspect
+    EXPECT_EQ(InfoField(dir / "pal-25.mpg", "FrameRateCode"), "3");    // 25 kept: PAL
+    EXPECT_EQ(InfoField(dir / "pal-25.mpg", "AspectRatioCode"), "8");  // PAL's 0.9157
     EXPECT_TRUE(std::filesystem::exists(dir / "film-23976-mono.TVN"));
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.dat.TVN"));
 

@@ -50,7 +50,8 @@ TEST(EditFields, VideoCdValuesWithAFileKeepVbvTheFilmRateAndJointStereo) {
         const char* expectedMode;
     } cases[] = {
         {"23.976", "ジョイントステレオ", "23.976", "ジョイントステレオ"},
-        {"25.000", "モノラル", "29.970", "ステレオ"},
+        {"25.000", "モノラル", "25.000", "ステレオ"},  // PAL keeps its rate
+        {"30.000", "モノラル", "29.970", "ステレオ"},
         {"", "デュアルチャンネル", "29.970", "デュアルチャンネル"},
     };
     for (const Case& c : cases) {

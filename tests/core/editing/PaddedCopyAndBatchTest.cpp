@@ -209,7 +209,7 @@ TEST(Batch, SequenceHeaderFromTheVideoPayloadInOnePiece) {
     EXPECT_EQ(ReadBytes(dir / "split.mpg"), split);
 }
 
-TEST(Batch, KeepOptionsKeepFilmRateOwnVbvAndNonMonoModes) {
+TEST(Batch, KeepOptionsKeepFilmAndPalRatesOwnVbvAndNonMonoModes) {
     TempDir dir;
     // 23.976 (code 1), 25 (code 3); VBV byte 7 E8 -> own VBV bits; joint stereo (0x44), mono
     // (0xC4).
@@ -227,7 +227,7 @@ TEST(Batch, KeepOptionsKeepFilmRateOwnVbvAndNonMonoModes) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(asked, 2u);                 // the main window's values are read for every file
     EXPECT_EQ(film.Sequence()[3], 0xC1);  // aspect from the window, 23.976 kept
-    EXPECT_EQ(pal.Sequence()[3], 0xC4);   // 25 becomes 29.97
+    EXPECT_EQ(pal.Sequence()[3], 0x83);   // 25 kept, with PAL's aspect ratio 0.9157
     EXPECT_EQ(film.Sequence()[6], 0xE8);  // own VBV bits, bit rate bits and marker
     EXPECT_EQ(film.Sequence()[7], 0xA0);
     EXPECT_EQ(film.AudioByte4(), 0x44);  // joint stereo kept
@@ -298,7 +298,7 @@ TEST(Batch, EachBadFileGetsExactlyOneEntryAndIsLeftUntouched) {
 
 TEST(Batch, ARecoveryFileThatCannotBeWrittenIsLoggedAndTheFileStillRewritten) {
     TempDir dir;
-    const auto f = MakeBatchFile(dir, "clip.dat", 0x33, 0xE0, 0x04);
+    const auto f = MakeBatchFile(dir, "clip.dat", 0x35, 0xE0, 0x04);
     std::filesystem::create_directory(dir / "clip.dat.TVN");  // a folder where the file would go
     const auto log = RunBatch({f.path.string()}, StartUpFieldValues, BatchOptions{});
     EXPECT_EQ(log, std::vector<std::string>{"\"" + (dir / "clip.dat.TVN").string() +
