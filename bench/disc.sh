@@ -53,6 +53,6 @@ rm -rf "$out"
 t=$(tr ' ' '\n' <<<"$tolvane" | grep . | median)
 c=$(tr ' ' '\n' <<<"$copy" | grep . | median)
 printf 'image: %s bytes, %s MPEG tracks, %s runs, median seconds\n' \
-    "$(stat -c %s "$DATA/disc.bin")" "${#tracks[@]}" "$RUNS"
+    "$(stat -Lc %s "$DATA/disc.bin")" "${#tracks[@]}" "$RUNS"
 printf '%-40s %s\n' "tolvane-cli dat2mpg --track (each track)" "$t" "cp + sync of the image" "$c"
 printf 'ratio: %s (target 1.2)\n' "$(echo "scale=2; $t / $c" | bc)"

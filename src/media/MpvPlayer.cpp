@@ -53,6 +53,30 @@ MediaOpenResult MpvPlayer::Open(const std::string& path) {
     return MediaOpenResult::Opened;
 }
 
+MediaOpenResult MpvPlayer::OpenTrack(const std::string& path, const FileExtent& extent) {
+    Close();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return MediaOpenResult::NotFound;
+    if (!S_ISREG(st.st_mode)) return MediaOpenResult::NotPlayable;
+    auto view = std::make_unique<TrackView>();
+    view->stream = std::make_unique<TrackStream>(path, extent);
+    if (!view->stream->Ok()) return MediaOpenResult::NotPlayable;
+    // The walk reads the whole track, so every pack is known when the player reads it.
+    const auto summary = WalkVideoStream(*view->stream);
+    view->size = view->stream->Size();
+    const auto rate = summary ? syntax::FrameRateOfCode(summary->frameRateCode) : std::nullopt;
+    if (!summary || !HasMediaLength(*summary) || !rate || !view->stream->Ok())
+        return MediaOpenResult::NotPlayable;
+    path_ = path;
+    summary_ = *summary;
+    rateNum_ = rate->numerator;
+    rateDen_ = rate->denominator;
+    track_ = std::move(view);
+    jointsSought_ = true;  // a Video-CD track is played as one part
+    open_ = true;
+    return MediaOpenResult::Opened;
+}
+
 void MpvPlayer::Close() {
     driver_.Destroy();
     open_ = false;
@@ -66,6 +90,7 @@ void MpvPlayer::Close() {
     fullScreen_ = false;
     joined_ = {};
     jointsSought_ = false;
+    track_.reset();
 }
 
 MediaLength MpvPlayer::Length() const {
@@ -274,8 +299,9 @@ bool MpvPlayer::StartPlayer() {
     if (driver_.Running()) return true;
     if (!open_ || !driver_.Create(CoreOptions())) return false;
     FindJoints();
-    const std::string url =
-        joined_.joints ? ServeJoinedStream(driver_.Core(), joined_) : std::string(path_);
+    const std::string url = track_           ? ServeTrackStream(driver_.Core(), *track_)
+                            : joined_.joints ? ServeJoinedStream(driver_.Core(), joined_)
+                                             : std::string(path_);
     if (!driver_.Load(url) || !ShowsMpegVideo() || !driver_.WaitForEvent(kRestartEvent)) {
         driver_.Destroy();
         return false;

@@ -14,6 +14,7 @@
 #include "media/JoinedStreamReader.h"
 #include "media/MpvDriver.h"
 #include "media/Player.h"
+#include "media/TrackStreamReader.h"
 
 namespace tolvane {
 
@@ -33,6 +34,9 @@ class MpvPlayer : public Player {
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     MediaOpenResult Open(const std::string& path) override;
+    // Opens the MPEG track that lies in `extent` of the disc image file `path`: the player reads
+    // its packs in place, and positions and the length are those of the extracted stream.
+    MediaOpenResult OpenTrack(const std::string& path, const FileExtent& extent);
     void Close() override;
     bool IsOpen() const override { return open_; }
     MediaLength Length() const override;
@@ -97,6 +101,8 @@ class MpvPlayer : public Player {
     // player starts.
     JoinedView joined_;
     bool jointsSought_ = false;
+    // A track of a disc image, read in place (nothing when a file is played).
+    std::unique_ptr<TrackView> track_;
 };
 
 }  // namespace tolvane

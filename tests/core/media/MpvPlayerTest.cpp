@@ -3,6 +3,9 @@
 // player (slow, and sensitive to a loaded machine).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "disc/DiscImage.h"
 #include "media/MpvPlayer.h"
 #include "support/Fixtures.h"
 
@@ -108,6 +111,51 @@ TEST(MpvPlayer, FullScreenWindowAndItsEndAndTheSameWindowHandleAgain) {
     EXPECT_EQ(player.Position(), 17);
     ASSERT_TRUE(player.SeekToFrame(17));  // the frame shown: no seek needed
     EXPECT_EQ(player.Position(), 17);
+}
+
+// A track of a Video-CD image made by vcdimager plays straight from the image: the length, exact
+// seeks and steps are those of the stream fed to vcdimager, and playing runs on.
+TEST(MpvPlayer, PlaysADiscImageTrackInPlace) {
+    if (std::system("command -v vcdimager >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vcdimager";
+    test::TempDir dir;
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && vcdimager -t vcd2 -c two.cue -b two.bin '" +
+                                Fixture("ffmpeg-ntsc-vcd.mpg").string() + "' '" +
+                                Fixture("mplex-vcd.mpg").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const DiscImage image = ReadDiscImage((dir.path() / "two.cue").string());
+    ASSERT_TRUE(image.Ok()) << image.error;
+    MpvPlayer player;
+    for (const auto& [number, stream] :
+         {std::pair{2, "ffmpeg-ntsc-vcd.mpg"}, std::pair{3, "mplex-vcd.mpg"}}) {
+        SCOPED_TRACE(stream);
+        ASSERT_EQ(player.Open(Fixture(stream).string()), MediaOpenResult::Opened);
+        const MediaLength fed = player.Length();
+        const DiscTrack* track = image.Track(number);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(player.OpenTrack(track->file, track->extent), MediaOpenResult::Opened);
+        EXPECT_EQ(player.Length().frames, fed.frames);
+        EXPECT_EQ(player.Length().milliseconds, fed.milliseconds);
+        const std::int64_t length = fed.frames;
+        for (const std::int64_t f : {length, length / 2, std::int64_t{1}, length - 1}) {
+            ASSERT_TRUE(player.SeekToFrame(f));
+            EXPECT_EQ(player.Position(), f);
+        }
+        ASSERT_TRUE(player.Step(-3));
+        EXPECT_EQ(player.Position(), length - 4);
+        PlayRequest from10;
+        from10.from = 10;
+        EXPECT_TRUE(player.Play(from10));
+        EXPECT_EQ(player.State(), PlayerState::Playing);
+        EXPECT_TRUE(player.Pause());
+        EXPECT_GE(player.Position(), 10);
+    }
+    // The data track holds no MPEG video to play.
+    const DiscTrack* data = image.Track(1);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(player.OpenTrack(data->file, data->extent), MediaOpenResult::NotPlayable);
+    EXPECT_EQ(player.OpenTrack((dir.path() / "none.bin").string(), data->extent),
+              MediaOpenResult::NotFound);
 }
 
 }  // namespace
