@@ -83,10 +83,9 @@ std::optional<std::string> DesktopInteraction::AskSaveFileName(const FileDialogR
 std::optional<std::size_t> DesktopInteraction::AskChoice(const ChoiceRequest& request) {
     QDialog dialog(owner_);
     dialog.setObjectName(QStringLiteral("Choice"));
-    dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setWindowTitle(TrQ(request.title));
     auto* layout = new QVBoxLayout(&dialog);
-    if (!request.prompt.empty())
-        layout->addWidget(new QLabel(QString::fromStdString(request.prompt)));
+    if (!request.prompt.empty()) layout->addWidget(new QLabel(TrQ(request.prompt)));
     auto* list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("choiceList"));
     for (const std::string& item : request.items) list->addItem(QString::fromStdString(item));

@@ -4,6 +4,7 @@
 
 #include "app/ui/MainForm.h"
 #include "bitrate/ui/BitrateWindow.h"
+#include "common/Translate.h"
 #include "notify/Interaction.h"
 #include "playback/ui/PlaybackWindowHost.h"
 
@@ -15,8 +16,8 @@ void ConnectBitrateWindow(MainForm& form, PlaybackWindowHost& player, Interactio
         std::string path = form.MpegFileName();
         if (path.empty()) {
             FileDialogRequest request;
-            request.title = "ビットレート解析";
-            request.filter = "MPEGファイル (*.MPG)|*.MPG";
+            request.title = N_("ビットレート解析");
+            request.filter = N_("MPEGファイル (*.MPG)|*.MPG");
             request.fileMustExist = true;
             const auto chosen = interaction.AskOpenFileName(request);
             if (!chosen) return;

@@ -24,6 +24,7 @@
 #include "app/ui/VersionInfoDialog.h"
 #include "common/FileReader.h"
 #include "common/Numbers.h"
+#include "common/Translate.h"
 #include "common/Version.h"
 #include "dat/ui/DatCommands.h"
 #include "disc/DiscImage.h"
@@ -271,12 +272,11 @@ std::string MainForm::AspectRatioText() const {
 void MainForm::ChooseFile() {
     Tell(interaction_, {scripts::kChooseFile, ""});
     FileDialogRequest request;
-    request.title = "MPEGファイルの選択";
+    request.title = N_("MPEGファイルの選択");
     request.defaultExtension = ".MPG";
     request.filter =
-        "MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
-        "*.BIN)|*.CUE;*.BIN|"
-        "すべてのファイル (*.*)|*.*";
+        N_("MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
+           "*.BIN)|*.CUE;*.BIN|すべてのファイル (*.*)|*.*");
     request.fileName = dialogFileName_;
     request.workedOnFile = MpegFileName();
     request.fileMustExist = true;
@@ -401,9 +401,9 @@ void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
 
 void MainForm::ExportReport() {
     FileDialogRequest request;
-    request.title = "出力するテキストファイルの名前を指定してください。";
+    request.title = N_("出力するテキストファイルの名前を指定してください。");
     request.defaultExtension = ".txt";
-    request.filter = "テキストファイル (*.TXT)|*.TXT";
+    request.filter = N_("テキストファイル (*.TXT)|*.TXT");
     request.workedOnFile = MpegFileName();
     request.overwritePrompt = true;
     request.createPrompt = true;

@@ -18,8 +18,8 @@
 namespace tolvane {
 FileDialogRequest DatTargetDialog(std::string_view sourcePath) {
     FileDialogRequest request;
-    request.title = "出力するMPEGファイルの名前を指定してください。";
-    request.filter = "MPEGファイル (*.MPG)|*.MPG";
+    request.title = N_("出力するMPEGファイルの名前を指定してください。");
+    request.filter = N_("MPEGファイル (*.MPG)|*.MPG");
     request.defaultExtension = ".MPG";
     request.fileName = ProposedMpegPath(sourcePath);
     request.workedOnFile = std::string(sourcePath);
@@ -82,8 +82,8 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
                     std::string& dialogFileName) {
     if (ui.MascotAvailable()) ui.SendScript(dat_notices::kChooseDatScript);
     FileDialogRequest request;
-    request.title = "Video-CDのDATファイルを選択してください。";
-    request.filter = "DATファイル (*.DAT)|*.DAT";
+    request.title = N_("Video-CDのDATファイルを選択してください。");
+    request.filter = N_("DATファイル (*.DAT)|*.DAT");
     request.defaultExtension = ".DAT";
     request.fileMustExist = true;
     dialogFileName.clear();
@@ -121,24 +121,25 @@ std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& s
     if (!image.Ok()) {
         // A message box even when the mascot is there: the reason is the system's text.
         ui.Beep();
-        ui.ShowMessage("ディスクイメージを読み込めません。\n" + image.error);
+        ui.ShowMessage(std::string(Tr("ディスクイメージを読み込めません。")) + "\n" + image.error);
         return std::nullopt;
     }
     std::vector<const DiscTrack*> tracks;
     ChoiceRequest request;
-    request.title = "トラックの選択";
-    request.prompt = "表示するMPEGトラックを選んでください。";
+    request.title = N_("トラックの選択");
+    request.prompt = N_("表示するMPEGトラックを選んでください。");
     for (const DiscTrack& t : image.tracks) {
         if (t.kind != DiscTrackKind::Mpeg) continue;
         tracks.push_back(&t);
         const auto seconds = static_cast<long long>(t.PlaySeconds());
         char time[32];
         std::snprintf(time, sizeof time, "%lld:%02lld", seconds / 60, seconds % 60);
-        request.items.push_back("トラック " + std::to_string(t.number) + "　再生時間 " + time);
+        request.items.push_back(
+            Fill(Tr("トラック %s　再生時間 %s"), {std::to_string(t.number), time}));
     }
     if (tracks.empty()) {
         ui.Beep();
-        ui.ShowMessage("MPEGトラックがありません。");
+        ui.ShowMessage(N_("MPEGトラックがありません。"));
         return std::nullopt;
     }
     const auto chosen = ui.AskChoice(request);

@@ -62,9 +62,9 @@ class WindowObserver : public GopScanObserver {
 
 FileDialogRequest OpenDialog(const std::string& fileName) {
     FileDialogRequest request;
-    request.title = "MPEGファイルの選択";
+    request.title = N_("MPEGファイルの選択");
     request.filter =
-        "MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*";
+        N_("MPEGファイル|*.MPG;*.MPEG;*.DAT;*.VOB;*.M2V;*.M1V;*.M2P|すべてのファイル (*.*)|*.*");
     request.defaultExtension = ".MPG";
     request.fileName = fileName;
     request.fileMustExist = true;

@@ -266,8 +266,8 @@ void GopReportViewer::ShowTextMenu(const QPoint& at) {
 
 void GopReportViewer::SaveReportAs() {
     FileDialogRequest request;
-    request.title = "名前を付けて保存";
-    request.filter = "テキストファイル (*.TXT)|*.TXT|すべてのファイル (*.*)|*.*";
+    request.title = N_("名前を付けて保存");
+    request.filter = N_("テキストファイル (*.TXT)|*.TXT|すべてのファイル (*.*)|*.*");
     request.defaultExtension = ".txt";
     request.fileName = "GopView.txt";
     request.overwritePrompt = true;
