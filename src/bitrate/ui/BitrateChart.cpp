@@ -78,17 +78,10 @@ BitrateChart LayOutBitrateChart(QCustomPlot* plot) {
     return chart;
 }
 
-void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
-                      const VbvResult& vbv) {
-    chart.plot->clearGraphs();
-    chart.plot->clearItems();
-    const RateSummary summary = SummariseRates(stream, RateInterval::Second);
-    const double end = std::max(stream.Duration(), 1e-3);
-    QCPAxis* rateAxis = chart.rateRect->axis(QCPAxis::atLeft);
-    QCPAxis* sizeAxis = chart.rateRect->axis(QCPAxis::atRight);
-    QCPAxis* vbvAxis = chart.vbvRect->axis(QCPAxis::atLeft);
+namespace {
 
-    // Picture sizes first, so the rate lines are drawn over them.
+// Each picture's coded size as a bar of its type's colour (drawn first, under the rate lines).
+void DrawPictureSizes(const BitrateChart& chart, const CodedPictures& stream, QCPAxis* sizeAxis) {
     const QString typeNames[] = {TrQ("Iピクチャ"), TrQ("Pピクチャ"), TrQ("Bピクチャ")};
     for (int type = 1; type <= 3; ++type) {
         QVector<double> keys, values;
@@ -102,7 +95,11 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
         sizes->setPen(QPen(TypeColour(type), 1));
         sizes->setData(keys, values, true);
     }
+}
 
+// The rate of each second as steps, its average and the rate the sequence header states.
+void DrawRates(const BitrateChart& chart, const CodedPictures& stream, const RateSummary& summary,
+               double end, QCPAxis* rateAxis) {
     QVector<double> keys, values;
     for (const RateSpan& span : RateSpans(stream, RateInterval::Second)) {
         keys.push_back(span.start);
@@ -124,8 +121,12 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
                       {static_cast<double>(summary.statedRate) / 1000,
                        static_cast<double>(summary.statedRate) / 1000},
                       true);
+}
 
-    // The buffer: up to each picture's "before" and down to its "after", as a saw.
+// The buffer: up to each picture's "before" and down to its "after", as a saw, under the buffer
+// size of its part, with the violations marked. Returns the last buffer size in bytes.
+double DrawBuffer(const BitrateChart& chart, const CodedPictures& stream, const VbvResult& vbv,
+                  double end, QCPAxis* vbvAxis) {
     QVector<double> vKeys, vValues, bKeys, bValues;
     double bufferBytes = 0;
     for (std::size_t i = 0; i < stream.pictures.size(); ++i) {
@@ -172,6 +173,24 @@ void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
     marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, Qt::red, 9));
     marks->setData(xKeys, xValues);
     marks->removeFromLegend();
+    return bufferBytes;
+}
+
+}  // namespace
+
+void DrawBitrateChart(const BitrateChart& chart, const CodedPictures& stream,
+                      const VbvResult& vbv) {
+    chart.plot->clearGraphs();
+    chart.plot->clearItems();
+    const RateSummary summary = SummariseRates(stream, RateInterval::Second);
+    const double end = std::max(stream.Duration(), 1e-3);
+    QCPAxis* rateAxis = chart.rateRect->axis(QCPAxis::atLeft);
+    QCPAxis* sizeAxis = chart.rateRect->axis(QCPAxis::atRight);
+    QCPAxis* vbvAxis = chart.vbvRect->axis(QCPAxis::atLeft);
+
+    DrawPictureSizes(chart, stream, sizeAxis);
+    DrawRates(chart, stream, summary, end, rateAxis);
+    const double bufferBytes = DrawBuffer(chart, stream, vbv, end, vbvAxis);
 
     rateAxis->rescale();
     rateAxis->setRangeLower(0);
