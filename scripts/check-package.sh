@@ -106,7 +106,16 @@ mime_is() {  # mime_is FILE TYPE
 }
 check "a Video-CD DAT file is video/x-cdxa" mime_is "$work/files/AVSEQ01.DAT" video/x-cdxa
 check "an ordinary .dat file is text/plain" mime_is "$work/files/notes.dat" text/plain
-check "a disc image's CUE sheet is application/x-cue" mime_is "$work/files/disc.cue" application/x-cue
+# A CUE sheet is known by its name alone: xdg-mime outside a desktop session asks file(1), which
+# reads only content and calls every text file text/plain, so only the shared database (gio) is
+# asked here.
+cue_is() {  # cue_is FILE TYPE
+    local by_gio
+    by_gio=$(XDG_DATA_HOME="$work/xdg" gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p')
+    echo "gio: $by_gio"
+    [ "$by_gio" = "$2" ]
+}
+check "a disc image's CUE sheet is application/x-cue" cue_is "$work/files/disc.cue" application/x-cue
 check "the desktop entry opens the three MIME types" \
     grep -qE '^MimeType=(.*;)?video/mpeg;(.*;)?video/x-cdxa;(.*;)?application/x-cue;' "$share/applications/tolvane.desktop"
 
