@@ -59,7 +59,9 @@ TEST(FileReader, AFileCutShortWhileItIsReadFailsTheReader) {
     EXPECT_FALSE(reader.Ok());
     EXPECT_FALSE(reader.Reason().empty());
     EXPECT_TRUE(reader.View((1 << 20) + 100, 1).empty());  // no further window
-    EXPECT_EXIT(std::raise(SIGBUS), testing::KilledBySignal(SIGBUS), "");
+    // A bus error that is not the reader's still ends the program (by the signal itself, or by
+    // the sanitizer's report when one is installed before us).
+    EXPECT_DEATH(std::raise(SIGBUS), "");
 }
 
 }  // namespace
