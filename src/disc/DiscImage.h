@@ -18,6 +18,7 @@
 
 #include "disc/CueSheet.h"
 #include "disc/TrackStream.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 
@@ -38,7 +39,7 @@ struct DiscTrack {
     std::string file;              // the path of the file it lies in
     FileExtent extent;             // its bytes in that file
     std::int64_t firstSector = 0;  // in that file, from 0
-    std::int64_t Sectors() const { return extent.Length() / 2352; }
+    std::int64_t Sectors() const { return extent.Length() / syntax::vcd::kSectorBytes; }
     // The length at the disc's speed of 75 sectors a second.
     double PlaySeconds() const { return static_cast<double>(Sectors()) / 75.0; }
 };
