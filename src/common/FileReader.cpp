@@ -13,8 +13,10 @@
 namespace tolvane {
 namespace {
 
-// The least that is mapped at a time: small windows (a test's) move within one mapping.
-constexpr std::size_t kLeastMapping = std::size_t{1} << 18;
+// The least that is mapped at a time: small windows (a test's) move within one mapping. Each new
+// mapping costs a system call and its pages' first faults; 4 MiB makes a walk over the whole file
+// about as fast as reading it, and leaves little of the file resident at a time.
+constexpr std::size_t kLeastMapping = std::size_t{1} << 22;
 
 }  // namespace
 

@@ -76,4 +76,14 @@ class VideoStartCodeFinder {
     std::int64_t codeNextPosition_ = 0;
 };
 
+// The search for the end of a start code prefix (00 00 01) that the finder uses: the smallest k
+// >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n. The finder runs the
+// best kind the processor has; tests run every kind that it supports.
+namespace prefix_search {
+enum class Kind { Plain, Sse2, Avx2 };
+Kind Best();
+bool Supported(Kind kind);
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, Kind kind);
+}  // namespace prefix_search
+
 }  // namespace tolvane
