@@ -63,7 +63,7 @@ best() { tr ' ' '\n' <<< "$1" | grep . | sort -n | head -n 1; }
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 floor=$(best "${times[0]}")
 printf '%s, %s MB, %s rounds (wall time in ms)\n' "$(basename "$FILE")" \
-    "$(( $(stat -c %s "$FILE") / 1000000 ))" "$RUNS"
+    "$(( $(stat -L -c %s "$FILE") / 1000000 ))" "$RUNS"
 printf '%-11s %8s %8s %10s %8s' command best median "best / cat" target
 [[ -n $PERF ]] && printf ' | %9s %10s' "cpu best" "cpu / cat"
 printf '\n'
@@ -89,7 +89,7 @@ if [[ ! -s $HUGE_FILE ]]; then
 fi
 peak_mb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'; }
 printf '\npeak memory on %s (%s MB), target under 20 MB:\n' "$(basename "$HUGE_FILE")" \
-    "$(( $(stat -c %s "$HUGE_FILE") / 1000000 ))"
+    "$(( $(stat -L -c %s "$HUGE_FILE") / 1000000 ))"
 printf '  info --json  %s MB\n' "$(peak_mb "$CLI" info --json "$HUGE_FILE")"
 printf '  gop -o       %s MB\n' "$(peak_mb "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$HUGE_FILE")"
 printf '  gop --json   %s MB\n' "$(peak_mb "$CLI" gop --json "$HUGE_FILE")"
