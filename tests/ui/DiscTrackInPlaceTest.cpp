@@ -26,8 +26,8 @@
 #include "app/ui/MainForm.h"
 #include "app/ui/PlaybackHooks.h"
 #include "app/ui/SubsystemWindows.h"
-#include "common/Sjis.h"
 #include "bitrate/ui/BitrateWindow.h"
+#include "common/Sjis.h"
 #include "disc/DiscImage.h"
 #include "gop/ui/GopAnalysis.h"
 #include "media/MediaCommands.h"
@@ -133,7 +133,8 @@ class DiscTrackInPlaceTest : public ::testing::Test {
     }
     // `text` with each `from` replaced by `to`.
     static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        for (auto at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
         return text;
     }
@@ -157,8 +158,9 @@ TEST_F(DiscTrackInPlaceTest, TrackShownInPlaceShowsWhatItsExtractionShows) {
             });
         // The extracted stream's own walk counts its frames, as the track's does.
         const FrameCount walked = CountFramesByWalk(extracted, nullptr);
-        service.fallback = [walked, frames = false](
-                               const std::string& command) mutable -> test::FakeMediaService::Answer {
+        service.fallback =
+            [walked,
+             frames = false](const std::string& command) mutable -> test::FakeMediaService::Answer {
             if (command.starts_with("set mpeg time format ")) frames = command.ends_with("frames");
             if (command == "status mpeg length")
                 return {0, std::to_string(frames ? walked.frames : walked.playTimeMs)};
@@ -222,7 +224,8 @@ TEST_F(DiscTrackInPlaceTest, EveryWriteIntoATrackShownInPlaceIsRefused) {
         SCOPED_TRACE(w.action);
         ui.events.clear();
         w.run();
-        EXPECT_EQ(ui.events, (std::vector<std::string>{"beep", std::string("message: ") + kRefusal}));
+        EXPECT_EQ(ui.events,
+                  (std::vector<std::string>{"beep", std::string("message: ") + kRefusal}));
         EXPECT_EQ(ReadBytes(sheet), sheetBytes);
         EXPECT_EQ(ReadBytes(bin), binBytes);
         EXPECT_EQ(test::FolderListing(dir.path()), before);
