@@ -39,11 +39,10 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
 
     tolvane::test::TempDir dir;
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && vcdimager -t vcd2 -c disc.cue -b disc.bin '" +
-                                tolvane::test::Fixture("ffmpeg-ntsc-vcd.mpg").string() + "' '" +
-                                tolvane::test::Fixture("mplex-vcd.mpg").string() +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && vcdimager -t vcd2 -c disc.cue -b disc.bin '" +
+        tolvane::test::Fixture("ffmpeg-ntsc-vcd.mpg").string() + "' '" +
+        tolvane::test::Fixture("mplex-vcd.mpg").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "vcdimager failed\n");
         return 1;
