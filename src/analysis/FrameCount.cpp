@@ -6,6 +6,7 @@
 #include "common/Files.h"
 #include "common/Numbers.h"
 #include "media/MediaLength.h"
+#include "syntax/VideoCd.h"
 
 namespace tolvane {
 namespace {
@@ -71,6 +72,30 @@ FrameCount CountFramesByWalk(const std::string& path, ProgressObserver* progress
         return count;
     }
     if (!summary || !HasMediaLength(*summary) || !Unchanged(path, file.fd.get(), file.info))
+        return count;
+    count.result = FrameCount::Result::Counted;
+    count.frames = Stored(summary->pictures);
+    count.playTimeMs = Stored(summary->playTimeMs);
+    return count;
+}
+
+FrameCount CountTrackFramesByWalk(const std::string& path, const FileExtent& extent,
+                                  ProgressObserver* progress, std::size_t blockSize) {
+    FrameCount count;
+    TrackStream track(path, extent);
+    if (!track.Ok()) return count;
+    // Each raw sector holds at most one pack of the stream.
+    const auto sectors = static_cast<std::uint64_t>(extent.Length()) / syntax::vcd::kSectorBytes;
+    StopWatch watch(progress);
+    const auto summary =
+        WalkVideoStream(track, &watch, sectors * syntax::vcd::kPackBytes, blockSize);
+    if (watch.Stopped()) {
+        count.result = FrameCount::Result::Stopped;
+        return count;
+    }
+    struct stat after {};
+    if (!summary || !HasMediaLength(*summary) || !track.Ok() || ::stat(path.c_str(), &after) != 0 ||
+        !(StampOf(after) == track.Stamp()))
         return count;
     count.result = FrameCount::Result::Counted;
     count.frames = Stored(summary->pictures);

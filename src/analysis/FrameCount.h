@@ -10,6 +10,7 @@
 
 #include "common/Progress.h"
 #include "demux/VideoStreamWalk.h"
+#include "disc/TrackStream.h"
 #include "media/MediaCommands.h"
 
 namespace tolvane {
@@ -40,5 +41,13 @@ FrameCount CountFramesWithMedia(const std::string& path, MediaCommands& media);
 // it is walked gives Failed, as the media service's open of it would.
 FrameCount CountFramesByWalk(const std::string& path, ProgressObserver* progress,
                              std::size_t blockSize = kDefaultWalkBlockSize);
+
+// The same walk over the track that lies in `extent` of the disc image file `path`, read in place
+// as the stream its extraction writes; `progress` is told the stream's bytes behind of the bytes
+// its sectors can hold at most. A track that cannot be read, or whose file is replaced or changed
+// while it is walked, gives Failed.
+FrameCount CountTrackFramesByWalk(const std::string& path, const FileExtent& extent,
+                                  ProgressObserver* progress,
+                                  std::size_t blockSize = kDefaultWalkBlockSize);
 
 }  // namespace tolvane

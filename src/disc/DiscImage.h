@@ -44,6 +44,13 @@ struct DiscTrack {
     double PlaySeconds() const { return static_cast<double>(Sectors()) / 75.0; }
 };
 
+// A track of a disc image as the windows hold it: the image as the user named it (its sheet, or
+// its lone .bin) and the track.
+struct ImageTrack {
+    std::string image;
+    DiscTrack track;
+};
+
 struct DiscImage {
     std::vector<DiscTrack> tracks;
     std::string error;  // why the image cannot be read (without the image's name), else ""

@@ -34,9 +34,8 @@ class MpvPlayer : public Player {
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     MediaOpenResult Open(const std::string& path) override;
-    // Opens the MPEG track that lies in `extent` of the disc image file `path`: the player reads
-    // its packs in place, and positions and the length are those of the extracted stream.
-    MediaOpenResult OpenTrack(const std::string& path, const FileExtent& extent);
+    // The player reads the track's packs in place through a stream callback.
+    MediaOpenResult OpenTrack(const std::string& path, const FileExtent& extent) override;
     void Close() override;
     bool IsOpen() const override { return open_; }
     MediaLength Length() const override;

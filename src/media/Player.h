@@ -1,13 +1,14 @@
-// The player of one media, driven by typed calls: open a file, play, pause, stop, seek to a frame,
-// step, set the speed, draw into a window, and read the position as a frame number. The desktop
-// program plays with libmpv (MpvPlayer); tests of the windows use a fake that keeps a position
-// and a state.
+// The player of one media, driven by typed calls: open a file (or a disc image's track), play,
+// pause, stop, seek to a frame, step, set the speed, draw into a window, and read the position as a
+// frame number. The desktop program plays with libmpv (MpvPlayer); tests of the windows use a fake
+// that keeps a position and a state.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "disc/TrackStream.h"
 #include "media/MediaLength.h"
 
 namespace tolvane {
@@ -41,6 +42,9 @@ class Player {
 
     // Opens a file (closing the media open before); nothing else works until this succeeds.
     virtual MediaOpenResult Open(const std::string& path) = 0;
+    // Opens the MPEG track that lies in `extent` of the disc image file `path`, read in place:
+    // nothing is written, and positions and the length are those of the extracted stream.
+    virtual MediaOpenResult OpenTrack(const std::string& path, const FileExtent& extent) = 0;
     // Closes the media and ends its playing; closing nothing does nothing.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

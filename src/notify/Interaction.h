@@ -42,6 +42,8 @@ class Interaction {
     virtual void Remark(const std::string& text) = 0;
     // A message box with OK and Cancel; true for OK.
     virtual bool AskOkCancel(const std::string& text) = 0;
+    // A message box with Yes and No; true for Yes (closing the box answers No).
+    virtual bool AskYesNo(const std::string& text) = 0;
     virtual void Beep() = 0;
 
     // The chosen path, or nothing when the dialog was cancelled.

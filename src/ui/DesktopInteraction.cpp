@@ -70,6 +70,13 @@ bool DesktopInteraction::AskOkCancel(const std::string& text) {
     return box.exec() == QMessageBox::Ok;
 }
 
+bool DesktopInteraction::AskYesNo(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvane"), TrQ(text),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void DesktopInteraction::Beep() { QApplication::beep(); }
 
 std::optional<std::string> DesktopInteraction::AskOpenFileName(const FileDialogRequest& request) {

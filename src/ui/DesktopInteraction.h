@@ -33,6 +33,7 @@ class DesktopInteraction : public Interaction {
     // A box titled "Tolvane" that does not wait for its OK.
     void Remark(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void Beep() override;
     std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) override;
     std::optional<std::string> AskSaveFileName(const FileDialogRequest& request) override;

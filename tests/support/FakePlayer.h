@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,7 +18,19 @@ namespace tolvane::test {
 
 class FakePlayer : public Player {
   public:
-    enum class Call { Open, Close, Play, Pause, Stop, Seek, Step, Speed, Window, EndFullScreen };
+    enum class Call {
+        Open,
+        OpenTrack,
+        Close,
+        Play,
+        Pause,
+        Stop,
+        Seek,
+        Step,
+        Speed,
+        Window,
+        EndFullScreen
+    };
 
     // The media a successful open gives, and the files that do not open.
     MediaLength length{60, 2002, 30000, 1001};
@@ -27,6 +40,7 @@ class FakePlayer : public Player {
     // What the player stands at now.
     bool open = false;
     std::string path;
+    std::optional<FileExtent> track;  // the extent of a disc image's track opened in place
     std::int64_t position = 1;
     PlayerState state = PlayerState::Stopped;
     std::int32_t speed = 1000;
@@ -46,6 +60,16 @@ class FakePlayer : public Player {
         if (it != refusedFiles.end()) return it->second;
         open = true;
         path = file;
+        return MediaOpenResult::Opened;
+    }
+    MediaOpenResult OpenTrack(const std::string& file, const FileExtent& extent) override {
+        calls.push_back(Call::OpenTrack);
+        Reset();
+        const auto it = refusedFiles.find(file);
+        if (it != refusedFiles.end()) return it->second;
+        open = true;
+        path = file;
+        track = extent;
         return MediaOpenResult::Opened;
     }
     void Close() override {
@@ -110,6 +134,7 @@ class FakePlayer : public Player {
     void Reset() {
         open = false;
         path.clear();
+        track.reset();
         position = 1;
         state = PlayerState::Stopped;
         speed = 1000;

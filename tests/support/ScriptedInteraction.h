@@ -14,8 +14,8 @@ namespace tolvane::test {
 
 class ScriptedInteraction : public Interaction {
   public:
-    // One event a line, in order: "message: …", "remark: …", "ask: …", "beep", "open: <title>",
-    // "save: <title>", "choose: <title>", "script: …".
+    // One event a line, in order: "message: …", "remark: …", "ask: …", "yes/no: …", "beep", "open:
+    // <title>", "save: <title>", "choose: <title>", "script: …".
     std::vector<std::string> events;
     std::vector<std::string> messages;
     std::vector<std::string> remarks;
@@ -25,6 +25,7 @@ class ScriptedInteraction : public Interaction {
 
     bool mascotAvailable = false;
     std::deque<bool> okCancelAnswers;                      // empty: OK
+    std::deque<bool> yesNoAnswers;                         // empty: Yes
     std::deque<std::optional<std::string>> fileAnswers;    // empty: cancelled
     std::deque<std::optional<std::size_t>> choiceAnswers;  // empty: cancelled
     // Runs while a file dialog is open, before it answers.
@@ -43,6 +44,13 @@ class ScriptedInteraction : public Interaction {
         if (okCancelAnswers.empty()) return true;
         const bool answer = okCancelAnswers.front();
         okCancelAnswers.pop_front();
+        return answer;
+    }
+    bool AskYesNo(const std::string& text) override {
+        events.push_back("yes/no: " + text);
+        if (yesNoAnswers.empty()) return true;
+        const bool answer = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
         return answer;
     }
     void Beep() override { events.push_back("beep"); }

@@ -66,6 +66,22 @@ TEST_F(DesktopInteractionTest, StandardButtonsAndFileDialogSpeakJapanese) {
     EXPECT_FALSE(interaction.AskOkCancel("ファイルを書換え前の状態に戻します。"));
     EXPECT_EQ(cancelText, QStringLiteral("キャンセル"));
 
+    // The Yes/No question: Yes is the default button, No answers false.
+    for (const bool yes : {true, false}) {
+        QStringList answers;
+        WhenModalShows([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->defaultButton(), message->button(QMessageBox::Yes));
+            answers << message->button(QMessageBox::Yes)->text()
+                    << message->button(QMessageBox::No)->text();
+            message->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(interaction.AskYesNo("トラックをMPEGファイルに書き出しますか？"), yes);
+        ASSERT_EQ(answers.size(), 2);
+        for (const QString& text : answers) EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
+    }
+
     QStringList labels;
     QStringList buttons;
     WhenModalShows([&](QWidget* dialog) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/ProgramState.h"
+#include "disc/DiscImage.h"
 #include "media/MpvPlayer.h"
 #include "media/MpvScreenshot.h"
 #include "playback/ui/PlaybackWindowHost.h"
@@ -77,6 +78,18 @@ struct MpvPlayback {
         env.state = &state;
         host = std::make_unique<PlaybackWindowHost>(env, ui);
         host->PlayFile(file.string(), false);
+        return *host;
+    }
+    PlaybackWindowHost& PlayTrack(const ImageTrack& track) {
+        state.CurrentInfo.FilePath = track.image;
+        state.CurrentInfo.FrameWidth = 352;
+        state.CurrentInfo.FrameHeight = 240;
+        PlaybackEnvironment env;
+        env.player = &player;
+        env.settings = &settings;
+        env.state = &state;
+        host = std::make_unique<PlaybackWindowHost>(env, ui);
+        host->PlayTrack(track, false);
         return *host;
     }
 
@@ -216,6 +229,56 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
         5000));
     expectShown(label);
     host.Close();
+}
+
+// The track of a Video-CD image made by vcdimager, played from the image through the window
+// (nothing written): the window counts the stream's frames, and steps and seeks show the pictures
+// asked for.
+TEST(PlaybackOfADiscTrack, StepsAndSeeksShowTheStreamsPictures) {
+    if (std::system("command -v vcdimager >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vcdimager";
+    const auto file = test::Fixture("mplex-vcd.mpg");
+    const std::vector<std::string> decoded = DecodedPictures(file, 352, 240);
+    ASSERT_EQ(decoded.size(), 60u);
+    MpvPlayback playback;
+    const std::string command = "cd '" + playback.dir.path().string() +
+                                "' && vcdimager -t vcd2 -c disc.cue -b disc.bin '" + file.string() +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const DiscImage image = ReadDiscImage((playback.dir / "disc.cue").string());
+    ASSERT_NE(image.Track(2), nullptr);
+    const auto before = test::FolderListing(playback.dir.path());
+    PlaybackWindowHost& host =
+        playback.PlayTrack({(playback.dir / "disc.cue").string(), *image.Track(2)});
+    ASSERT_TRUE(host.IsShown());
+    PlaybackWindow& window = *host.Window();
+    EXPECT_EQ(window.Transport().TotalFrames(), 60);
+    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
+    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
+    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
+    auto expectShown = [&](int frame) {
+        EXPECT_EQ(currentFrame->text().toInt(), frame);
+        const auto shown = TakeScreenshot(playback.player.Driver());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
+    };
+    click("FilePlayStop");
+    expectShown(1);
+    for (int f = 2; f <= 5; ++f) {
+        SCOPED_TRACE(f);
+        click("SeekForward1Frame");
+        expectShown(f);
+    }
+    for (int f : {31, 60, 17}) {
+        SCOPED_TRACE(f);
+        bar->setValue(f);
+        expectShown(f);
+    }
+    click("SeekBack1Frame");
+    expectShown(16);
+    host.Close();
+    // Only the window's settings were written.
+    std::filesystem::remove(playback.dir / "tolvane.ini");
+    EXPECT_EQ(test::FolderListing(playback.dir.path()), before);
 }
 
 // ffmpeg's Video-CD stream (I and P pictures), mplex's (open GOPs with B pictures) and ffmpeg's

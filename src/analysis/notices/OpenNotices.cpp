@@ -34,9 +34,9 @@ std::string CommentScript(std::string_view shownComment) {
            "\\u\\s[10]\\w8\\w8微妙にビットレートが無駄になっとるんじゃ・・・。";
 }
 
-FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
-                         const AnalyseOptions& options) {
-    FileAnalysis analysis = AnalyseMpegFile(path, media, options);
+namespace {
+
+void TellAnalysis(const FileAnalysis& analysis, Interaction& interaction) {
     if (analysis.frameCountFailed) TellFrameCountFailed(interaction);
     switch (analysis.result) {
         case OpenResult::Unreadable:
@@ -52,6 +52,21 @@ FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interact
                 interaction.SendScript(CommentScript(analysis.shownComment));
             break;
     }
+}
+
+}  // namespace
+
+FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
+                         const AnalyseOptions& options) {
+    FileAnalysis analysis = AnalyseMpegFile(path, media, options);
+    TellAnalysis(analysis, interaction);
+    return analysis;
+}
+
+FileAnalysis AnalyseFile(TrackStream& track, const std::string& name, Interaction& interaction,
+                         const AnalyseOptions& options) {
+    FileAnalysis analysis = AnalyseTrack(track, name, options);
+    TellAnalysis(analysis, interaction);
     return analysis;
 }
 

@@ -44,6 +44,9 @@ std::string CommentScript(std::string_view shownComment);
 // DAT file (nothing); a file with a comment (with the mascot, the script that reads it out).
 FileAnalysis AnalyseFile(const std::string& path, MediaCommands& media, Interaction& interaction,
                          const AnalyseOptions& options = {});
+// The same for a disc image's track read in place (AnalyseTrack), named `name`.
+FileAnalysis AnalyseFile(TrackStream& track, const std::string& name, Interaction& interaction,
+                         const AnalyseOptions& options = {});
 
 // The notice of a frame count that could not be had: the message box, then with the mascot its
 // script.

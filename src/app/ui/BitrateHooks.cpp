@@ -1,10 +1,13 @@
 #include "app/ui/BitrateHooks.h"
 
 #include <QPointer>
+#include <optional>
 
 #include "app/ui/MainForm.h"
 #include "bitrate/ui/BitrateWindow.h"
 #include "common/Translate.h"
+#include "dat/ui/DatCommands.h"
+#include "disc/TrackStream.h"
 #include "notify/Interaction.h"
 #include "playback/ui/PlaybackWindowHost.h"
 
@@ -14,6 +17,7 @@ void ConnectBitrateWindow(MainForm& form, PlaybackWindowHost& player, Interactio
     auto window = std::make_shared<QPointer<BitrateWindow>>();
     form.hooks.onBitrate = [&form, &player, &interaction, window] {
         std::string path = form.MpegFileName();
+        const std::optional<ImageTrack> track = form.ShownTrack();
         if (path.empty()) {
             FileDialogRequest request;
             request.title = N_("ビットレート解析");
@@ -27,14 +31,32 @@ void ConnectBitrateWindow(MainForm& form, PlaybackWindowHost& player, Interactio
             *window = new BitrateWindow(interaction, &form);
             (*window)->openPlaybackAt = [&form, &player](const std::string& file,
                                                          std::int32_t frame) {
-                player.PlayFile(file, form.PlayFrontChecked());
+                // The shown track of a disc image plays from the image.
+                const auto& shown = form.ShownTrack();
+                if (shown && file == ImageTrackName(*shown))
+                    player.PlayTrack(*shown, form.PlayFrontChecked());
+                else
+                    player.PlayFile(file, form.PlayFrontChecked());
                 PlaybackWindow* playback = player.Window();
                 if (!playback) return;
                 playback->Transport().PauseClick();
                 playback->Transport().GoToFrame(frame);
             };
         }
-        (*window)->Analyse(path);
+        if (!track) {
+            (*window)->Analyse(path);
+            return;
+        }
+        // A disc image's track shown in place is read through its sectors.
+        (*window)->Analyse(path, [&track] {
+            TrackStream stream(track->track.file, track->track.extent);
+            if (!stream.Ok()) {
+                PictureReadResult unreadable;
+                unreadable.end = PictureReadEnd::Unreadable;
+                return unreadable;
+            }
+            return ReadCodedPictures(stream);
+        });
     };
 }
 

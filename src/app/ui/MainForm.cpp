@@ -55,6 +55,10 @@ void Call(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
+constexpr const char* kTrackNotRewritten =
+    N_("ディスクイメージの中のトラックは書き換えられません。\n"
+       "MPEGファイルに書き出してから開いてください。");
+
 }  // namespace
 
 MainForm::MainForm(ProgramState& state, SettingsFile& settings, Interaction& interaction,
@@ -211,7 +215,15 @@ void MainForm::EndProgram() {
 
 // ---------------------------------------------------------------- rewrite and restore
 
+bool MainForm::RefusedForTrack() {
+    if (!state_.Track) return false;
+    interaction_.Beep();
+    interaction_.ShowMessage(kTrackNotRewritten);
+    return true;
+}
+
 void MainForm::WriteInfoClick() {
+    if (RefusedForTrack()) return;
     const std::string path = MpegFileName();
     if (recoveryFilePath_.empty() || path.empty()) return;
     if (addPadding_->isChecked() && addPadding_->isEnabled()) {
@@ -235,6 +247,7 @@ void MainForm::WriteInfoClick() {
 }
 
 void MainForm::RecoveryClick() {
+    if (RefusedForTrack()) return;
     const std::string path = MpegFileName();
     if (recoveryFilePath_.empty() || path.empty()) return;
     if (!interaction_.AskOkCancel("ファイルを書換え前の状態に戻します。")) return;
@@ -263,6 +276,12 @@ std::string MainForm::MpegFileName() const { return S(c_.fileName->text()); }
 
 void MainForm::SetMpegFileName(const std::string& path) { c_.fileName->setText(Q(path)); }
 
+const std::optional<ImageTrack>& MainForm::ShownTrack() const { return state_.Track; }
+
+std::string MainForm::WorkedOnPath() const {
+    return state_.Track ? state_.Track->image : MpegFileName();
+}
+
 bool MainForm::PlayFrontChecked() const { return settingsPlayFront_->isChecked(); }
 
 std::string MainForm::AspectRatioText() const {
@@ -278,7 +297,7 @@ void MainForm::ChooseFile() {
         N_("MPEGファイル (*.MPG *.MPEG *.DAT)|*.MPG;*.MPEG;*.DAT|ディスクイメージ (*.CUE "
            "*.BIN)|*.CUE;*.BIN|すべてのファイル (*.*)|*.*");
     request.fileName = dialogFileName_;
-    request.workedOnFile = MpegFileName();
+    request.workedOnFile = WorkedOnPath();
     request.fileMustExist = true;
     const auto chosen = interaction_.AskOpenFileName(request);
     if (!chosen) return;
@@ -307,10 +326,12 @@ void MainForm::OpenFile() {
     // The scanner needs the media alias that playback holds.
     Call(hooks.onClosePlayback);
     ShowFile();
-    recoveryFilePath_ = tolvane::RecoveryFilePath(MpegFileName());
+    // A track shown in place has no recovery file: it is never rewritten.
+    recoveryFilePath_ = state_.Track ? "" : tolvane::RecoveryFilePath(MpegFileName());
 }
 
 void MainForm::ClearDisplay() {
+    state_.Track.reset();
     c_.fileName->clear();
     c_.comment->clear();
     c_.videoBitRateCalc->clear();
@@ -329,13 +350,23 @@ bool StartsAsMpeg(const std::string& path) {
 
 void MainForm::ShowFile() {
     StopCount();
+    state_.Track.reset();
     AnalyseOptions options;
     options.countFrames = !counter_;
     FileAnalysis analysis;
     if (IsDiscImageName(MpegFileName()) && !StartsAsMpeg(MpegFileName())) {
-        // A disc image: the chosen MPEG track is extracted as a .DAT file is converted, and the
-        // new file is shown.
-        const auto target = ExtractDiscTrack(this, state_.StopFlag, interaction_, MpegFileName());
+        // A disc image: the chosen MPEG track is either shown in place, or extracted as a .DAT
+        // file is converted and the new file shown.
+        const auto track = ChooseDiscTrack(interaction_, MpegFileName());
+        if (!track) {
+            ClearDisplay();
+            return;
+        }
+        if (!AskWriteTrackOut(interaction_)) {
+            ShowTrackInPlace(*track);
+            return;
+        }
+        const auto target = ExtractDiscTrack(this, state_.StopFlag, interaction_, *track);
         if (!target) {
             ClearDisplay();
             return;
@@ -374,7 +405,37 @@ void MainForm::ShowFile() {
         BusyPointer busy;
         ShowAnalysis(analysis);
     }
-    if (counter_) StartCount(analysis);
+    if (counter_) StartCount(analysis, counter_);
+}
+
+void MainForm::ShowTrackInPlace(const ImageTrack& track) {
+    const std::string name = ImageTrackName(track);
+    AnalyseOptions options;
+    options.countFrames = !counter_;
+    FileAnalysis analysis;
+    {
+        BusyPointer busy;
+        TrackStream stream(track.track.file, track.track.extent);
+        analysis = AnalyseFile(stream, name, interaction_, options);
+    }
+    if (analysis.result != OpenResult::Analysed) {
+        ClearDisplay();
+        return;
+    }
+    // The image stays the name the file dialogs offer.
+    dialogFileName_ = track.image;
+    SetMpegFileName(name);
+    state_.Track = track;
+    {
+        BusyPointer busy;
+        ShowAnalysis(analysis);
+    }
+    if (!counter_) return;
+    // The count walks the track through its sectors, as the extracted stream would be walked.
+    StartCount(analysis, [file = track.track.file, extent = track.track.extent](
+                             const std::string&, ProgressObserver& progress) {
+        return CountTrackFramesByWalk(file, extent, &progress);
+    });
 }
 
 void MainForm::ShowAnalysis(const FileAnalysis& analysis) {
@@ -404,7 +465,7 @@ void MainForm::ExportReport() {
     request.title = N_("出力するテキストファイルの名前を指定してください。");
     request.defaultExtension = ".txt";
     request.filter = N_("テキストファイル (*.TXT)|*.TXT");
-    request.workedOnFile = MpegFileName();
+    request.workedOnFile = WorkedOnPath();
     request.overwritePrompt = true;
     request.createPrompt = true;
     const auto path = interaction_.AskSaveFileName(request);

@@ -14,6 +14,7 @@
 #include "analysis/OpenFile.h"
 #include "app/ui/MainFormHooks.h"
 #include "app/ui/MainFormLayout.h"
+#include "disc/DiscImage.h"
 #include "editing/EditFields.h"
 
 class QAction;
@@ -73,8 +74,13 @@ class MainForm : public QMainWindow {
     void ShowAbout();       // the version window (ﾊﾞｰｼﾞｮﾝ情報)
     void EndProgram();      // the click of ProgramEnd
 
+    // The text of the file-name box: the shown file's path, or the name of a disc image's track
+    // shown in place ("disc.cue (トラック 2)").
     std::string MpegFileName() const;
     void SetMpegFileName(const std::string& path);
+    // The disc image's track shown in place (read through its sectors, never written); nothing
+    // when a file is shown.
+    const std::optional<ImageTrack>& ShownTrack() const;
     const std::string& RecoveryFilePath() const { return recoveryFilePath_; }
     // The option "playback window always on top".
     bool PlayFrontChecked() const;
@@ -97,7 +103,14 @@ class MainForm : public QMainWindow {
     QAction* Action(const char* name) const;
 
     void ClearDisplay();
-    void StartCount(const FileAnalysis& analysis);
+    // Shows a disc image's track read in place: nothing is written.
+    void ShowTrackInPlace(const ImageTrack& track);
+    // The file the dialogs start from: the shown file, or the image of a track shown in place.
+    std::string WorkedOnPath() const;
+    // A write into the shown file (the rewrite, the padded copy, the restore) asked for while a
+    // disc image's track is shown in place: told, and true (nothing is written).
+    bool RefusedForTrack();
+    void StartCount(const FileAnalysis& analysis, FrameCounter counter);
     void ShowCounting(int percent);
     void CountFinished(const FrameCount& count);
     void Unload();

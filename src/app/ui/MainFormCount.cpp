@@ -33,13 +33,13 @@ void MainForm::StopCount() {
     c_.videoBitRateCalc->clear();
 }
 
-void MainForm::StartCount(const FileAnalysis& analysis) {
+void MainForm::StartCount(const FileAnalysis& analysis, FrameCounter counter) {
     counted_ = analysis;
     // The report and the estimate need the count: the export waits for it.
     txtOutput_->setEnabled(false);
     ShowCounting(0);
     count_->Start(
-        analysis.info.FilePath, counter_, [this](int percent) { ShowCounting(percent); },
+        analysis.info.FilePath, std::move(counter), [this](int percent) { ShowCounting(percent); },
         [this](const FrameCount& count) { CountFinished(count); });
 }
 

@@ -18,7 +18,11 @@ PlaybackEnvironment PlaybackEnvironmentOf(
 
 void ConnectPlaybackWindow(MainForm& form, PlaybackWindowHost& host) {
     form.hooks.onPlayFile = [&form, &host] {
-        host.PlayFile(form.MpegFileName(), form.PlayFrontChecked());
+        // A disc image's track shown in place plays from the image.
+        if (const auto& track = form.ShownTrack())
+            host.PlayTrack(*track, form.PlayFrontChecked());
+        else
+            host.PlayFile(form.MpegFileName(), form.PlayFrontChecked());
     };
     form.hooks.onClosePlayback = [&host] { host.Close(); };
     form.hooks.onPlayFrontChanged = [&host](bool front) { host.SetAlwaysFront(front); };

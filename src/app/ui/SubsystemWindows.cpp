@@ -1,6 +1,7 @@
 #include "app/ui/SubsystemWindows.h"
 
 #include <QPointer>
+#include <optional>
 
 #include "app/ProgramState.h"
 #include "app/ui/MainForm.h"
@@ -45,7 +46,12 @@ std::shared_ptr<GopAnalysis> ConnectGopAnalysis(MainForm& form, ProgramState& st
                                                 SettingsFile& settings, Interaction& interaction) {
     auto gop =
         std::make_shared<GopAnalysis>(&form, state.Range, state.StopFlag, settings, interaction);
-    form.hooks.onGopAnalysis = [&form, gop] { gop->AnalyseGops(form.DialogFileName()); };
+    form.hooks.onGopAnalysis = [&form, gop] {
+        std::optional<ShownGopTrack> shown;
+        if (const auto& track = form.ShownTrack())
+            shown = ShownGopTrack{*track, ImageTrackName(*track)};
+        gop->AnalyseGops(form.DialogFileName(), shown);
+    };
     form.hooks.onCloseGopViewer = [gop] { gop->CloseViewer(); };
     return gop;
 }

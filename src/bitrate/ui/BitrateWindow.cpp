@@ -89,10 +89,15 @@ BitrateWindow::BitrateWindow(Interaction& interaction, QWidget* parent)
 }
 
 bool BitrateWindow::Analyse(const std::string& path) {
+    return Analyse(path, [&path] { return ReadCodedPictureFile(path); });
+}
+
+bool BitrateWindow::Analyse(const std::string& path,
+                            const std::function<PictureReadResult()>& readPictures) {
     PictureReadResult read;
     {
         BusyPointer busy;
-        read = ReadCodedPictureFile(path);
+        read = readPictures();
     }
     switch (read.end) {
         case PictureReadEnd::Completed:

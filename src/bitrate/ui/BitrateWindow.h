@@ -33,6 +33,9 @@ class BitrateWindow : public QWidget {
     // Reads `path` (under the busy pointer) and shows it; a file that cannot be read is told
     // in a message box and false returned.
     bool Analyse(const std::string& path);
+    // The same with the pictures read by `read` (a disc image's track read in place) and shown
+    // under `name`.
+    bool Analyse(const std::string& name, const std::function<PictureReadResult()>& read);
     // Shows an analysis made elsewhere.
     void Show(const std::string& path, CodedPictures stream, VbvResult vbv);
 

@@ -111,8 +111,7 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
     ConvertDatToMpeg(mainWindow, stopFlag, ui, *source, *target);
 }
 
-std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& stopFlag,
-                                            Interaction& ui, const std::string& imagePath) {
+std::optional<ImageTrack> ChooseDiscTrack(Interaction& ui, const std::string& imagePath) {
     DiscImage image;
     {
         BusyPointer busy;
@@ -144,17 +143,30 @@ std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& s
     }
     const auto chosen = ui.AskChoice(request);
     if (!chosen || *chosen >= tracks.size()) return std::nullopt;
-    const DiscTrack& track = *tracks[*chosen];
+    return ImageTrack{imagePath, *tracks[*chosen]};
+}
 
-    FileDialogRequest target = DatTargetDialog(imagePath);
-    std::filesystem::path proposed(imagePath);
+bool AskWriteTrackOut(Interaction& ui) {
+    return ui.AskYesNo(
+        N_("トラックをMPEGファイルに書き出してから表示しますか？\n"
+           "「いいえ」: 書き出さずにイメージから直接表示します（書換えはできません）。"));
+}
+
+std::string ImageTrackName(const ImageTrack& track) {
+    return Fill(Tr("%s (トラック %s)"), {track.image, std::to_string(track.track.number)});
+}
+
+std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& stopFlag,
+                                            Interaction& ui, const ImageTrack& track) {
+    FileDialogRequest target = DatTargetDialog(track.image);
+    std::filesystem::path proposed(track.image);
     proposed.replace_extension();
-    target.fileName = proposed.string() + "_track" + std::to_string(track.number) + ".MPG";
+    target.fileName = proposed.string() + "_track" + std::to_string(track.track.number) + ".MPG";
     const auto path = ui.AskSaveFileName(target);
     if (!path || path->empty()) return std::nullopt;
     DatConversionOptions options;
-    options.part = track.extent;
-    if (!ConvertDatToMpeg(mainWindow, stopFlag, ui, track.file, *path, options))
+    options.part = track.track.extent;
+    if (!ConvertDatToMpeg(mainWindow, stopFlag, ui, track.track.file, *path, options))
         return std::nullopt;
     return *path;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dat/DatConversion.h"
+#include "disc/DiscImage.h"
 #include "notify/Interaction.h"
 
 class QWidget;
@@ -37,11 +38,22 @@ void Dat2MpgCommand(QWidget* mainWindow, std::int16_t& stopFlag, Interaction& ui
                     std::string& dialogFileName);
 
 // Opening a disc image (a CUE sheet, or a lone .bin): the list of its MPEG tracks with their play
-// times asks which one, the target dialog where its stream goes, then the extraction with the
-// progress window, as ConvertDatToMpeg converts a .DAT file. The path of the new stream, or
-// nothing when the image cannot be read (told through `ui`), holds no MPEG track (told), or a
-// question was cancelled or the extraction failed (told by ConvertDatToMpeg).
+// times asks which one. The chosen track, or nothing when the image cannot be read (told through
+// `ui`), holds no MPEG track (told), or the choice was cancelled.
+std::optional<ImageTrack> ChooseDiscTrack(Interaction& ui, const std::string& imagePath);
+
+// The question after the choice: whether the track is written out to an MPEG file first (true),
+// or shown in place from the image.
+bool AskWriteTrackOut(Interaction& ui);
+
+// The name a track shown in place goes by in the file-name box, the report and the titles:
+// "disc.cue (トラック 2)", with the image's path as the user gave it.
+std::string ImageTrackName(const ImageTrack& track);
+
+// The extraction of a chosen track: the target dialog where its stream goes, then the extraction
+// with the progress window, as ConvertDatToMpeg converts a .DAT file. The path of the new stream,
+// or nothing when the dialog was cancelled or the extraction failed (told by ConvertDatToMpeg).
 std::optional<std::string> ExtractDiscTrack(QWidget* mainWindow, std::int16_t& stopFlag,
-                                            Interaction& ui, const std::string& imagePath);
+                                            Interaction& ui, const ImageTrack& track);
 
 }  // namespace tolvane

@@ -83,7 +83,8 @@ GopAnalysis::GopAnalysis(QWidget* mainWindow, GopPercentRange& range, std::int16
 
 std::filesystem::path GopAnalysis::ReportPath() const { return GopReportPath(settings_.Folder()); }
 
-void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
+void GopAnalysis::AnalyseGops(std::string& dialogFileName,
+                              const std::optional<ShownGopTrack>& shown) {
     // Over the main window only: the file dialog and the range window wait for the user.
     BusyPointerOver busy(mainWindow_);
     stopFlag_ = 0;
@@ -92,6 +93,8 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
     const auto chosen = interaction_.AskOpenFileName(OpenDialog(dialogFileName));
     if (!chosen || chosen->empty()) return;
     dialogFileName = *chosen;
+    const bool ofTrack = shown && *chosen == shown->track.image;
+    const std::string name = ofTrack ? shown->name : *chosen;
 
     const std::filesystem::path reportPath = ReportPath();
     settings_.MakeFolder();
@@ -112,15 +115,21 @@ void GopAnalysis::AnalyseGops(std::string& dialogFileName) {
         progress.ShowFraction(0);
         WindowObserver observer(stopFlag_, progress);
         GopReportBody body(report);
-        result = ScanGopFile(*chosen, range_.StartPercent, range_.EndPercent, body, observer,
-                             windowBytes);
+        if (ofTrack) {
+            TrackStream track(shown->track.track.file, shown->track.track.extent);
+            result = ScanGopTrack(track, range_.StartPercent, range_.EndPercent, body, observer,
+                                  windowBytes);
+        } else {
+            result = ScanGopFile(*chosen, range_.StartPercent, range_.EndPercent, body, observer,
+                                 windowBytes);
+        }
         disabled.Enable();
         progress.hide();
         progress.close();
     }
     busy.Restore();
 
-    WriteGopSummary(result.state, *chosen, report);
+    WriteGopSummary(result.state, name, report);
     if (!report.Commit()) {
         interaction_.ShowMessage(gop_notices::kReportUnwritable);
         return;

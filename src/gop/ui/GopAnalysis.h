@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "disc/DiscImage.h"
 #include "gop/GopScanner.h"
 #include "gop/ui/GopReportViewer.h"
 
@@ -18,6 +20,13 @@ namespace tolvane {
 
 class Interaction;
 class SettingsFile;
+
+// The disc image's track shown in the main window, read in place: the GOP analysis of its image
+// scans the track, named `name` in the report.
+struct ShownGopTrack {
+    ImageTrack track;
+    std::string name;
+};
 
 class GopAnalysis {
   public:
@@ -40,8 +49,10 @@ class GopAnalysis {
     //  12. the main window enabled, the progress window closed, the pointer back, the summary
     //     written and the report put in place, then shown in the viewer.
     // A file that cannot be opened or read after the dialog is told by a message after the
-    // report of what was read is shown.
-    void AnalyseGops(std::string& dialogFileName);
+    // report of what was read is shown. The image of `shown` chosen in the dialog scans its track
+    // (positions and percentages those of the extracted stream).
+    void AnalyseGops(std::string& dialogFileName,
+                     const std::optional<ShownGopTrack>& shown = std::nullopt);
 
     // Shows the viewer (created when there is none) with the report at `path`.
     void LoadGopReport(const QString& path);

@@ -10,7 +10,16 @@ PlaybackWindowHost::~PlaybackWindowHost() { Close(); }
 void PlaybackWindowHost::PlayFile(const std::string& path, bool alwaysFront) {
     if (path.empty()) return;
     Close();
-    if (env_.player->Open(path) != MediaOpenResult::Opened) {
+    Show(env_.player->Open(path), alwaysFront);
+}
+
+void PlaybackWindowHost::PlayTrack(const ImageTrack& track, bool alwaysFront) {
+    Close();
+    Show(env_.player->OpenTrack(track.track.file, track.track.extent), alwaysFront);
+}
+
+void PlaybackWindowHost::Show(MediaOpenResult opened, bool alwaysFront) {
+    if (opened != MediaOpenResult::Opened) {
         Tell(interaction_, CannotPlayNotice());
         return;
     }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <string>
 
+#include "disc/DiscImage.h"
+#include "media/Player.h"
 #include "playback/ui/PlaybackWindow.h"
 
 namespace tolvane {
@@ -23,6 +25,8 @@ class PlaybackWindowHost {
     // The click of PlayFile: nothing for an empty name; otherwise the media is opened and the
     // window loaded, shown and put on top or not. A file that cannot be opened is reported.
     void PlayFile(const std::string& path, bool alwaysFront);
+    // The same for the track of a disc image shown in place: the player reads it from the image.
+    void PlayTrack(const ImageTrack& track, bool alwaysFront);
     // Unloads the window when it is open.
     void Close();
     // Whether the window is open and visible (asking opens nothing).
@@ -33,6 +37,9 @@ class PlaybackWindowHost {
     PlaybackWindow* Window() const { return window_; }
 
   private:
+    // Loads and shows the window over the media the player has just been asked to open.
+    void Show(MediaOpenResult opened, bool alwaysFront);
+
     PlaybackEnvironment env_;
     Interaction& interaction_;
     QPointer<PlaybackWindow> window_;

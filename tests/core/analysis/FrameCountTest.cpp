@@ -113,5 +113,42 @@ TEST(FrameCount, AFileChangedDuringTheWalkIsNotCounted) {
     }
 }
 
+// A disc image's track walked in place counts as its extracted stream is counted; the progress is
+// told against the most its sectors can hold, and a stop or a change of the file gives no count.
+// The fixture's .DAT file stands for an image: its sectors behind the 44-byte header are a track.
+TEST(FrameCount, ATrackWalkedInPlaceCountsAsItsExtractedStream) {
+    const std::string dat = ReadBytes(Fixture("ffmpeg-ntsc-vcd.DAT"));
+    const FileExtent extent{45, static_cast<std::int64_t>(dat.size())};
+    const std::uint64_t most = (dat.size() - 44) / 2352 * 2324;
+    const FrameCount expected = CountFramesByWalk(Fixture("ffmpeg-ntsc-vcd.mpg").string(), nullptr);
+    ASSERT_EQ(expected.frames, 60);
+
+    TempDir dir;
+    const auto path = dir / "disc.bin";
+    WriteBytes(path, dat);
+    Recorder all;
+    EXPECT_EQ(CountTrackFramesByWalk(path.string(), extent, &all, 4096), expected);
+    ASSERT_GE(all.told.size(), 2u);
+    for (const auto& [done, total] : all.told) {
+        EXPECT_EQ(total, most);
+        EXPECT_LE(done, total);
+    }
+
+    Recorder stopping;
+    stopping.answer = [&stopping] { return stopping.told.size() < 2; };
+    EXPECT_EQ(CountTrackFramesByWalk(path.string(), extent, &stopping, 4096).result,
+              FrameCount::Result::Stopped);
+
+    Recorder changer;
+    changer.answer = [&] {
+        if (changer.told.size() == 2) WriteBytes(path, dat + dat);
+        return true;
+    };
+    EXPECT_EQ(CountTrackFramesByWalk(path.string(), extent, &changer, 4096).result,
+              FrameCount::Result::Failed);
+    EXPECT_EQ(CountTrackFramesByWalk((dir / "missing.bin").string(), extent, nullptr).result,
+              FrameCount::Result::Failed);
+}
+
 }  // namespace
 }  // namespace tolvane
