@@ -253,6 +253,38 @@ TEST(VideoStreamWalk, InHalvesCountsAStartCodeSplitWhereTheHalvesMeet) {
     }
 }
 
+// The progress of the walk in halves is the first half's, and a stop ends both halves with
+// nothing, however far the first half has come.
+TEST(VideoStreamWalk, InHalvesTellsTheFirstHalfsProgressAndStopsBoth) {
+    const std::string bytes = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
+    MemorySource source(bytes);
+    const std::int64_t meet = NextPackStart(source, static_cast<std::int64_t>(bytes.size()) / 2);
+    ASSERT_GT(meet, 1);
+    for (const int stopAt : {1, 3, 0}) {
+        int told = 0;
+        std::uint64_t lastDone = 0;
+        ProgressFunction progress([&](std::uint64_t done, std::uint64_t total) {
+            EXPECT_EQ(total, static_cast<std::uint64_t>(meet - 1));
+            EXPECT_LT(done, total);
+            lastDone = done;
+            return ++told != stopAt;
+        });
+        MemorySource first(bytes), second(bytes);
+        bool joined = false;
+        const auto s = WalkVideoStreamInHalves(first, second, meet, &progress, 4096, &joined);
+        if (stopAt != 0) {
+            EXPECT_FALSE(s) << "stopped at report " << stopAt;
+            EXPECT_EQ(told, stopAt);
+        } else {
+            EXPECT_EQ(s, Whole(bytes));
+            EXPECT_TRUE(joined);
+            EXPECT_GT(told, 3);
+            // The last report within a step and a pack of the meeting place.
+            EXPECT_GT(lastDone + 4096 + 2324, static_cast<std::uint64_t>(meet - 1));
+        }
+    }
+}
+
 // A count handed over by another pass is taken once, and only for the same unchanged file.
 TEST(VideoStreamWalk, TakesAHandedOverCountOnlyForTheSameUnchangedFile) {
     TempDir dir;
