@@ -235,21 +235,6 @@ std::optional<VideoStreamSummary> Walk(ByteSource& source) {
     return summary;
 }
 
-std::optional<VideoStreamSummary> WalkFile(FileReader& file, std::size_t blockSize,
-                                           ProgressObserver* progress) {
-    if (!file.Ok()) return std::nullopt;
-    if (auto handed = TakeHandedOver(file.Stamp())) return handed;
-    // A long program stream in halves, the second read through its own window of the same file.
-    if (file.Size() >= kWalkInHalvesFrom && std::thread::hardware_concurrency() >= 2 &&
-        LayoutOf(file) == StreamLayout::Program) {
-        FileReader second = file.Reopened();
-        if (const std::int64_t meet = NextPackStart(second, file.Size() / 2);
-            second.Ok() && meet > 1)
-            return WalkVideoStreamInHalves(file, second, meet, progress, blockSize);
-    }
-    return WalkVideoStream(file, progress, static_cast<std::uint64_t>(file.Size()), blockSize);
-}
-
 }  // namespace
 
 void HandOverWalk(const FileStamp& stamp, const VideoStreamSummary& summary) {
@@ -295,16 +280,31 @@ std::optional<VideoStreamSummary> WalkVideoStreamInHalves(ByteSource& first, Byt
     return counter.Finish(/*programStream=*/true);
 }
 
+std::optional<VideoStreamSummary> WalkVideoFile(FileReader& file, ProgressObserver* progress,
+                                                std::size_t step) {
+    if (!file.Ok()) return std::nullopt;
+    if (auto handed = TakeHandedOver(file.Stamp())) return handed;
+    // A long program stream in halves, the second read through its own window of the same file.
+    if (file.Size() >= kWalkInHalvesFrom && std::thread::hardware_concurrency() >= 2 &&
+        LayoutOf(file) == StreamLayout::Program) {
+        FileReader second = file.Reopened();
+        if (const std::int64_t meet = NextPackStart(second, file.Size() / 2);
+            second.Ok() && meet > 1)
+            return WalkVideoStreamInHalves(file, second, meet, progress, step);
+    }
+    return WalkVideoStream(file, progress, static_cast<std::uint64_t>(file.Size()), step);
+}
+
 std::optional<VideoStreamSummary> WalkVideoStream(int fd, std::size_t blockSize,
                                                   ProgressObserver* progress) {
     FileReader file(fd, blockSize);
-    return WalkFile(file, blockSize, progress);
+    return WalkVideoFile(file, progress, blockSize);
 }
 
 std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path, std::size_t blockSize,
                                                   ProgressObserver* progress) {
     FileReader file(path, blockSize);
-    return WalkFile(file, blockSize, progress);
+    return WalkVideoFile(file, progress, blockSize);
 }
 
 }  // namespace tolvane

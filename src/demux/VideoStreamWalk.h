@@ -71,6 +71,11 @@ std::optional<VideoStreamSummary> WalkVideoStream(const std::string& path,
 std::optional<VideoStreamSummary> WalkVideoStream(int fd,
                                                   std::size_t blockSize = kDefaultWalkBlockSize,
                                                   ProgressObserver* progress = nullptr);
+// The same walk over a file open for reading, from its start whatever was read of it before;
+// `progress` is told at steps of at least `step` bytes of the file's size.
+std::optional<VideoStreamSummary> WalkVideoFile(FileReader& file,
+                                                ProgressObserver* progress = nullptr,
+                                                std::size_t step = kDefaultWalkBlockSize);
 // The same walk over any source of bytes; `progress` is told at steps of at least `step` bytes of
 // `total` (0 when not known).
 std::optional<VideoStreamSummary> WalkVideoStream(ByteSource& source,

@@ -67,7 +67,8 @@ std::optional<PacketHeader> ReadPacketHeader(const std::uint8_t* p, std::size_t 
     PacketHeader h;
     h.length = shape->length;
     h.mpeg2 = shape->mpeg2;
-    if (shape->presentationAt != kNone) h.presentationTime = ReadTimeStamp(p + shape->presentationAt);
+    if (shape->presentationAt != kNone)
+        h.presentationTime = ReadTimeStamp(p + shape->presentationAt);
     if (shape->decodingAt != kNone) h.decodingTime = ReadTimeStamp(p + shape->decodingAt);
     return h;
 }
