@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "syntax/StartCodes.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -31,7 +33,11 @@ inline void Prefetch(const std::uint8_t* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
 }
 
+// With kSkipSlices, a prefix whose code byte (the byte behind it, which must be readable) is that
+// of a slice (01 to AF) is left out: most start codes of a picture are its slices'.
+
 // The places j (0 to 63) at which a prefix ends in the 64 bytes from b + at (at >= 2).
+template <bool kSkipSlices>
 std::uint64_t EndsSse2(const std::uint8_t* b, std::size_t at) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
@@ -41,54 +47,74 @@ std::uint64_t EndsSse2(const std::uint8_t* b, std::size_t at) {
     std::uint64_t ends = 0;
     for (std::size_t q = 0; q < 64; q += 16) {
         const std::uint8_t* p = b + at + q;
-        const __m128i hit = _mm_and_si128(
+        __m128i hit = _mm_and_si128(
             _mm_and_si128(_mm_cmpeq_epi8(load(p - 2), zero), _mm_cmpeq_epi8(load(p - 1), zero)),
             _mm_cmpeq_epi8(load(p), one));
+        if constexpr (kSkipSlices) {
+            // code - 1 <= AE (unsigned): a slice.
+            const __m128i code = _mm_sub_epi8(load(p + 1), one);
+            const __m128i slice = _mm_cmpeq_epi8(_mm_min_epu8(code, _mm_set1_epi8(-0x52)), code);
+            hit = _mm_andnot_si128(slice, hit);
+        }
         ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << q;
     }
     return ends;
 }
 
+template <bool kSkipSlices>
 std::size_t Sse2(const std::uint8_t* b, std::size_t n, std::size_t k) {
-    for (; k + 64 <= n; k += 64) {
+    constexpr std::size_t kReach = kSkipSlices ? 65 : 64;  // the code bytes are read too
+    for (; k + kReach <= n; k += 64) {
         Prefetch(b + k);
-        if (const std::uint64_t found = EndsSse2(b, k); found != 0)
+        if (const std::uint64_t found = EndsSse2<kSkipSlices>(b, k); found != 0)
             return k + static_cast<std::size_t>(__builtin_ctzll(found));
     }
     if (k < n && n >= 66) {
         const std::size_t last = n - 64;  // before k: the loop above ended
-        const std::uint64_t found = EndsSse2(b, last) & (~std::uint64_t{0} << (k - last));
+        const std::uint64_t found = EndsSse2<false>(b, last) & (~std::uint64_t{0} << (k - last));
         return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
     }
     return Plain(b, n, k);
 }
 
 // The places j (0 to 31) at which a prefix ends in the 32 bytes from p (p - 2 still readable).
+template <bool kSkipSlices>
 __attribute__((target("avx2"))) std::uint64_t EndsAvx2Half(const std::uint8_t* p) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
     const __m256i before2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
     const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hit = _mm256_and_si256(
+    __m256i hit = _mm256_and_si256(
         _mm256_and_si256(_mm256_cmpeq_epi8(before2, zero), _mm256_cmpeq_epi8(before1, zero)),
-        _mm256_cmpeq_epi8(at, _mm256_set1_epi8(1)));
+        _mm256_cmpeq_epi8(at, one));
+    if constexpr (kSkipSlices) {
+        const __m256i code =
+            _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), one);
+        const __m256i slice =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(code, _mm256_set1_epi8(-0x52)), code);
+        hit = _mm256_andnot_si256(slice, hit);
+    }
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
 }
 
+template <bool kSkipSlices>
 __attribute__((target("avx2"))) std::uint64_t EndsAvx2(const std::uint8_t* b, std::size_t at) {
-    return EndsAvx2Half(b + at) | EndsAvx2Half(b + at + 32) << 32;
+    return EndsAvx2Half<kSkipSlices>(b + at) | EndsAvx2Half<kSkipSlices>(b + at + 32) << 32;
 }
 
+template <bool kSkipSlices>
 __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* b, std::size_t n,
                                                  std::size_t k) {
-    for (; k + 64 <= n; k += 64) {
+    constexpr std::size_t kReach = kSkipSlices ? 65 : 64;
+    for (; k + kReach <= n; k += 64) {
         Prefetch(b + k);
-        if (const std::uint64_t found = EndsAvx2(b, k); found != 0)
+        if (const std::uint64_t found = EndsAvx2<kSkipSlices>(b, k); found != 0)
             return k + static_cast<std::size_t>(__builtin_ctzll(found));
     }
     if (k < n && n >= 66) {
         const std::size_t last = n - 64;
-        const std::uint64_t found = EndsAvx2(b, last) & (~std::uint64_t{0} << (k - last));
+        const std::uint64_t found = EndsAvx2<false>(b, last) & (~std::uint64_t{0} << (k - last));
         return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
     }
     return Plain(b, n, k);
@@ -97,13 +123,13 @@ __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* b, std::siz
 
 using Search = std::size_t (*)(const std::uint8_t*, std::size_t, std::size_t);
 
-Search SearchOf(Kind kind) {
+Search SearchOf(Kind kind, bool skipSlices) {
     switch (kind) {
 #if defined(__SSE2__)
         case Kind::Avx2:
-            return Avx2;
+            return skipSlices ? Avx2<true> : Avx2<false>;
         case Kind::Sse2:
-            return Sse2;
+            return skipSlices ? Sse2<true> : Sse2<false>;
 #endif
         default:
             return Plain;
@@ -133,21 +159,29 @@ bool Supported(Kind kind) {
     return false;
 }
 
-std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, Kind kind) {
-    return SearchOf(kind)(b, n, from);
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, Kind kind,
+                          bool skipSlices) {
+    return SearchOf(kind, skipSlices)(b, n, from);
 }
 
 }  // namespace prefix_search
 
 namespace {
 
-std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from) {
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, bool skipSlices) {
     // The best search this processor runs, chosen once.
-    static const auto best = prefix_search::SearchOf(prefix_search::Best());
-    return best(b, n, from);
+    static const auto best = prefix_search::SearchOf(prefix_search::Best(), false);
+    static const auto bestSkipping = prefix_search::SearchOf(prefix_search::Best(), true);
+    return (skipSlices ? bestSkipping : best)(b, n, from);
 }
 
 }  // namespace
+
+bool VideoStartCodeFinder::SlicesPassedOver(const std::array<std::int8_t, 256>& fieldBytes) {
+    for (int code = syntax::kFirstSliceCode; code <= syntax::kLastSliceCode; ++code)
+        if (fieldBytes[static_cast<std::size_t>(code)] >= 0) return false;
+    return true;
+}
 
 std::int64_t VideoStartCodeFinder::PositionBefore(std::size_t k, std::size_t back) const {
     if (k >= back) return position_ + static_cast<std::int64_t>(k - back);
@@ -225,7 +259,7 @@ bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_
                 continue;
             }
         } else {
-            k = FindPrefixEnd(b, n, i);
+            k = FindPrefixEnd(b, n, i, skipSlices_);
             if (k == n) break;
         }
         i = k + 1;

@@ -60,30 +60,58 @@ std::vector<std::vector<std::uint8_t>> TestStreams() {
 
 // Every kind of the prefix search the processor runs (vector blocks, the last block of a piece
 // searched as its last 64 bytes, short pieces byte by byte) finds the ends of the prefixes a
-// byte-by-byte loop finds, from every start and in pieces of every length around the block size.
+// byte-by-byte loop finds, from every start and in pieces of every length around the block size;
+// told to pass over slices, it may leave out only prefixes whose code byte in the piece is that of
+// a slice.
 TEST(PrefixSearch, EveryKindFindsWhatAPlainLoopFinds) {
     using prefix_search::Kind;
+    const auto slice = [](std::uint8_t code) { return code >= 0x01 && code <= 0xAF; };
     for (const Kind kind : {Kind::Plain, Kind::Sse2, Kind::Avx2}) {
         if (!prefix_search::Supported(kind)) continue;
-        for (const auto& stream : TestStreams()) {
-            for (const std::size_t n :
-                 {std::size_t{2}, std::size_t{3}, std::size_t{65}, std::size_t{66}, std::size_t{67},
-                  std::size_t{129}, std::size_t{130}, std::size_t{131}, stream.size()}) {
-                for (const std::size_t from : {std::size_t{2}, std::size_t{3}, std::size_t{40},
-                                               std::size_t{64}, std::size_t{65}, std::size_t{66}}) {
-                    if (from > n) continue;
-                    std::vector<std::size_t> expected, got;
-                    for (std::size_t k = from; k < n; ++k)
-                        if (stream[k - 2] == 0 && stream[k - 1] == 0 && stream[k] == 1)
-                            expected.push_back(k);
-                    for (std::size_t k = from;
-                         (k = prefix_search::FindPrefixEnd(stream.data(), n, k, kind)) < n; ++k)
-                        got.push_back(k);
-                    ASSERT_EQ(got, expected)
-                        << "kind " << static_cast<int>(kind) << ", " << n << " bytes from " << from;
+        for (const bool skipSlices : {false, true}) {
+            for (const auto& stream : TestStreams()) {
+                for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{65},
+                                            std::size_t{66}, std::size_t{67}, std::size_t{129},
+                                            std::size_t{130}, std::size_t{131}, stream.size()}) {
+                    for (const std::size_t from :
+                         {std::size_t{2}, std::size_t{3}, std::size_t{40}, std::size_t{64},
+                          std::size_t{65}, std::size_t{66}}) {
+                        if (from > n) continue;
+                        const auto kept = [&](std::size_t k) {
+                            return !skipSlices || k + 1 >= n || !slice(stream[k + 1]);
+                        };
+                        std::vector<std::size_t> expected, got;
+                        for (std::size_t k = from; k < n; ++k)
+                            if (stream[k - 2] == 0 && stream[k - 1] == 0 && stream[k] == 1 &&
+                                kept(k))
+                                expected.push_back(k);
+                        for (std::size_t k = from; (k = prefix_search::FindPrefixEnd(
+                                                        stream.data(), n, k, kind, skipSlices)) < n;
+                             ++k)
+                            if (kept(k)) got.push_back(k);
+                        ASSERT_EQ(got, expected)
+                            << "kind " << static_cast<int>(kind) << ", skipping slices "
+                            << skipSlices << ", " << n << " bytes from " << from;
+                    }
                 }
             }
         }
+    }
+    // The vector kinds pass over a slice's prefix within a block.
+    std::vector<std::uint8_t> bytes(300, 0x55);
+    for (const auto& [at, code] : {std::pair{100, 0x05}, std::pair{200, 0x00}}) {
+        bytes[at] = 0;
+        bytes[at + 1] = 0;
+        bytes[at + 2] = 1;
+        bytes[at + 3] = static_cast<std::uint8_t>(code);
+    }
+    for (const Kind kind : {Kind::Sse2, Kind::Avx2}) {
+        if (!prefix_search::Supported(kind)) continue;
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), bytes.size(), 2, kind, false), 102u);
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), bytes.size(), 2, kind, true), 202u);
+        // A prefix that ends a piece whose last block is whole: the slice code behind the piece
+        // is not its to read.
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), 103, 39, kind, true), 102u);
     }
 }
 
