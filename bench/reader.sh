@@ -6,10 +6,11 @@
 # bench/info.sh and bench/gop.sh build, under bench/data/, git-ignored).
 #
 # The machine may be shared and noisy, so the four commands take turns, round after round (RUNS
-# rounds, default 15), and each is given by the best (least) and the median of its wall times;
-# the ratios are of the best times. Then the peak memory (maximum resident set) of each command on
-# huge.mpg, long.mpg joined with itself by cat to more than 4.5 GB (built here, removed afterwards
-# unless KEEP_HUGE=1; target: under 20 MB; HUGE=0 leaves it out).
+# rounds, default 15), and each is given by the best (least) and the median of its wall times
+# and, with perf, of its processor times; the ratios are of the best times. Then the peak memory
+# (maximum resident set) of each command on huge.mpg, long.mpg joined with itself by cat to more
+# than 4.5 GB (built here, removed afterwards unless KEEP_HUGE=1; target: under 20 MB; HUGE=0
+# leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-15}
@@ -63,9 +64,9 @@ best() { tr ' ' '\n' <<< "$1" | grep . | sort -n | head -n 1; }
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 floor=$(best "${times[0]}")
 printf '%s, %s MB, %s rounds (wall time in ms)\n' "$(basename "$FILE")" \
-    "$(( $(stat -c %s "$FILE") / 1000000 ))" "$RUNS"
+    "$(( $(stat -L -c %s "$FILE") / 1000000 ))" "$RUNS"
 printf '%-11s %8s %8s %10s %8s' command best median "best / cat" target
-[[ -n $PERF ]] && printf ' | %9s %10s' "cpu best" "cpu / cat"
+[[ -n $PERF ]] && printf ' | %9s %10s %10s' "cpu best" "cpu median" "cpu / cat"
 printf '\n'
 targets=(- 1.0 1.5 2.0)
 for k in 0 1 2 3; do
@@ -75,7 +76,8 @@ for k in 0 1 2 3; do
         "${targets[k]}"
     if [[ -n $PERF ]]; then
         c=$(best "${cpu[k]}")
-        printf ' | %9.1f %10.2f' "$(echo "$c / 1000" | bc -l)" "$(echo "$c / $(best "${cpu[0]}")" | bc -l)"
+        printf ' | %9.1f %10.1f %10.2f' "$(echo "$c / 1000" | bc -l)" \
+            "$(echo "$(median "${cpu[k]}") / 1000" | bc -l)" "$(echo "$c / $(best "${cpu[0]}")" | bc -l)"
     fi
     printf '\n'
 done
@@ -89,7 +91,7 @@ if [[ ! -s $HUGE_FILE ]]; then
 fi
 peak_mb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'; }
 printf '\npeak memory on %s (%s MB), target under 20 MB:\n' "$(basename "$HUGE_FILE")" \
-    "$(( $(stat -c %s "$HUGE_FILE") / 1000000 ))"
+    "$(( $(stat -L -c %s "$HUGE_FILE") / 1000000 ))"
 printf '  info --json  %s MB\n' "$(peak_mb "$CLI" info --json "$HUGE_FILE")"
 printf '  gop -o       %s MB\n' "$(peak_mb "$CLI" gop -o "$REPORT/GopViewTmp.txt" "$HUGE_FILE")"
 printf '  gop --json   %s MB\n' "$(peak_mb "$CLI" gop --json "$HUGE_FILE")"

@@ -74,9 +74,9 @@ std::optional<int> OpenForCli(const Output& io, const std::string& path, FileAna
     MediaCommands media(service);
     AnalyseOptions counted = options;
     // The walk that the media service's open makes, with its progress on a terminal.
-    counted.frameCounter = [](const std::string& file) {
+    counted.frameCounter = [](FileReader& file, const std::string& name) {
         CountProgress progress;
-        return CountFramesByWalk(file, &progress);
+        return CountFramesByWalk(file, name, &progress);
     };
     analysis = AnalyseMpegFile(path, media, counted);
     if (analysis.result == OpenResult::NotMpeg && StartsWithMpeg2Pack(path)) {

@@ -1,6 +1,5 @@
 #include "analysis/FrameCount.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/Files.h"
@@ -12,18 +11,6 @@ namespace tolvane {
 namespace {
 
 constexpr const char* kAlias = "mpeg";
-
-// Whether the file went on unchanged while it was read: the same size and modification time, and
-// its name still leads to it.
-bool Unchanged(const std::string& path, int fd, const struct stat& before) {
-    struct stat after {};
-    if (::fstat(fd, &after) != 0) return false;
-    if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
-        return false;
-    const auto named = IdentityOf(path);
-    return named && *named == IdentityOf(after);
-}
 
 // Lengths above the 32-bit range read as 0, as their texts do.
 std::int32_t Stored(std::int64_t value) {
@@ -45,6 +32,28 @@ class StopWatch : public ProgressObserver {
     bool stopped_ = false;
 };
 
+// The walk over an open file, told at steps of `step` bytes.
+FrameCount CountByWalk(FileReader& file, const std::string& path, ProgressObserver* progress,
+                       std::size_t step) {
+    FrameCount count;
+    if (!file.Ok()) return count;
+    StopWatch watch(progress);
+    const auto summary = WalkVideoFile(file, &watch, step);
+    if (watch.Stopped()) {
+        count.result = FrameCount::Result::Stopped;
+        return count;
+    }
+    // The name still leads to the file as it was opened.
+    struct stat after {};
+    if (!summary || !HasMediaLength(*summary) || !file.Ok() || ::stat(path.c_str(), &after) != 0 ||
+        !(StampOf(after) == file.Stamp()))
+        return count;
+    count.result = FrameCount::Result::Counted;
+    count.frames = Stored(summary->pictures);
+    count.playTimeMs = Stored(summary->playTimeMs);
+    return count;
+}
+
 }  // namespace
 
 FrameCount CountFramesWithMedia(const std::string& path, MediaCommands& media) {
@@ -62,21 +71,13 @@ FrameCount CountFramesWithMedia(const std::string& path, MediaCommands& media) {
 
 FrameCount CountFramesByWalk(const std::string& path, ProgressObserver* progress,
                              std::size_t blockSize) {
-    FrameCount count;
-    const OpenedFile file = OpenRegularFile(path, O_RDONLY);
-    if (!file.Ok()) return count;
-    StopWatch watch(progress);
-    const auto summary = WalkVideoStream(file.fd.get(), blockSize, &watch);
-    if (watch.Stopped()) {
-        count.result = FrameCount::Result::Stopped;
-        return count;
-    }
-    if (!summary || !HasMediaLength(*summary) || !Unchanged(path, file.fd.get(), file.info))
-        return count;
-    count.result = FrameCount::Result::Counted;
-    count.frames = Stored(summary->pictures);
-    count.playTimeMs = Stored(summary->playTimeMs);
-    return count;
+    FileReader file(path, blockSize);
+    return CountByWalk(file, path, progress, blockSize);
+}
+
+FrameCount CountFramesByWalk(FileReader& file, const std::string& path,
+                             ProgressObserver* progress) {
+    return CountByWalk(file, path, progress, kDefaultWalkBlockSize);
 }
 
 FrameCount CountTrackFramesByWalk(const std::string& path, const FileExtent& extent,

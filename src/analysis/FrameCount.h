@@ -41,6 +41,9 @@ FrameCount CountFramesWithMedia(const std::string& path, MediaCommands& media);
 // it is walked gives Failed, as the media service's open of it would.
 FrameCount CountFramesByWalk(const std::string& path, ProgressObserver* progress,
                              std::size_t blockSize = kDefaultWalkBlockSize);
+// The same over the file already open in `file` (read from its start), which `path` names: the
+// name must still lead to that file, unchanged, when the walk has ended.
+FrameCount CountFramesByWalk(FileReader& file, const std::string& path, ProgressObserver* progress);
 
 // The same walk over the track that lies in `extent` of the disc image file `path`, read in place
 // as the stream its extraction writes; `progress` is told the stream's bytes behind of the bytes

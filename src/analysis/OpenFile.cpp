@@ -116,16 +116,13 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
         return out;
     };
 
-    // The head of the file (up to 15 bytes). An empty file reads fine and fails the kind test.
-    std::string head;
-    std::uint64_t fileSize = 0;
-    {
-        FileReader file(path);
-        if (!file.Ok()) return unreadable(file.Reason());
-        head = file.Read(1, 15);
-        if (!file.Ok()) return unreadable(file.Reason());
-        fileSize = static_cast<std::uint64_t>(file.Size());
-    }
+    // The file is opened once: its head (up to 15 bytes; an empty file reads fine and fails the
+    // kind test), the scan and the count read it through the same reader.
+    FileReader file(path, kDefaultWalkBlockSize);
+    if (!file.Ok()) return unreadable(file.Reason());
+    const std::string head = file.Read(1, 15);
+    if (!file.Ok()) return unreadable(file.Reason());
+    const auto fileSize = static_cast<std::uint64_t>(file.Size());
 
     if (options.checkKind) {
         switch (KindOfFileHead(head)) {
@@ -144,7 +141,7 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
     // the service's open takes that count instead of reading the file again. Otherwise the pass
     // stops once the headers and the comment are known.
     const bool countInPass = options.countFrames && !options.frameCounter;
-    ScanFileResult scan = ScanStreamFile(path, FileReader::kDefaultBufferSize, countInPass);
+    ScanFileResult scan = ScanStreamFile(file, path, countInPass);
     if (!scan.readable) return unreadable(scan.reason);
     out.info = std::move(scan.info);
     out.result = OpenResult::Analysed;
@@ -156,8 +153,8 @@ FileAnalysis AnalyseMpegFile(const std::string& path, MediaCommands& media,
     count.result = FrameCount::Result::Counted;  // 0 frames and 0 ms when not counted
     if (countInPass && scan.pictures) HandOverWalk(scan.stamp, *scan.pictures);
     if (options.countFrames)
-        count =
-            options.frameCounter ? options.frameCounter(path) : CountFramesWithMedia(path, media);
+        count = options.frameCounter ? options.frameCounter(file, path)
+                                     : CountFramesWithMedia(path, media);
     ApplyFrameCount(out, count);
     return out;
 }

@@ -9,6 +9,7 @@
 
 #include "analysis/FrameCount.h"
 #include "analysis/MpegInfo.h"
+#include "common/FileReader.h"
 #include "disc/TrackStream.h"
 #include "media/MediaCommands.h"
 
@@ -76,8 +77,9 @@ struct AnalyseOptions {
     // later (the main window, beside its own thread): the media service is not asked, which
     // spares a walk over the whole stream; both stay 0 until ApplyFrameCount.
     bool countFrames = true;
-    // How the frame count is had; empty: the media service is asked (CountFramesWithMedia).
-    std::function<FrameCount(const std::string& path)> frameCounter;
+    // How the frame count is had, from the file as the analysis opened it (`path` names it);
+    // empty: the media service is asked (CountFramesWithMedia).
+    std::function<FrameCount(FileReader& file, const std::string& path)> frameCounter;
 };
 
 // Opens and analyses `path` as ShowFile does, in its order, and derives RecoveryFilePath: reads

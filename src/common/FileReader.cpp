@@ -13,8 +13,12 @@
 namespace tolvane {
 namespace {
 
-// The least that is mapped at a time: small windows (a test's) move within one mapping.
-constexpr std::size_t kLeastMapping = std::size_t{1} << 18;
+// The least that is mapped at a time: small windows (a test's) move within one mapping. Each new
+// mapping costs a system call, its pages' first faults and, when the old one is unmapped while
+// another thread of the program runs, a flush of that processor's page table cache; 6 MiB makes a
+// walk over the whole file about as costly as reading it, and two walks at once keep well under
+// 20 MB of the file resident.
+constexpr std::size_t kLeastMapping = std::size_t{6} << 20;
 
 }  // namespace
 

@@ -31,6 +31,8 @@ class FileReader : public ByteSource {
     // descriptor stays open). Positions count from the start of the file.
     explicit FileReader(int fd, std::size_t bufferSize = kDefaultBufferSize);
     ~FileReader() override;
+    // Another reader of the same open file, with its own window of the same size.
+    FileReader Reopened() const { return FileReader(fd_, window_); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 

@@ -75,18 +75,20 @@ class Walk {
     Walk(ByteSource& source, PayloadSink& sink, const WantedStreams& wanted)
         : source_(source), sink_(sink), wanted_(wanted) {}
 
-    void Run(std::int64_t pos) {
+    // Walks from `pos` to the end of the source, or until a header starts at `meet`: true then.
+    bool Run(std::int64_t pos, std::int64_t meet = 0) {
         for (;;) {
+            if (pos == meet) return true;
             const auto element = ElementAt(source_, pos);
             if (!element) {
                 pos = NextSystemStartCode(source_, pos);
-                if (pos == 0) return;
+                if (pos == 0) return false;
                 continue;
             }
             if (element->code == syntax::kPackCode) packStart_ = pos;
             const bool want = (element->code == kVideoStream && wanted_.video) ||
                               (element->code == kAudioStream && wanted_.audio);
-            if (want && !Payload(element->code, pos, element->length, element->view)) return;
+            if (want && !Payload(element->code, pos, element->length, element->view)) return false;
             pos += element->length;
         }
     }
@@ -141,6 +143,35 @@ StreamLayout LayoutOf(ByteSource& source) {
     if (v.size() >= 4 && syntax::IsStartCodePrefix(v.data()) && v[3] == syntax::kPackCode)
         return StreamLayout::Program;
     return StreamLayout::Elementary;
+}
+
+bool ReadStreamsUpTo(ByteSource& source, PayloadSink& sink, const WantedStreams& wanted,
+                     std::int64_t meet) {
+    if (LayoutOf(source) != StreamLayout::Program) return false;
+    return Walk(source, sink, wanted).Run(1, meet);
+}
+
+std::int64_t NextPackStart(ByteSource& source, std::int64_t from) {
+    // A pack start code inside some payload is passed over: its headers do not lead on.
+    constexpr int kHeadersFollowed = 4;
+    for (std::int64_t at = NextSystemStartCode(source, std::max<std::int64_t>(from, 1) - 1);
+         at != 0; at = NextSystemStartCode(source, at)) {
+        const auto element = ElementAt(source, at);
+        if (!element || element->code != syntax::kPackCode) continue;
+        std::int64_t next = at;
+        bool chain = true;
+        for (int k = 0; k < kHeadersFollowed && chain; ++k) {
+            const auto e = ElementAt(source, next);
+            if (!e) {
+                chain = source.View(next, 1).empty();
+                break;
+            }
+            if (e->length <= 0) break;
+            next += e->length;
+        }
+        if (chain) return at;
+    }
+    return 0;
 }
 
 std::int64_t PackHolding(ByteSource& source, std::int64_t pos) {

@@ -53,6 +53,17 @@ StreamLayout LayoutOf(ByteSource& source);
 StreamLayout ReadStreams(ByteSource& source, PayloadSink& sink, const WantedStreams& wanted,
                          std::int64_t from = 1);
 
+// Reads a program stream from its start as ReadStreams does, until a pack, system header or
+// packet of the walk starts at `meet` (where a ReadStreams from the pack at `meet` goes on) or
+// the source ends or the sink says stop. True when the walk came to `meet`: then it handed on
+// exactly the payload that lies before it, and a reading from `meet` hands on the rest.
+bool ReadStreamsUpTo(ByteSource& source, PayloadSink& sink, const WantedStreams& wanted,
+                     std::int64_t meet);
+
+// The first pack start code at or behind `from` whose pack and the headers that follow it lead
+// on to further headers (or to the end of the source), or 0 when none does.
+std::int64_t NextPackStart(ByteSource& source, std::int64_t from);
+
 // The start of the pack that holds position `pos` of a program stream, or 0 when none is found
 // within the distance a pack can have (its headers are followed from the candidate to `pos`).
 std::int64_t PackHolding(ByteSource& source, std::int64_t pos);

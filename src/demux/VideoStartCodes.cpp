@@ -3,70 +3,185 @@
 #include <algorithm>
 #include <cstring>
 
+#include "syntax/StartCodes.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tolvane {
+namespace prefix_search {
 namespace {
 
-// The smallest k >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n.
-//
-// Most of a video payload holds no start code, so the search goes 64 bytes at a time: with SSE2 one
-// test tells whether any of them is 01 (in coded data about one block in five has one), and only
-// then are the places of the zeros and ones compared as bit masks, a prefix ending at bit j when
-// bits j - 2 and j - 1 of the zeros are set (the two bytes before the block stand for bits -2 and
-// -1). Each byte is loaded once; the bytes after the last whole block are searched as the last 64
-// of the piece, their places before `k` left out.
-std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from) {
-    std::size_t k = from;
-#if defined(__SSE2__)
-    // The places j (0 to 63) at which a prefix ends in the 64 bytes from b + at (at >= 2).
-    const auto ends = [b](std::size_t at) -> std::uint64_t {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i one = _mm_set1_epi8(1);
-        const auto load = [](const std::uint8_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        };
-        const auto bits = [](__m128i equal) {
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)));
-        };
-        const __m128i v0 = load(b + at);
-        const __m128i v1 = load(b + at + 16);
-        const __m128i v2 = load(b + at + 32);
-        const __m128i v3 = load(b + at + 48);
-        const __m128i o0 = _mm_cmpeq_epi8(v0, one);
-        const __m128i o1 = _mm_cmpeq_epi8(v1, one);
-        const __m128i o2 = _mm_cmpeq_epi8(v2, one);
-        const __m128i o3 = _mm_cmpeq_epi8(v3, one);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(o0, o1), _mm_or_si128(o2, o3))) == 0)
-            return 0;
-        const std::uint64_t ones = bits(o0) | bits(o1) << 16 | bits(o2) << 32 | bits(o3) << 48;
-        const std::uint64_t zeros =
-            bits(_mm_cmpeq_epi8(v0, zero)) | bits(_mm_cmpeq_epi8(v1, zero)) << 16 |
-            bits(_mm_cmpeq_epi8(v2, zero)) << 32 | bits(_mm_cmpeq_epi8(v3, zero)) << 48;
-        const std::uint64_t before1 = b[at - 1] == 0 ? 1 : 0;
-        const std::uint64_t before2 = (b[at - 2] == 0 ? 1 : 0) | before1 << 1;
-        return ones & (zeros << 1 | before1) & (zeros << 2 | before2);
-    };
-    for (; k + 64 <= n; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(b + k + 2048), _MM_HINT_T0);
-        if (const std::uint64_t found = ends(k); found != 0)
-            return k + static_cast<std::size_t>(__builtin_ctzll(found));
-    }
-    if (k < n && n >= 66) {
-        const std::size_t last = n - 64;  // before k: the loop above ended
-        const std::uint64_t found = ends(last) & (~std::uint64_t{0} << (k - last));
-        return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
-    }
-#endif
+// Most of a video payload holds no start code, so the search compares 64 bytes at a time: the
+// bytes at k - 2, k - 1 and k are loaded as three vectors, and a prefix ends at k where the first
+// two are 00 and the third is 01. In coded video 00 00 01 stands only at start codes, so a block
+// almost never has one and the loop's one branch is almost always taken the same way. The bytes
+// after the last whole block are searched as the last 64 of the piece, their places before `k`
+// left out; a piece of fewer than 66 bytes is searched byte by byte.
+
+std::size_t Plain(const std::uint8_t* b, std::size_t n, std::size_t k) {
     for (; k < n; ++k)
         if (b[k] == 0x01 && b[k - 1] == 0 && b[k - 2] == 0) return k;
     return n;
 }
 
+#if defined(__SSE2__)
+// The processor's own prefetch stops at the end of a page; asking for the bytes half a page ahead
+// keeps the loads from waiting for memory at each new page of a mapped file.
+inline void Prefetch(const std::uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p + 2048), _MM_HINT_T0);
+}
+
+// With kSkipSlices, a prefix whose code byte (the byte behind it, which must be readable) is that
+// of a slice (01 to AF) is left out: most start codes of a picture are its slices'.
+
+// The places j (0 to 63) at which a prefix ends in the 64 bytes from b + at (at >= 2).
+template <bool kSkipSlices>
+std::uint64_t EndsSse2(const std::uint8_t* b, std::size_t at) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const auto load = [](const std::uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    std::uint64_t ends = 0;
+    for (std::size_t q = 0; q < 64; q += 16) {
+        const std::uint8_t* p = b + at + q;
+        __m128i hit = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(load(p - 2), zero), _mm_cmpeq_epi8(load(p - 1), zero)),
+            _mm_cmpeq_epi8(load(p), one));
+        if constexpr (kSkipSlices) {
+            // code - 1 <= AE (unsigned): a slice.
+            const __m128i code = _mm_sub_epi8(load(p + 1), one);
+            const __m128i slice = _mm_cmpeq_epi8(_mm_min_epu8(code, _mm_set1_epi8(-0x52)), code);
+            hit = _mm_andnot_si128(slice, hit);
+        }
+        ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << q;
+    }
+    return ends;
+}
+
+template <bool kSkipSlices>
+std::size_t Sse2(const std::uint8_t* b, std::size_t n, std::size_t k) {
+    constexpr std::size_t kReach = kSkipSlices ? 65 : 64;  // the code bytes are read too
+    for (; k + kReach <= n; k += 64) {
+        Prefetch(b + k);
+        if (const std::uint64_t found = EndsSse2<kSkipSlices>(b, k); found != 0)
+            return k + static_cast<std::size_t>(__builtin_ctzll(found));
+    }
+    if (k < n && n >= 66) {
+        const std::size_t last = n - 64;  // before k: the loop above ended
+        const std::uint64_t found = EndsSse2<false>(b, last) & (~std::uint64_t{0} << (k - last));
+        return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
+    }
+    return Plain(b, n, k);
+}
+
+// The places j (0 to 31) at which a prefix ends in the 32 bytes from p (p - 2 still readable).
+template <bool kSkipSlices>
+__attribute__((target("avx2"))) std::uint64_t EndsAvx2Half(const std::uint8_t* p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i before2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
+    const __m256i before1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hit = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(before2, zero), _mm256_cmpeq_epi8(before1, zero)),
+        _mm256_cmpeq_epi8(at, one));
+    if constexpr (kSkipSlices) {
+        const __m256i code =
+            _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), one);
+        const __m256i slice =
+            _mm256_cmpeq_epi8(_mm256_min_epu8(code, _mm256_set1_epi8(-0x52)), code);
+        hit = _mm256_andnot_si256(slice, hit);
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+template <bool kSkipSlices>
+__attribute__((target("avx2"))) std::uint64_t EndsAvx2(const std::uint8_t* b, std::size_t at) {
+    return EndsAvx2Half<kSkipSlices>(b + at) | EndsAvx2Half<kSkipSlices>(b + at + 32) << 32;
+}
+
+template <bool kSkipSlices>
+__attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* b, std::size_t n,
+                                                 std::size_t k) {
+    constexpr std::size_t kReach = kSkipSlices ? 65 : 64;
+    for (; k + kReach <= n; k += 64) {
+        Prefetch(b + k);
+        if (const std::uint64_t found = EndsAvx2<kSkipSlices>(b, k); found != 0)
+            return k + static_cast<std::size_t>(__builtin_ctzll(found));
+    }
+    if (k < n && n >= 66) {
+        const std::size_t last = n - 64;
+        const std::uint64_t found = EndsAvx2<false>(b, last) & (~std::uint64_t{0} << (k - last));
+        return found != 0 ? last + static_cast<std::size_t>(__builtin_ctzll(found)) : n;
+    }
+    return Plain(b, n, k);
+}
+#endif
+
+using Search = std::size_t (*)(const std::uint8_t*, std::size_t, std::size_t);
+
+Search SearchOf(Kind kind, bool skipSlices) {
+    switch (kind) {
+#if defined(__SSE2__)
+        case Kind::Avx2:
+            return skipSlices ? Avx2<true> : Avx2<false>;
+        case Kind::Sse2:
+            return skipSlices ? Sse2<true> : Sse2<false>;
+#endif
+        default:
+            return Plain;
+    }
+}
+
 }  // namespace
+
+Kind Best() {
+#if defined(__SSE2__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? Kind::Avx2 : Kind::Sse2;
+#else
+    return Kind::Plain;
+#endif
+}
+
+bool Supported(Kind kind) {
+    switch (kind) {
+        case Kind::Plain:
+            return true;
+        case Kind::Sse2:
+            return Best() != Kind::Plain;
+        case Kind::Avx2:
+            return Best() == Kind::Avx2;
+    }
+    return false;
+}
+
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, Kind kind,
+                          bool skipSlices) {
+    return SearchOf(kind, skipSlices)(b, n, from);
+}
+
+}  // namespace prefix_search
+
+namespace {
+
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, bool skipSlices) {
+    // The best search this processor runs, chosen once.
+    static const auto best = prefix_search::SearchOf(prefix_search::Best(), false);
+    static const auto bestSkipping = prefix_search::SearchOf(prefix_search::Best(), true);
+    return (skipSlices ? bestSkipping : best)(b, n, from);
+}
+
+}  // namespace
+
+bool VideoStartCodeFinder::SlicesPassedOver(const std::array<std::int8_t, 256>& fieldBytes) {
+    for (int code = syntax::kFirstSliceCode; code <= syntax::kLastSliceCode; ++code)
+        if (fieldBytes[static_cast<std::size_t>(code)] >= 0) return false;
+    return true;
+}
 
 std::int64_t VideoStartCodeFinder::PositionBefore(std::size_t k, std::size_t back) const {
     if (k >= back) return position_ + static_cast<std::int64_t>(k - back);
@@ -144,7 +259,7 @@ bool VideoStartCodeFinder::Feed(std::span<const std::uint8_t> bytes, std::int64_
                 continue;
             }
         } else {
-            k = FindPrefixEnd(b, n, i);
+            k = FindPrefixEnd(b, n, i, skipSlices_);
             if (k == n) break;
         }
         i = k + 1;

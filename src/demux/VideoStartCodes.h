@@ -37,7 +37,7 @@ class VideoStartCodeFinder {
     // (at most 8); a negative value passes that kind over.
     VideoStartCodeFinder(const std::array<std::int8_t, 256>& fieldBytes,
                          VideoStartCodeListener& listener)
-        : fieldBytes_(fieldBytes), listener_(listener) {}
+        : fieldBytes_(fieldBytes), listener_(listener), skipSlices_(SlicesPassedOver(fieldBytes)) {}
 
     // The next piece of payload, whose first byte stands at file position `position`; false when
     // the listener stopped.
@@ -60,11 +60,14 @@ class VideoStartCodeFinder {
                std::int64_t payloadOffset, std::span<const std::uint8_t> behind,
                std::int64_t behindPosition);
     bool TellReady();
+    // True when no slice start code (01 to AF) is asked for: the search then leaves them out.
+    static bool SlicesPassedOver(const std::array<std::int8_t, 256>& fieldBytes);
     // The file position of the byte `back` places before index k of the current piece.
     std::int64_t PositionBefore(std::size_t k, std::size_t back) const;
 
     std::array<std::int8_t, 256> fieldBytes_;
     VideoStartCodeListener& listener_;
+    bool skipSlices_;
     std::vector<Pending> pending_;
     std::int64_t offset_ = 0;    // payload bytes before the current piece
     std::int64_t position_ = 0;  // file position of the current piece
@@ -75,5 +78,18 @@ class VideoStartCodeFinder {
     bool codeNext_ = false;
     std::int64_t codeNextPosition_ = 0;
 };
+
+// The search for the end of a start code prefix (00 00 01) that the finder uses: the smallest k
+// >= from (from >= 2) at which b[k - 2], b[k - 1], b[k] are 00 00 01, or n. With `skipSlices`, a
+// prefix whose code byte b[k + 1] is that of a slice (01 to AF) may be passed over (one whose code
+// byte lies beyond n never is). The finder runs the best kind the processor has; tests run every
+// kind that it supports.
+namespace prefix_search {
+enum class Kind { Plain, Sse2, Avx2 };
+Kind Best();
+bool Supported(Kind kind);
+std::size_t FindPrefixEnd(const std::uint8_t* b, std::size_t n, std::size_t from, Kind kind,
+                          bool skipSlices = false);
+}  // namespace prefix_search
 
 }  // namespace tolvane

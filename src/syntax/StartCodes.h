@@ -12,6 +12,9 @@ inline constexpr std::size_t kStartCodeBytes = 4;
 
 // The code bytes (the fourth byte of a start code) that the program looks at.
 inline constexpr std::uint8_t kPictureCode = 0x00;
+// Slice start codes: 01 to AF.
+inline constexpr std::uint8_t kFirstSliceCode = 0x01;
+inline constexpr std::uint8_t kLastSliceCode = 0xAF;
 inline constexpr std::uint8_t kUserDataCode = 0xB2;
 inline constexpr std::uint8_t kSequenceHeaderCode = 0xB3;
 inline constexpr std::uint8_t kExtensionCode = 0xB5;

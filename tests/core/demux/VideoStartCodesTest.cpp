@@ -29,13 +29,11 @@ std::vector<std::pair<std::int64_t, std::uint8_t>> Plain(const std::vector<std::
     return out;
 }
 
-// The search goes 64 bytes at a time: prefixes at every place of a block and across block and
-// piece boundaries, runs of zeros before them, 01 bytes without zeros, and data that is dense
-// with zeros and ones, fed in pieces of every length, are found exactly as a byte-by-byte search
-// finds them.
-TEST(VideoStartCodeFinder, FindsWhatAPlainSearchFindsWhereverPiecesAndBlocksEnd) {
+// Streams that put prefixes at every place of a 64-byte block and across block and piece
+// boundaries, with runs of zeros before them and 01 bytes without zeros, and streams dense with
+// zeros and ones.
+std::vector<std::vector<std::uint8_t>> TestStreams() {
     std::mt19937 random(21);
-    std::array<std::int8_t, 256> fields{};
     std::vector<std::vector<std::uint8_t>> streams;
     for (std::size_t at = 0; at < 140; ++at) {
         std::vector<std::uint8_t> bytes(260, 0x55);
@@ -57,6 +55,71 @@ TEST(VideoStartCodeFinder, FindsWhatAPlainSearchFindsWhereverPiecesAndBlocksEnd)
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 4 == 0 ? 1 : 0);
         streams.push_back(bytes);
     }
+    return streams;
+}
+
+// Every kind of the prefix search the processor runs (vector blocks, the last block of a piece
+// searched as its last 64 bytes, short pieces byte by byte) finds the ends of the prefixes a
+// byte-by-byte loop finds, from every start and in pieces of every length around the block size;
+// told to pass over slices, it may leave out only prefixes whose code byte in the piece is that of
+// a slice.
+TEST(PrefixSearch, EveryKindFindsWhatAPlainLoopFinds) {
+    using prefix_search::Kind;
+    const auto slice = [](std::uint8_t code) { return code >= 0x01 && code <= 0xAF; };
+    for (const Kind kind : {Kind::Plain, Kind::Sse2, Kind::Avx2}) {
+        if (!prefix_search::Supported(kind)) continue;
+        for (const bool skipSlices : {false, true}) {
+            for (const auto& stream : TestStreams()) {
+                for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{65},
+                                            std::size_t{66}, std::size_t{67}, std::size_t{129},
+                                            std::size_t{130}, std::size_t{131}, stream.size()}) {
+                    for (const std::size_t from :
+                         {std::size_t{2}, std::size_t{3}, std::size_t{40}, std::size_t{64},
+                          std::size_t{65}, std::size_t{66}}) {
+                        if (from > n) continue;
+                        const auto kept = [&](std::size_t k) {
+                            return !skipSlices || k + 1 >= n || !slice(stream[k + 1]);
+                        };
+                        std::vector<std::size_t> expected, got;
+                        for (std::size_t k = from; k < n; ++k)
+                            if (stream[k - 2] == 0 && stream[k - 1] == 0 && stream[k] == 1 &&
+                                kept(k))
+                                expected.push_back(k);
+                        for (std::size_t k = from; (k = prefix_search::FindPrefixEnd(
+                                                        stream.data(), n, k, kind, skipSlices)) < n;
+                             ++k)
+                            if (kept(k)) got.push_back(k);
+                        ASSERT_EQ(got, expected)
+                            << "kind " << static_cast<int>(kind) << ", skipping slices "
+                            << skipSlices << ", " << n << " bytes from " << from;
+                    }
+                }
+            }
+        }
+    }
+    // The vector kinds pass over a slice's prefix within a block.
+    std::vector<std::uint8_t> bytes(300, 0x55);
+    for (const auto& [at, code] : {std::pair{100, 0x05}, std::pair{200, 0x00}}) {
+        bytes[at] = 0;
+        bytes[at + 1] = 0;
+        bytes[at + 2] = 1;
+        bytes[at + 3] = static_cast<std::uint8_t>(code);
+    }
+    for (const Kind kind : {Kind::Sse2, Kind::Avx2}) {
+        if (!prefix_search::Supported(kind)) continue;
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), bytes.size(), 2, kind, false), 102u);
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), bytes.size(), 2, kind, true), 202u);
+        // A prefix that ends a piece whose last block is whole: the slice code behind the piece
+        // is not its to read.
+        EXPECT_EQ(prefix_search::FindPrefixEnd(bytes.data(), 103, 39, kind, true), 102u);
+    }
+}
+
+// The finder, whichever search it runs, finds in pieces of every length the start codes a
+// byte-by-byte search finds.
+TEST(VideoStartCodeFinder, FindsWhatAPlainSearchFindsWhereverPiecesAndBlocksEnd) {
+    std::array<std::int8_t, 256> fields{};
+    const auto streams = TestStreams();
     for (const auto& bytes : streams) {
         const auto expected = Plain(bytes);
         for (const std::size_t piece :

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "demux/ProgramStreamReader.h"
 #include "demux/VideoStreamWalk.h"
 #include "support/Fixtures.h"
 #include "support/StreamBuilder.h"
@@ -149,6 +152,136 @@ TEST(VideoStreamWalk, CountsEveryPictureWhateverTheBlockBoundaries) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->pictures, 4) << "padding " << padding;
         EXPECT_EQ(s->frameRateCode, 4) << "padding " << padding;
+    }
+}
+
+// The walk in halves over two sources of `bytes`, the second from `meet` on.
+std::optional<VideoStreamSummary> InHalves(const std::string& bytes, std::int64_t meet,
+                                           bool* joined = nullptr) {
+    MemorySource first(bytes), second(bytes);
+    return WalkVideoStreamInHalves(first, second, meet, nullptr, kDefaultWalkBlockSize, joined);
+}
+
+std::optional<VideoStreamSummary> Whole(const std::string& bytes) {
+    MemorySource source(bytes);
+    return WalkVideoStream(source);
+}
+
+// Split at packs all through every fixture (and joined streams whose frame rates change), at the
+// pack the search chooses from the middle, and at places where no pack of the walk starts (a
+// pack start code in a payload, the middle of a packet), the two halves give the summary of the
+// whole walk; only at a pack of the walk are the halves joined.
+TEST(VideoStreamWalk, InHalvesGivesTheWholeWalksSummaryOnEveryFixture) {
+    std::vector<std::pair<std::string, std::string>> streams;
+    for (const std::string& name : FolderListing(Fixture("")))
+        if (name.ends_with(".mpg")) streams.emplace_back(name, ReadBytes(Fixture(name)));
+    const std::string ntsc = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
+    const std::string film = ReadBytes(Fixture("film-23976-mono.mpg"));
+    streams.emplace_back("film + ntsc + film", film + ntsc + film);
+    const std::string packStart = Bytes({0x00, 0x00, 0x01, 0xBA});
+    int joinedSomewhere = 0;
+    for (const auto& [name, bytes] : streams) {
+        SCOPED_TRACE(name);
+        const auto expected = Whole(bytes);
+        ASSERT_TRUE(expected);
+        std::vector<std::int64_t> packs;
+        for (std::size_t at = bytes.find(packStart); at != std::string::npos;
+             at = bytes.find(packStart, at + 1))
+            packs.push_back(static_cast<std::int64_t>(at) + 1);
+        std::vector<std::int64_t> meets;
+        const std::size_t step = std::max<std::size_t>(1, packs.size() / 24);
+        for (std::size_t k = 0; k < packs.size(); k += step) meets.push_back(packs[k]);
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        meets.insert(meets.end(), {2, size / 3, size - 1});
+        MemorySource source(bytes);
+        const std::int64_t middle = NextPackStart(source, size / 2);
+        if (middle != 0) meets.push_back(middle);
+        for (const std::int64_t meet : meets) {
+            bool joined = false;
+            EXPECT_EQ(InHalves(bytes, meet, &joined), expected) << "meet at " << meet;
+            joinedSomewhere += joined ? 1 : 0;
+            if (meet == middle && expected->programStream) {
+                EXPECT_TRUE(joined) << "the pack chosen from the middle, " << meet;
+            }
+            if (std::ranges::find(packs, meet) == packs.end()) {
+                EXPECT_FALSE(joined) << "no pack at " << meet;
+            }
+        }
+    }
+    EXPECT_GT(joinedSomewhere, 200);
+}
+
+// A start code (a picture, a GOP header, a sequence header that changes the frame rate) cut at
+// every byte by the place where the halves meet is counted once, as in the whole walk; the
+// longest GOP and the play time run on across the halves.
+TEST(VideoStreamWalk, InHalvesCountsAStartCodeSplitWhereTheHalvesMeet) {
+    const std::string picture = PictureStart();
+    std::string filmHeader = SequenceHeader();
+    filmHeader[7] = '\xC1';  // 23.976 fps
+    const std::string v = BufferAndPts();
+    struct Case {
+        std::string split;
+        std::int64_t pictures, longestGop, playTimeMs;
+    } cases[] = {
+        {picture, 5, 5, 167},
+        {GopHeader(), 4, 3, 133},
+        {filmHeader + picture, 5, 5, 184},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t cut = 0; cut <= c.split.size(); ++cut) {
+            const std::string first =
+                Pack(Packet(0xE0, v, SequenceHeader() + GopHeader() + picture + picture + picture) +
+                         Packet(0xE0, v, Bytes({0x11, 0x22}) + c.split.substr(0, cut)),
+                     0);
+            const std::string stream =
+                first + Pack(Packet(0xC0, v, picture), 0) +
+                Pack(Packet(0xE0, v, c.split.substr(cut) + picture + Bytes({0x00, 0x00})), 0) +
+                Bytes({0x00, 0x00, 0x01, 0xB9});
+            const auto expected = Whole(stream);
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(expected->pictures, c.pictures);
+            EXPECT_EQ(expected->longestGop, c.longestGop);
+            EXPECT_EQ(expected->playTimeMs, c.playTimeMs);
+            // Where the audio pack starts, and where the video pack behind it starts.
+            for (const std::size_t meet : {first.size() + 1, stream.rfind(Pack("", 0)) + 1}) {
+                bool joined = false;
+                EXPECT_EQ(InHalves(stream, static_cast<std::int64_t>(meet), &joined), expected)
+                    << "cut " << cut << ", meet at " << meet;
+                EXPECT_TRUE(joined);
+            }
+        }
+    }
+}
+
+// The progress of the walk in halves is the first half's, and a stop ends both halves with
+// nothing, however far the first half has come.
+TEST(VideoStreamWalk, InHalvesTellsTheFirstHalfsProgressAndStopsBoth) {
+    const std::string bytes = ReadBytes(Fixture("ffmpeg-ntsc-vcd.mpg"));
+    MemorySource source(bytes);
+    const std::int64_t meet = NextPackStart(source, static_cast<std::int64_t>(bytes.size()) / 2);
+    ASSERT_GT(meet, 1);
+    for (const int stopAt : {1, 3, 0}) {
+        int told = 0;
+        std::uint64_t lastDone = 0;
+        ProgressFunction progress([&](std::uint64_t done, std::uint64_t total) {
+            EXPECT_EQ(total, static_cast<std::uint64_t>(meet - 1));
+            EXPECT_LT(done, total);
+            lastDone = done;
+            return ++told != stopAt;
+        });
+        MemorySource first(bytes), second(bytes);
+        bool joined = false;
+        const auto s = WalkVideoStreamInHalves(first, second, meet, &progress, 4096, &joined);
+        if (stopAt != 0) {
+            EXPECT_FALSE(s) << "stopped at report " << stopAt;
+            EXPECT_EQ(told, stopAt);
+        } else {
+            EXPECT_EQ(s, Whole(bytes));
+            EXPECT_TRUE(joined);
+            EXPECT_GT(told, 3);
+            // The last report within a step and a pack of the meeting place.
+            EXPECT_GT(lastDone + 4096 + 2324, static_cast<std::uint64_t>(meet - 1));
+        }
     }
 }
 
