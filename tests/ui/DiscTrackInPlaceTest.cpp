@@ -32,6 +32,7 @@
 #include "gop/ui/GopAnalysis.h"
 #include "media/MediaCommands.h"
 #include "settings/SettingsFile.h"
+#include "support/ControlText.h"
 #include "support/FakeMediaService.h"
 #include "support/FakePlayer.h"
 #include "support/Fixtures.h"
@@ -108,16 +109,7 @@ class DiscTrackInPlaceTest : public ::testing::Test {
         Open(sheet);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Counting(); }, 10000));
     }
-    std::string TextOf(const char* name) {
-        if (auto* edit = form->findChild<QLineEdit*>(name)) return edit->text().toStdString();
-        if (auto* label = form->findChild<QLabel*>(name)) return label->text().toStdString();
-        if (auto* combo = form->findChild<QComboBox*>(name))
-            return combo->currentText().toStdString();
-        if (auto* text = form->findChild<QPlainTextEdit*>(name))
-            return text->toPlainText().toStdString();
-        ADD_FAILURE() << "no control " << name;
-        return {};
-    }
+    std::string TextOf(const char* name) { return test::ControlText(*form, name); }
     // Every named box, list and label of the window with its text, but the file-name box.
     std::map<std::string, std::string> ShownTexts() {
         std::map<std::string, std::string> texts;

@@ -29,6 +29,7 @@
 #include "media/MediaCommands.h"
 #include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
+#include "support/ControlText.h"
 #include "support/FakeMediaService.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackHost.h"
@@ -90,16 +91,7 @@ class MainFormTest : public ::testing::Test {
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    std::string TextOf(const char* name) {
-        if (auto* edit = form->findChild<QLineEdit*>(name)) return edit->text().toStdString();
-        if (auto* label = form->findChild<QLabel*>(name)) return label->text().toStdString();
-        if (auto* combo = form->findChild<QComboBox*>(name))
-            return combo->currentText().toStdString();
-        if (auto* text = form->findChild<QPlainTextEdit*>(name))
-            return text->toPlainText().toStdString();
-        ADD_FAILURE() << "no control " << name;
-        return {};
-    }
+    std::string TextOf(const char* name) { return test::ControlText(*form, name); }
     void Click(const char* name) { Find<QPushButton>(name)->click(); }
     void Trigger(const char* name) { Find<QAction>(name)->trigger(); }
     bool Checked(const char* name) { return Find<QAction>(name)->isChecked(); }

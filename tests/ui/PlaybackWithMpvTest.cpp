@@ -69,19 +69,15 @@ struct MpvPlayback {
     explicit MpvPlayback(const MpvPlayer::Options& options = {}) : player(options) {}
 
     PlaybackWindowHost& Play(const std::filesystem::path& file) {
-        state.CurrentInfo.FilePath = file.string();
-        state.CurrentInfo.FrameWidth = 352;
-        state.CurrentInfo.FrameHeight = 240;
-        PlaybackEnvironment env;
-        env.player = &player;
-        env.settings = &settings;
-        env.state = &state;
-        host = std::make_unique<PlaybackWindowHost>(env, ui);
-        host->PlayFile(file.string(), false);
+        MakeHost(file.string()).PlayFile(file.string(), false);
         return *host;
     }
     PlaybackWindowHost& PlayTrack(const ImageTrack& track) {
-        state.CurrentInfo.FilePath = track.image;
+        MakeHost(track.image).PlayTrack(track, false);
+        return *host;
+    }
+    PlaybackWindowHost& MakeHost(const std::string& shownPath) {
+        state.CurrentInfo.FilePath = shownPath;
         state.CurrentInfo.FrameWidth = 352;
         state.CurrentInfo.FrameHeight = 240;
         PlaybackEnvironment env;
@@ -89,7 +85,6 @@ struct MpvPlayback {
         env.settings = &settings;
         env.state = &state;
         host = std::make_unique<PlaybackWindowHost>(env, ui);
-        host->PlayTrack(track, false);
         return *host;
     }
 
@@ -99,6 +94,33 @@ struct MpvPlayback {
     test::ScriptedInteraction ui;
     MpvPlayer player;  // vo=null, ao=null unless told otherwise
     std::unique_ptr<PlaybackWindowHost> host;
+};
+
+// The window's position and the picture the player shows, held against the decoded pictures.
+struct ShownFrames {
+    ShownFrames(PlaybackWindow& shownIn, MpvPlayback& playedBy,
+                const std::vector<std::string>& decodedPictures)
+        : window(shownIn),
+          playback(playedBy),
+          decoded(decodedPictures),
+          currentFrame(window.findChild<QLabel*>("CurrentFrame")),
+          bar(window.findChild<QScrollBar*>("FrameScroll")) {}
+
+    void Click(const char* name) const { window.findChild<QPushButton*>(name)->click(); }
+    void ExpectShown(int frame) const {
+        EXPECT_EQ(currentFrame->text().toInt(), frame);
+        EXPECT_EQ(bar->value(), frame);
+        const auto shown = TakeScreenshot(playback.player.Driver());
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width, 352);
+        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
+    }
+
+    PlaybackWindow& window;
+    MpvPlayback& playback;
+    const std::vector<std::string>& decoded;
+    QLabel* currentFrame;
+    QScrollBar* bar;
 };
 
 class PlaybackWithMpvTest : public ::testing::TestWithParam<const char*> {};
@@ -113,17 +135,10 @@ TEST_P(PlaybackWithMpvTest, StepsAndThePositionBarShowTheFrameAskedFor) {
     PlaybackWindow& window = *host.Window();
     const int total = window.Transport().TotalFrames();
     EXPECT_EQ(total, static_cast<int>(decoded.size()));
-    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
-    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
-    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
-    auto expectShown = [&](int frame) {
-        EXPECT_EQ(currentFrame->text().toInt(), frame);
-        EXPECT_EQ(bar->value(), frame);
-        const auto shown = TakeScreenshot(playback.player.Driver());
-        ASSERT_TRUE(shown);
-        ASSERT_EQ(shown->width, 352);
-        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
-    };
+    const ShownFrames frames(window, playback, decoded);
+    QScrollBar* bar = frames.bar;
+    auto click = [&](const char* name) { frames.Click(name); };
+    auto expectShown = [&](int frame) { frames.ExpectShown(frame); };
 
     click("FilePlayStop");
     expectShown(1);
@@ -165,15 +180,10 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     ASSERT_TRUE(host.IsShown());
     PlaybackWindow& window = *host.Window();
     EXPECT_EQ(window.Transport().TotalFrames(), 62);
-    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
-    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
-    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
-    auto expectShown = [&](int frame) {
-        EXPECT_EQ(currentFrame->text().toInt(), frame);
-        const auto shown = TakeScreenshot(playback.player.Driver());
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
-    };
+    const ShownFrames frames(window, playback, decoded);
+    QScrollBar* bar = frames.bar;
+    auto click = [&](const char* name) { frames.Click(name); };
+    auto expectShown = [&](int frame) { frames.ExpectShown(frame); };
     click("FilePlayStop");
     expectShown(1);
     for (int f = 2; f <= 62; ++f) {
@@ -200,19 +210,19 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
         QTest::qWait(20);
         window.Transport().RefreshPosition();
     }
-    EXPECT_GE(currentFrame->text().toInt(), 30);
+    EXPECT_GE(frames.currentFrame->text().toInt(), 30);
     // Repeat at double speed from the last part: playing wraps to the first part, and a pause
     // there stands on the picture the label shows.
     window.findChild<QAction*>("mnuPlaySpeed200")->trigger();
     window.findChild<QAction*>("mnuPlayRepeat")->trigger();
     Q_EMIT bar->sliderMoved(55);  // a drag of the thumb while playing: seeks and plays on
     window.Transport().RefreshPosition();
-    EXPECT_GE(currentFrame->text().toInt(), 55);
+    EXPECT_GE(frames.currentFrame->text().toInt(), 55);
     int lowest = 62;
     for (int i = 0; i < 200 && lowest >= 20; ++i) {
         QTest::qWait(20);
         window.Transport().RefreshPosition();
-        lowest = std::min(lowest, currentFrame->text().toInt());
+        lowest = std::min(lowest, frames.currentFrame->text().toInt());
     }
     EXPECT_LT(lowest, 20);
     click("FilePlayPause");
@@ -220,7 +230,7 @@ TEST(PlaybackOfAJoinedStream, StepsAndSeeksAreExactAcrossTheJoints) {
     // already reads it) and before it has put up its first picture there, which it then does
     // while paused. A pause that stands on any other picture never matches.
     SCOPED_TRACE("paused after the wrap");
-    const int label = currentFrame->text().toInt();
+    const int label = frames.currentFrame->text().toInt();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const auto shown = TakeScreenshot(playback.player.Driver());
@@ -252,15 +262,10 @@ TEST(PlaybackOfADiscTrack, StepsAndSeeksShowTheStreamsPictures) {
     ASSERT_TRUE(host.IsShown());
     PlaybackWindow& window = *host.Window();
     EXPECT_EQ(window.Transport().TotalFrames(), 60);
-    auto* currentFrame = window.findChild<QLabel*>("CurrentFrame");
-    auto* bar = window.findChild<QScrollBar*>("FrameScroll");
-    auto click = [&](const char* name) { window.findChild<QPushButton*>(name)->click(); };
-    auto expectShown = [&](int frame) {
-        EXPECT_EQ(currentFrame->text().toInt(), frame);
-        const auto shown = TakeScreenshot(playback.player.Driver());
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(NearestPicture(*shown, decoded), frame);
-    };
+    const ShownFrames frames(window, playback, decoded);
+    QScrollBar* bar = frames.bar;
+    auto click = [&](const char* name) { frames.Click(name); };
+    auto expectShown = [&](int frame) { frames.ExpectShown(frame); };
     click("FilePlayStop");
     expectShown(1);
     for (int f = 2; f <= 5; ++f) {
