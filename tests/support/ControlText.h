@@ -2,11 +2,12 @@
 // box's current item, a text box's whole text. A missing control fails the test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <gtest/gtest.h>
 #include <string>
 
 namespace tolvane::test {
