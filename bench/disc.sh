@@ -16,11 +16,8 @@ DATA=bench/data
 mkdir -p "$DATA"
 [[ -x $CLI ]] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 
-if [[ ! -s $DATA/long.mpg ]]; then
-    ffmpeg -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 \
-        -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1800 -target ntsc-vcd "$DATA/long.mpg.tmp.mpg"
-    mv "$DATA/long.mpg.tmp.mpg" "$DATA/long.mpg"
-fi
+source bench/long-stream.sh
+make_long_stream
 if [[ ! -s $DATA/disc.bin || ! -s $DATA/disc.cue ]]; then
     (cd "$DATA" && vcdimager -t vcd2 -c disc.cue -b disc.bin long.mpg long.mpg >/dev/null)
 fi

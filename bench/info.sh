@@ -24,11 +24,8 @@ if [[ ! -s $DATA/joined.mpg ]]; then
     for _ in $(seq 1 90); do parts+=("$DATA/part.mpg"); done
     cat "${parts[@]}" > "$DATA/joined.mpg.tmp" && mv "$DATA/joined.mpg.tmp" "$DATA/joined.mpg"
 fi
-if [[ ! -s $DATA/long.mpg ]]; then
-    ffmpeg -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 \
-        -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1800 -target ntsc-vcd "$DATA/long.mpg.tmp.mpg"
-    mv "$DATA/long.mpg.tmp.mpg" "$DATA/long.mpg"
-fi
+source bench/long-stream.sh
+make_long_stream
 
 # Median wall time in seconds of RUNS runs of the command; its last output line goes to $OUT.
 OUT=$DATA/.last

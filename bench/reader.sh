@@ -21,11 +21,8 @@ FILE=$DATA/long.mpg
 mkdir -p "$DATA"
 [[ -x $CLI ]] || { echo "build first: scripts/build.sh" >&2; exit 1; }
 
-if [[ ! -s $FILE ]]; then
-    ffmpeg -v error -y -f lavfi -i testsrc=size=352x240:rate=30000/1001 \
-        -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1800 -target ntsc-vcd "$FILE.tmp.mpg"
-    mv "$FILE.tmp.mpg" "$FILE"
-fi
+source bench/long-stream.sh
+make_long_stream
 REPORT=$(mktemp -d)
 trap 'rm -rf "$REPORT"' EXIT
 

@@ -35,6 +35,7 @@
 #include "support/ControlText.h"
 #include "support/FakeMediaService.h"
 #include "support/FakePlayer.h"
+#include "support/FixedRandom.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 
@@ -43,10 +44,6 @@ namespace {
 
 using test::ReadBytes;
 using test::WriteBytes;
-
-struct FixedRandom : RandomSource {
-    float Next() override { return 0; }
-};
 
 constexpr const char* kQuestion =
     "yes/no: トラックをMPEGファイルに書き出してから表示しますか？\n"
@@ -64,7 +61,7 @@ class DiscTrackInPlaceTest : public ::testing::Test {
     test::FakeMediaService service;  // never asked: tracks count their own frames
     MediaCommands media{service};
     test::FakePlayer player;
-    FixedRandom random;
+    test::FixedRandom random;
     std::unique_ptr<MainForm> form;
     std::unique_ptr<PlaybackWindowHost> host;
     std::shared_ptr<GopAnalysis> gop;

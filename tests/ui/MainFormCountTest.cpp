@@ -24,6 +24,7 @@
 #include "media/MpvMediaService.h"
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
+#include "support/FixedRandom.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 
@@ -33,10 +34,6 @@ namespace {
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-struct FixedRandom : RandomSource {
-    float Next() override { return 0; }
-};
 
 // The walk of CountFramesByWalk in blocks of 4 KiB, held before each block beyond the number the
 // test allows; a stop of the window's count still ends it at once.
@@ -92,7 +89,7 @@ class MainFormCountTest : public ::testing::Test {
     test::ScriptedInteraction ui;
     test::FakeMediaService service;  // never asked: the walk counts
     MediaCommands media{service};
-    FixedRandom random;
+    test::FixedRandom random;
     SlowedWalk walk;
     std::unique_ptr<MainForm> form;
     int plays = 0;

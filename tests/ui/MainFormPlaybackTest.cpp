@@ -21,6 +21,7 @@
 #include "settings/SettingsFile.h"
 #include "support/FakeMediaService.h"
 #include "support/FakePlayer.h"
+#include "support/FixedRandom.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedInteraction.h"
 
@@ -29,10 +30,6 @@ namespace {
 
 using test::ReadBytes;
 using test::WriteBytes;
-
-struct FixedRandom : RandomSource {
-    float Next() override { return 0; }
-};
 
 class MainFormPlaybackTest : public ::testing::Test {
   protected:
@@ -43,7 +40,7 @@ class MainFormPlaybackTest : public ::testing::Test {
     test::FakeMediaService service;
     MediaCommands media{service};  // the scanner's
     test::FakePlayer player;       // the playback window's
-    FixedRandom random;
+    test::FixedRandom random;
     std::unique_ptr<MainForm> form;
     std::unique_ptr<PlaybackWindowHost> host;
     std::string timeFormat;
