@@ -32,26 +32,32 @@ class StopWatch : public ProgressObserver {
     bool stopped_ = false;
 };
 
-// The walk over an open file, told at steps of `step` bytes.
-FrameCount CountByWalk(FileReader& file, const std::string& path, ProgressObserver* progress,
-                       std::size_t step) {
+// The count a finished walk gives: none after a stop, a failed read, a stream without length, or
+// when the name no longer leads to the file as it was opened.
+FrameCount CountOfWalk(const std::optional<VideoStreamSummary>& summary, const StopWatch& watch,
+                       bool readOk, const std::string& path, const FileStamp& opened) {
     FrameCount count;
-    if (!file.Ok()) return count;
-    StopWatch watch(progress);
-    const auto summary = WalkVideoFile(file, &watch, step);
     if (watch.Stopped()) {
         count.result = FrameCount::Result::Stopped;
         return count;
     }
-    // The name still leads to the file as it was opened.
     struct stat after {};
-    if (!summary || !HasMediaLength(*summary) || !file.Ok() || ::stat(path.c_str(), &after) != 0 ||
-        !(StampOf(after) == file.Stamp()))
+    if (!summary || !HasMediaLength(*summary) || !readOk || ::stat(path.c_str(), &after) != 0 ||
+        !(StampOf(after) == opened))
         return count;
     count.result = FrameCount::Result::Counted;
     count.frames = Stored(summary->pictures);
     count.playTimeMs = Stored(summary->playTimeMs);
     return count;
+}
+
+// The walk over an open file, told at steps of `step` bytes.
+FrameCount CountByWalk(FileReader& file, const std::string& path, ProgressObserver* progress,
+                       std::size_t step) {
+    if (!file.Ok()) return {};
+    StopWatch watch(progress);
+    const auto summary = WalkVideoFile(file, &watch, step);
+    return CountOfWalk(summary, watch, file.Ok(), path, file.Stamp());
 }
 
 }  // namespace
@@ -82,26 +88,14 @@ FrameCount CountFramesByWalk(FileReader& file, const std::string& path,
 
 FrameCount CountTrackFramesByWalk(const std::string& path, const FileExtent& extent,
                                   ProgressObserver* progress, std::size_t blockSize) {
-    FrameCount count;
     TrackStream track(path, extent);
-    if (!track.Ok()) return count;
+    if (!track.Ok()) return {};
     // Each raw sector holds at most one pack of the stream.
     const auto sectors = static_cast<std::uint64_t>(extent.Length()) / syntax::vcd::kSectorBytes;
     StopWatch watch(progress);
     const auto summary =
         WalkVideoStream(track, &watch, sectors * syntax::vcd::kPackBytes, blockSize);
-    if (watch.Stopped()) {
-        count.result = FrameCount::Result::Stopped;
-        return count;
-    }
-    struct stat after {};
-    if (!summary || !HasMediaLength(*summary) || !track.Ok() || ::stat(path.c_str(), &after) != 0 ||
-        !(StampOf(after) == track.Stamp()))
-        return count;
-    count.result = FrameCount::Result::Counted;
-    count.frames = Stored(summary->pictures);
-    count.playTimeMs = Stored(summary->playTimeMs);
-    return count;
+    return CountOfWalk(summary, watch, track.Ok(), path, track.Stamp());
 }
 
 }  // namespace tolvane
