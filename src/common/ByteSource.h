@@ -2,6 +2,7 @@
 // in order and skip what they do not need.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,19 @@ class ByteSource {
     virtual bool Ok() const = 0;
     virtual const std::string& Reason() const = 0;
 };
+
+// Up to `count` bytes from 1-based position `pos` on (fewer at the end of the source or after a
+// failure).
+inline std::string ReadFrom(ByteSource& source, std::int64_t pos, std::size_t count) {
+    std::string out;
+    while (out.size() < count) {
+        const auto view = source.View(pos + static_cast<std::int64_t>(out.size()), 1);
+        if (view.empty()) break;
+        const std::size_t take = std::min(view.size(), count - out.size());
+        out.append(reinterpret_cast<const char*>(view.data()), take);
+    }
+    return out;
+}
 
 // Bytes held in memory (a buffer the caller keeps alive).
 class MemorySource : public ByteSource {

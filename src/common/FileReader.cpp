@@ -136,14 +136,7 @@ bool FileReader::Matches(std::int64_t pos, std::string_view bytes) {
 }
 
 std::string FileReader::Read(std::int64_t pos, std::size_t count) {
-    std::string out;
-    while (out.size() < count) {
-        const auto view = View(pos + static_cast<std::int64_t>(out.size()), 1);
-        if (view.empty()) break;
-        const std::size_t n = std::min(view.size(), count - out.size());
-        out.append(reinterpret_cast<const char*>(view.data()), n);
-    }
-    return out;
+    return ReadFrom(*this, pos, count);
 }
 
 std::span<const std::uint8_t> FileReader::View(std::int64_t pos, std::size_t want) {

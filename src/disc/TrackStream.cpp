@@ -123,14 +123,7 @@ bool TrackStream::Matches(std::int64_t pos, std::string_view bytes) {
 }
 
 std::string TrackStream::Read(std::int64_t pos, std::size_t count) {
-    std::string out;
-    while (out.size() < count) {
-        const auto view = View(pos + static_cast<std::int64_t>(out.size()), 1);
-        if (view.empty()) break;
-        const std::size_t take = std::min(view.size(), count - out.size());
-        out.append(reinterpret_cast<const char*>(view.data()), take);
-    }
-    return out;
+    return ReadFrom(*this, pos, count);
 }
 
 std::int64_t TrackStream::Find(std::string_view pattern, std::int64_t from) {
